@@ -1,0 +1,9 @@
+// ryxtext: every public header.
+#ifndef RYXTEXT_RYXTEXT_H_
+#define RYXTEXT_RYXTEXT_H_
+
+#include <ryxtext/core.h>
+#include <ryxtext/encoding.h>
+#include <ryxtext/strings.h>
+
+#endif  // RYXTEXT_RYXTEXT_H_

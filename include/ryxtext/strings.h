@@ -1,0 +1,324 @@
+// ryxtext strings: the UTF-16 string object, its companion interfaces and
+// the caller-side String value.
+//
+// A string object holds UTF-16 code units followed by a NUL; its text is the
+// units up to the first NUL. Nothing is normalised or validated: surrogate
+// pairs are two units. Counts are in code units; a negative count means "up
+// to the NUL".
+#ifndef RYXTEXT_STRINGS_H_
+#define RYXTEXT_STRINGS_H_
+
+#include <ryxtext/core.h>
+#include <ryxtext/encoding.h>
+
+#include <wchar.h>
+
+struct IString;
+struct IStringTokenizer;
+class String;
+
+// Flags of compare, indexOf, replace and tokenize.
+constexpr int32_t kIgnoreCase = 1;        // case-insensitive
+constexpr int32_t kReverseSearch = 2;     // indexOf searches from the end
+constexpr int32_t kIgnoreDiacritics = 4;  // compare ignores diacritics
+constexpr int32_t kKeepEmptyTokens = 8;   // tokenize yields empty tokens between delimiters
+
+// What getChars fills and releaseChars clears.
+struct StringChars {
+  const char16_t* chars;  // the string's code units; may be null for an empty string
+  int32_t tag;            // 0
+};
+
+// A string handed to platform code: a NUL-terminated UTF-16 copy of the
+// text, allocated by the library (on Linux, what ICU takes as UChar*). Free
+// it with IString::freePlatformString.
+typedef char16_t* PlatformString;
+
+// A 16-byte tagged value: the argument of templates and the result of
+// ParseVariantString.
+constexpr int16_t kVariantEmpty = 0;   // no value
+constexpr int16_t kVariantInt = 1;     // int64
+constexpr int16_t kVariantFloat = 2;   // double
+constexpr int16_t kVariantString = 3;  // IString pointer
+constexpr int16_t kVariantObject = 4;  // IUnknown pointer
+constexpr int16_t kVariantKindMask = 0x0F;
+// The variant holds a reference to its string or object and releases it
+// when cleared.
+constexpr int16_t kVariantShared = 0x10;
+
+struct Variant {
+  int16_t type;  // kind in the low four bits, plus kVariantShared
+  union {
+    int64_t intValue;
+    double floatValue;
+    IString* string;
+    IUnknown* object;
+  };
+
+  int16_t kind() const { return static_cast<int16_t>(type & kVariantKindMask); }
+  // Releases a held reference, then empties the variant.
+  void clear() {
+    if ((type & kVariantShared) && intValue != 0) {
+      if (kind() == kVariantString) reinterpret_cast<IUnknown*>(string)->release();
+      if (kind() == kVariantObject) object->release();
+    }
+    type = kVariantEmpty;
+    intValue = 0;
+  }
+};
+static_assert(sizeof(Variant) == 16, "Variant is a 16-byte value");
+
+// Lets one string operation recognise another string of this library and
+// read its text directly.
+struct IStringInternal : IUnknown {
+  // The string object itself (its base part). Borrowed: queryInterface adds
+  // no reference for this interface and the caller never releases it.
+  virtual IUnknown* getObject() = 0;
+
+  static constexpr UID iid = {0xBA41BD76, 0x4A6D, 0x4B84, {0xBB, 0xCE, 0x65, 0x7B, 0xAE, 0x6A, 0x87, 0x39}};
+};
+
+// The UTF-16 string object. Operations that take another IString read its
+// text only when it is a string of this library (answers IStringInternal);
+// any other argument is "foreign" and treated as each operation says.
+struct IString : IUnknown {
+  // True when the text is empty (no block, or a NUL first).
+  virtual bool isEmpty() = 0;
+  // Code units before the first NUL.
+  virtual int32_t getLength() = 0;
+  // The unit at `index`; 0 when index is negative or not below the length.
+  virtual char16_t getCharAt(int32_t index) = 0;
+  // out.chars = the units (null when never held text), out.tag = 0. Valid
+  // until the next change. kResultOk.
+  virtual tresult getChars(StringChars& out) = 0;
+  // Clears `out`. kResultOk.
+  virtual tresult releaseChars(StringChars& out) = 0;
+  // Copies the text and a NUL into dest, cut to size - 1 units.
+  // kInvalidArgument when dest is null or size <= 0.
+  virtual tresult copyTo(char16_t* dest, int32_t size) = 0;
+  // Converts to one of the eight 8-bit encodings into out (NUL-terminated,
+  // out[size - 1] = 0). kInvalidArgument for another encoding, a null out or
+  // size <= 0; kOutOfMemory when the result does not fit.
+  virtual tresult toCString(TextEncoding encoding, char* out, int32_t size) = 0;
+  // As toCString into out + 1, with a length byte at out[0] (at most 254).
+  virtual tresult toPascalString(TextEncoding encoding, uint8_t* out, int32_t size) = 0;
+  // Invariant-locale comparison with another string (null or foreign counts
+  // as empty): -1 less, 0 equal, 1 greater, -2 when the collation fails.
+  virtual int32_t compare(IString* other, int32_t flags) = 0;
+  // As compare, against `count` units at chars (-1: up to the NUL).
+  virtual int32_t compareChars(const char16_t* chars, int32_t count) = 0;
+  // Index of the first (or with kReverseSearch the last) match of search;
+  // -1 when not found or when either text is empty.
+  virtual int32_t indexOf(IString* search, int32_t flags) = 0;
+  // A new string (owned) with `count` units from `index` (-1: the rest);
+  // null for count 0, an index out of range, or no memory.
+  virtual IString* substring(int32_t index, int32_t count) = 0;
+  // Splits the text at any of the delimiter units; owned tokenizer or null.
+  virtual IStringTokenizer* tokenize(IString* delimiters, int32_t flags) = 0;
+  // A new string (owned) with a copy of the text; null when out of memory.
+  virtual IString* clone() = 0;
+  // A new platform string with the text; null when out of memory.
+  virtual PlatformString toPlatformString() = 0;
+  // Frees a platform string made by toPlatformString; null is ignored.
+  virtual void freePlatformString(PlatformString string) = 0;
+  // The address of the object's character pointer: reading through it gives
+  // the current units (null when empty) without a call. Valid for the
+  // object's life.
+  virtual char16_t* const* getTextPointer() = 0;
+  // 0 when empty, else h = h * 65599 + unit over the text (32-bit).
+  virtual uint32_t getHashCode() = 0;
+  // Replaces the text with `count` units (-1: up to the NUL) of chars,
+  // stopping at a NUL. Null or empty chars empty the string. kOutOfMemory
+  // leaves the old text.
+  virtual tresult assign(const char16_t* chars, int32_t count) = 0;
+  // Appends 8-bit text in `encoding` (`length` bytes, -1: up to the NUL).
+  virtual tresult appendCString(TextEncoding encoding, const char* text, int32_t length) = 0;
+  // Appends length-prefixed 8-bit text.
+  virtual tresult appendPascalString(TextEncoding encoding, const uint8_t* text) = 0;
+  // Appends up to `count` units (-1: up to the NUL), stopping at a NUL.
+  virtual tresult append(const char16_t* chars, int32_t count) = 0;
+  // Appends another string's text (null or foreign: nothing).
+  virtual tresult appendString(IString* other) = 0;
+  // Appends another string's text `count` times.
+  virtual tresult appendRepeated(IString* other, int32_t count) = 0;
+  // Appends a NUL-terminated wide string (on Linux wchar_t is UTF-32).
+  virtual tresult appendPlatformString(const wchar_t* text) = 0;
+  // Inserts another string's text at `index`.
+  virtual tresult insert(int32_t index, IString* other) = 0;
+  // Removes `count` units (-1: the rest) at `index`. Always kResultOk.
+  virtual tresult remove(int32_t index, int32_t count) = 0;
+  // Cuts the text to `length` units; kInvalidArgument unless shorter.
+  virtual tresult truncate(int32_t length) = 0;
+  // Strips tab, LF, CR and space from both ends.
+  virtual void trimWhitespace() = 0;
+  // Upper-cases the text in place.
+  virtual void toUppercase() = 0;
+  // Lower-cases the text in place.
+  virtual void toLowercase() = 0;
+  // Upper-cases the first lower-case letter after every non-letter.
+  virtual void capitalize() = 0;
+  // Replaces every match of search by replacement; the number replaced.
+  virtual int32_t replace(IString* search, IString* replacement, int32_t flags) = 0;
+  // Replaces typographic and accented characters by ASCII look-alikes.
+  virtual void foldToAscii() = 0;
+
+  static constexpr UID iid = {0x75590D21, 0xD91F, 0x4DD0, {0xB8, 0x52, 0xED, 0xFE, 0xB3, 0xDA, 0x65, 0xD3}};
+};
+
+// The tokens of IString::tokenize, handed out in order.
+struct IStringTokenizer : IUnknown {
+  // True when no token is left.
+  virtual bool done() = 0;
+  // Advances to the next token and returns the tokenizer's own current
+  // value (the shared empty string when none is left); `delimiter` receives
+  // the unit that ended the token (0 for the last). The value changes at
+  // the next call; copy it to keep it.
+  virtual const String* nextToken(char16_t& delimiter) = 0;
+
+  static constexpr UID iid = {0xEBACB468, 0xB4C9, 0x4D98, {0x84, 0x14, 0x23, 0xF1, 0xF6, 0x1F, 0xC2, 0xC4}};
+};
+
+// Numbers and templates on a string's text; every string object answers it.
+struct IStringFormatter : IUnknown {
+  virtual tresult getFloatValue(double& out) = 0;
+  virtual tresult getIntValue(int64_t& out) = 0;
+  virtual tresult getHexValue(int64_t& out) = 0;
+  virtual int32_t scanFormat(IString* format, Variant* args, int32_t argCount) = 0;
+  virtual tresult appendIntValue(int64_t value, int32_t width) = 0;
+  virtual tresult appendHexValue(int64_t value, int32_t width) = 0;
+  virtual tresult appendFloatValue(double value, int32_t precision) = 0;
+  virtual tresult appendFormat(IString* format, const Variant* args, int32_t argCount) = 0;
+
+  static constexpr UID iid = {0x2A761BE7, 0xB704, 0x4FDF, {0xBE, 0xD0, 0x92, 0xEB, 0xC1, 0xCE, 0x40, 0xDE}};
+};
+
+// The shared empty string, borrowed (no reference added); null only when it
+// could not be created for lack of memory. Never change it: clone it.
+RYXTEXT_API IString* GetEmptyString();
+
+// The caller-side string value: one reference to a string object and the
+// address of its character pointer, so the text is read without a call.
+// Copies share the object; every change goes through unshare(), which
+// clones the object first unless this value is its only holder (copy on
+// write). Thread safety: a value is used by one thread at a time.
+class String {
+ public:
+  // The shared empty string.
+  String() { take(GetEmptyString()); }
+  // Holds `string` with one more reference (null: the empty string).
+  explicit String(IString* string) { take(string ? string : GetEmptyString()); }
+  String(const String& other) : string_(other.string_), text_(other.text_) {
+    if (string_) string_->retain();
+  }
+  String(String&& other) noexcept : string_(other.string_), text_(other.text_) {
+    other.string_ = nullptr;
+    other.text_ = &kNoText;
+  }
+  String& operator=(const String& other) {
+    if (other.string_) other.string_->retain();  // before releasing: other may be us
+    IString* old = string_;
+    string_ = other.string_;
+    text_ = other.text_;
+    if (old) old->release();
+    return *this;
+  }
+  String& operator=(String&& other) noexcept {
+    if (this != &other) {
+      if (string_) string_->release();
+      string_ = other.string_;
+      text_ = other.text_;
+      other.string_ = nullptr;
+      other.text_ = &kNoText;
+    }
+    return *this;
+  }
+  ~String() {
+    if (string_) string_->release();
+  }
+
+  // Takes over a reference the caller owns (for example from clone).
+  static String adopt(IString* string) {
+    String value(nullptr, 0);
+    if (string) {
+      value.string_ = string;
+      value.text_ = string->getTextPointer();
+    } else {
+      value.take(GetEmptyString());
+    }
+    return value;
+  }
+
+  // The units, NUL-terminated; null when empty.
+  const char16_t* text() const { return *text_; }
+  bool isEmpty() const { return *text_ == nullptr || **text_ == 0; }
+  int32_t length() const {
+    const char16_t* p = *text_;
+    if (!p) return 0;
+    int32_t n = 0;
+    while (p[n]) ++n;
+    return n;
+  }
+  // The object, borrowed; null only when even the empty string could not
+  // be made.
+  IString* get() const { return string_; }
+  IString* operator->() const { return string_; }
+
+  // Releases the text and takes the shared empty string.
+  void clear() {
+    if (string_) string_->release();
+    take(GetEmptyString());
+  }
+
+  // Makes this value the only holder of its object, cloning it when shared.
+  // False when the clone could not be made (the value is then unchanged).
+  bool unshare() {
+    if (!string_) {
+      take(GetEmptyString());
+      if (!string_) return false;
+    }
+    if (string_->retain() == 2) {
+      string_->release();
+      return true;
+    }
+    string_->release();
+    IString* copy = string_->clone();
+    if (!copy) return false;
+    string_->release();
+    string_ = copy;
+    text_ = copy->getTextPointer();
+    return true;
+  }
+
+  // Changes of the text, each after unshare(); kOutOfMemory when the copy
+  // could not be made.
+  tresult assign(const char16_t* chars, int32_t count = -1) {
+    return unshare() ? string_->assign(chars, count) : kOutOfMemory;
+  }
+  tresult append(const char16_t* chars, int32_t count = -1) {
+    return unshare() ? string_->append(chars, count) : kOutOfMemory;
+  }
+  tresult append(const String& other) {
+    return unshare() ? string_->appendString(other.string_) : kOutOfMemory;
+  }
+  tresult appendCString(TextEncoding encoding, const char* text, int32_t length = -1) {
+    return unshare() ? string_->appendCString(encoding, text, length) : kOutOfMemory;
+  }
+
+ private:
+  String(decltype(nullptr), int) {}
+  void take(IString* string) {
+    string_ = string;
+    text_ = &kNoText;
+    if (string) {
+      string->retain();
+      text_ = string->getTextPointer();
+    }
+  }
+
+  static inline char16_t* const kNoText = nullptr;
+
+  IString* string_ = nullptr;          // one reference, or null when no memory
+  char16_t* const* text_ = &kNoText;  // the object's character pointer
+};
+
+#endif  // RYXTEXT_STRINGS_H_

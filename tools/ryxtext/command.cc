@@ -1,0 +1,175 @@
+#include "command.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tool {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "ryxtext: %s\n", message.c_str());
+  return kExitFailure;
+}
+
+int usageError(const Command& command, const std::string& message) {
+  std::fprintf(stderr, "ryxtext %s: %s\nusage: ryxtext %s %s\n", command.name, message.c_str(), command.name,
+               command.usage);
+  return kExitUsage;
+}
+
+bool ParsedArgs::has(std::string_view name) const {
+  for (const auto& option : options)
+    if (option.first == name) return true;
+  return false;
+}
+
+std::string_view ParsedArgs::value(std::string_view name, std::string_view fallback) const {
+  std::string_view found = fallback;
+  for (const auto& option : options)
+    if (option.first == name) found = option.second;  // the last one wins
+  return found;
+}
+
+ParsedArgs parseArgs(const std::vector<std::string_view>& args, const std::vector<std::string_view>& flags,
+                     const std::vector<std::string_view>& valued) {
+  ParsedArgs parsed;
+  auto listed = [](const std::vector<std::string_view>& list, std::string_view name) {
+    for (std::string_view entry : list)
+      if (entry == name) return true;
+    return false;
+  };
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      parsed.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string_view name = arg, value;
+    bool inlineValue = false;
+    if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inlineValue = true;
+    }
+    if (listed(flags, name) && !inlineValue) {
+      parsed.options.emplace_back(name, std::string_view());
+    } else if (listed(valued, name)) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          parsed.error = "option " + std::string(name) + " needs a value";
+          return parsed;
+        }
+        value = args[++i];
+      }
+      parsed.options.emplace_back(name, value);
+    } else {
+      parsed.error = "unknown option " + std::string(arg);
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+bool readWhole(std::string_view path, std::string& out) {
+  out.clear();
+  bool useStdin = path == "-";
+  std::FILE* file = useStdin ? stdin : std::fopen(std::string(path).c_str(), "rb");
+  if (!file) {
+    fail(std::string(path) + ": " + std::strerror(errno));
+    return false;
+  }
+  char block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) out.append(block, got);
+  bool ok = !std::ferror(file);
+  if (!ok) fail(std::string(useStdin ? "standard input" : path) + ": read error");
+  if (!useStdin) std::fclose(file);
+  return ok;
+}
+
+bool readTextOperand(std::string_view operand, std::string& out) {
+  if (operand != "-") {
+    out.assign(operand);
+    return true;
+  }
+  if (!readWhole(operand, out)) return false;
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  if (!out.empty() && out.back() == '\r') out.pop_back();
+  return true;
+}
+
+bool utf8ToUtf16(std::string_view in, std::u16string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < in.size()) {
+    unsigned char lead = static_cast<unsigned char>(in[i]);
+    uint32_t cp;
+    size_t n;
+    if (lead < 0x80) {
+      cp = lead, n = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      cp = lead & 0x1F, n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      cp = lead & 0x0F, n = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      cp = lead & 0x07, n = 4;
+    } else {
+      return false;
+    }
+    if (i + n > in.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char c = static_cast<unsigned char>(in[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static const uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += n;
+  }
+  return true;
+}
+
+std::string utf16ToUtf8(const char16_t* in, size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    uint32_t cp = in[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      cp = (cp << 10) + in[++i] - 0x35FDC00;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // a lone surrogate cannot be written as UTF-8
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool writeOut(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+}  // namespace tool
