@@ -4,9 +4,23 @@
 #include <gtest/gtest.h>
 #include <ryxtext/strings.h>
 
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using GetEmptyStringFn = IString* (*)();
+
+// The reference count of an object whose code is gone: the 32-bit field
+// right after the table pointer at the start of the object's base part.
+int32_t countField(const void* base) {
+  int32_t count;
+  std::memcpy(&count, static_cast<const char*>(base) + sizeof(void*), sizeof count);
+  return count;
+}
 
 TEST(ReloadTest, UnloadTearsDownAndReloadCreatesNewSharedObjects) {
   void* library = dlopen(RYXTEXT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -17,15 +31,20 @@ TEST(ReloadTest, UnloadTearsDownAndReloadCreatesNewSharedObjects) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(getEmpty(), first);
   EXPECT_TRUE(first->isEmpty());
-  // The module holds the only reference: retain sees 2. Keep three more so
-  // that the old object, if it were reused, would show them.
+  // The module holds the only reference: retain sees 2. Ours keeps the
+  // object's memory alive across the unload.
   EXPECT_EQ(first->retain(), 2u);
-  first->retain();
-  first->retain();
+  void* base = nullptr;
+  ASSERT_EQ(first->queryInterface(IUnknown::iid, &base), kResultOk);
+  static_cast<IUnknown*>(base)->release();
 
   ASSERT_EQ(dlclose(library), 0);
   EXPECT_EQ(dlopen(RYXTEXT_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
       << "the library stayed mapped after dlclose (something pins it)";
+  EXPECT_EQ(countField(base), 1) << "the teardown released the module's reference";
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_ignore_object(base);  // its code is gone: it can never be released
+#endif
 
   library = dlopen(RYXTEXT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
