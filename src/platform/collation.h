@@ -1,0 +1,40 @@
+// Collation and search in the invariant (root) locale, over ICU's root
+// collator: what the string operations use where a Windows build would call
+// CompareStringEx and FindNLSStringEx with the invariant locale.
+//
+// One collator per strength is opened on first use and closed at module
+// teardown; no collator is opened per call.
+#ifndef RYXTEXT_PLATFORM_COLLATION_H_
+#define RYXTEXT_PLATFORM_COLLATION_H_
+
+#include <stdint.h>
+
+namespace ryx::platform {
+
+// Flags of compareText and findText; any other bit is ignored.
+// No flag: tertiary strength (case and diacritics both count).
+// kCollateIgnoreCase: secondary strength (diacritics count, case does not).
+// kCollateIgnoreDiacritics: primary strength with the case level (case
+// counts, diacritics do not). Both: primary strength.
+constexpr int32_t kCollateIgnoreCase = 1;
+constexpr int32_t kCollateIgnoreDiacritics = 2;
+
+// Compares two texts by the root collation. A length of -1 means the text is
+// NUL-terminated; a null pointer is an empty text. Returns 1 when a sorts
+// before b, 2 when they are equal at the chosen strength, 3 when a sorts
+// after b, and 0 on failure (the collator could not be opened, or a length
+// below -1). Thread-safe.
+int32_t compareText(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags);
+
+// Searches `text` for `search` by the root collation at the strength chosen
+// by `flags` (see above). Lengths as in compareText. Returns the index in
+// code units of the first match, or of the last one when `fromEnd`; -1 when
+// there is none, when `search` is empty, or on failure. When `matchLength` is
+// not null it receives the length in units of the matched range of `text`
+// (0 when there is no match). Thread-safe.
+int32_t findText(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
+                 bool fromEnd, int32_t* matchLength);
+
+}  // namespace ryx::platform
+
+#endif  // RYXTEXT_PLATFORM_COLLATION_H_
