@@ -5,5 +5,6 @@
 #include <ryxtext/core.h>
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>
+#include <ryxtext/transform.h>
 
 #endif  // RYXTEXT_RYXTEXT_H_
