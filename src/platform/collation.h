@@ -35,6 +35,12 @@ int32_t compareText(const char16_t* a, int32_t aLength, const char16_t* b, int32
 int32_t findText(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
                  bool fromEnd, int32_t* matchLength);
 
+// As findText, always through an ICU string search, without the shortcut
+// findText takes for printable-ASCII texts; for tests and benchmarks that
+// check the shortcut against it.
+int32_t findTextByCollator(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength,
+                           int32_t flags, bool fromEnd, int32_t* matchLength);
+
 }  // namespace ryx::platform
 
 #endif  // RYXTEXT_PLATFORM_COLLATION_H_

@@ -32,7 +32,7 @@ void freePlatformString(PlatformString string);
 // Unicode scalar value (surrogates, above U+10FFFF) become U+FFFD. When
 // `out` is null or `outSize` is 0, returns the units needed. Otherwise
 // writes into out and returns the units written (no NUL appended), or -1 when
-// they do not fit in outSize.
+// they do not fit in outSize (or outSize is negative).
 int32_t wideStringToUtf16(const wchar_t* text, char16_t* out, int32_t outSize);
 
 }  // namespace ryx::platform

@@ -1,0 +1,214 @@
+#include "platform/collation.h"
+
+#include <unicode/ucol.h>
+#include <unicode/usearch.h>
+#include <unicode/ustring.h>
+
+#include <atomic>
+
+#include "core/module.h"
+
+namespace ryx::platform {
+namespace {
+
+// One collator per flag combination (index = flags & 3), each configured once
+// when opened and never changed afterwards: ICU allows concurrent const use
+// (ucol_strcoll, collation element iterators) of a collator, not attribute
+// changes. Null until first use; constant-initialised, so no static ctor.
+std::atomic<UCollator*> collators[4];
+
+// Reusable search objects per flag combination. A UStringSearch is not
+// thread-safe, so a caller takes one out of a slot (exchange with null) and
+// puts it back after use; opening one per call costs a break iterator each.
+constexpr int kSearchSlots = 8;
+std::atomic<UStringSearch*> searchPool[4][kSearchSlots];
+
+std::atomic<bool> teardownRegistered;
+
+void closeAll() {
+  for (auto& pool : searchPool) {
+    for (auto& slot : pool) {
+      if (UStringSearch* search = slot.exchange(nullptr, std::memory_order_acquire)) usearch_close(search);
+    }
+  }
+  for (auto& slot : collators) {
+    if (UCollator* collator = slot.exchange(nullptr, std::memory_order_acquire)) ucol_close(collator);
+  }
+}
+
+void registerTeardownOnce() {
+  if (!teardownRegistered.exchange(true, std::memory_order_relaxed)) {
+    module::registerTeardown(module::TeardownStage::kStaticObjects, closeAll);
+  }
+}
+
+UCollator* openCollator(int32_t index) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("", &status);
+  if (U_FAILURE(status)) return nullptr;
+  switch (index) {
+    case 0:  // case and diacritics count
+      ucol_setStrength(collator, UCOL_TERTIARY);
+      break;
+    case kCollateIgnoreCase:  // diacritics count, case does not
+      ucol_setStrength(collator, UCOL_SECONDARY);
+      break;
+    case kCollateIgnoreDiacritics:  // case counts, diacritics do not
+      ucol_setStrength(collator, UCOL_PRIMARY);
+      ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_ON, &status);
+      break;
+    default:  // neither counts
+      ucol_setStrength(collator, UCOL_PRIMARY);
+      break;
+  }
+  if (U_FAILURE(status)) {
+    ucol_close(collator);
+    return nullptr;
+  }
+  return collator;
+}
+
+// The collator for `flags`, opened on first use. Racing first callers may
+// each open one; the first to publish wins and the others close theirs.
+const UCollator* collatorFor(int32_t flags) {
+  int32_t index = flags & (kCollateIgnoreCase | kCollateIgnoreDiacritics);
+  UCollator* collator = collators[index].load(std::memory_order_acquire);
+  if (collator) return collator;
+  UCollator* fresh = openCollator(index);
+  if (!fresh) return nullptr;
+  registerTeardownOnce();
+  if (collators[index].compare_exchange_strong(collator, fresh, std::memory_order_acq_rel)) return fresh;
+  ucol_close(fresh);
+  return collator;
+}
+
+// Printable ASCII (0x20-0x7E): each unit is a grapheme of its own with its
+// own primary weight and no contraction in the root collation, so matching
+// at primary/secondary strength is ASCII case folding and at tertiary (or
+// primary with the case level) it is plain equality.
+bool isPrintableAscii(const char16_t* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] < 0x20 || text[i] > 0x7E) return false;
+  }
+  return true;
+}
+
+inline char16_t foldAscii(char16_t unit) { return unit >= 'A' && unit <= 'Z' ? unit + 0x20 : unit; }
+
+bool matchesAt(const char16_t* text, const char16_t* search, int32_t length, bool ignoreCase) {
+  if (ignoreCase) {
+    for (int32_t i = 0; i < length; ++i) {
+      if (foldAscii(text[i]) != foldAscii(search[i])) return false;
+    }
+    return true;
+  }
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] != search[i]) return false;
+  }
+  return true;
+}
+
+int32_t findAscii(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
+                  bool fromEnd) {
+  // Without the case level, primary strength ignores case as secondary does.
+  bool ignoreCase = flags == kCollateIgnoreCase || flags == (kCollateIgnoreCase | kCollateIgnoreDiacritics);
+  int32_t last = textLength - searchLength;
+  if (fromEnd) {
+    for (int32_t i = last; i >= 0; --i) {
+      if (matchesAt(text + i, search, searchLength, ignoreCase)) return i;
+    }
+  } else {
+    for (int32_t i = 0; i <= last; ++i) {
+      if (matchesAt(text + i, search, searchLength, ignoreCase)) return i;
+    }
+  }
+  return -1;
+}
+
+UStringSearch* takeSearch(int32_t index, const char16_t* text, int32_t textLength, const char16_t* search,
+                          int32_t searchLength) {
+  UErrorCode status = U_ZERO_ERROR;
+  for (auto& slot : searchPool[index]) {
+    if (!slot.load(std::memory_order_relaxed)) continue;
+    if (UStringSearch* reused = slot.exchange(nullptr, std::memory_order_acquire)) {
+      usearch_setText(reused, text, textLength, &status);
+      usearch_setPattern(reused, search, searchLength, &status);
+      if (U_SUCCESS(status)) return reused;
+      usearch_close(reused);
+      return nullptr;
+    }
+  }
+  const UCollator* collator = collatorFor(index);
+  if (!collator) return nullptr;
+  UStringSearch* fresh = usearch_openFromCollator(search, searchLength, text, textLength, collator, nullptr, &status);
+  if (U_FAILURE(status)) {
+    usearch_close(fresh);
+    return nullptr;
+  }
+  return fresh;
+}
+
+void returnSearch(int32_t index, UStringSearch* search) {
+  for (auto& slot : searchPool[index]) {
+    UStringSearch* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, search, std::memory_order_release, std::memory_order_relaxed)) return;
+  }
+  usearch_close(search);
+}
+
+}  // namespace
+
+int32_t compareText(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags) {
+  if (aLength < -1 || bLength < -1) return 0;
+  static constexpr char16_t kEmpty[1] = {0};
+  if (!a) a = kEmpty, aLength = 0;
+  if (!b) b = kEmpty, bLength = 0;
+  const UCollator* collator = collatorFor(flags);
+  if (!collator) return 0;
+  // UCOL_LESS/EQUAL/GREATER are -1/0/1.
+  return static_cast<int32_t>(ucol_strcoll(collator, a, aLength, b, bLength)) + 2;
+}
+
+namespace {
+
+int32_t find(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
+             bool fromEnd, int32_t* matchLength, bool shortcut) {
+  if (matchLength) *matchLength = 0;
+  if (!text || !search || textLength < -1 || searchLength < -1) return -1;
+  if (textLength < 0) textLength = u_strlen(text);
+  if (searchLength < 0) searchLength = u_strlen(search);
+  if (textLength == 0 || searchLength == 0) return -1;
+  int32_t index = flags & (kCollateIgnoreCase | kCollateIgnoreDiacritics);
+
+  if (shortcut && isPrintableAscii(search, searchLength) && isPrintableAscii(text, textLength)) {
+    int32_t found = findAscii(text, textLength, search, searchLength, index, fromEnd);
+    if (found >= 0 && matchLength) *matchLength = searchLength;
+    return found;
+  }
+
+  UStringSearch* searcher = takeSearch(index, text, textLength, search, searchLength);
+  if (!searcher) return -1;
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t found = fromEnd ? usearch_last(searcher, &status) : usearch_first(searcher, &status);
+  if (U_FAILURE(status) || found == USEARCH_DONE) {
+    found = -1;
+  } else if (matchLength) {
+    *matchLength = usearch_getMatchedLength(searcher);
+  }
+  returnSearch(index, searcher);
+  return found;
+}
+
+}  // namespace
+
+int32_t findText(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
+                 bool fromEnd, int32_t* matchLength) {
+  return find(text, textLength, search, searchLength, flags, fromEnd, matchLength, true);
+}
+
+int32_t findTextByCollator(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength,
+                           int32_t flags, bool fromEnd, int32_t* matchLength) {
+  return find(text, textLength, search, searchLength, flags, fromEnd, matchLength, false);
+}
+
+}  // namespace ryx::platform
