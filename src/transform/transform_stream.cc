@@ -1,0 +1,230 @@
+#include "transform/transform_stream.h"
+
+#include <string.h>
+
+#include "core/heap.h"
+
+namespace ryx {
+namespace {
+
+constexpr int32_t kDefaultBufferSize = 16384;
+
+// A transformer's reported counts, kept within what the record offered, so
+// that a faulty transformer cannot move the stream outside its buffers.
+void clampCounts(const TransformBuffers& buffers, int32_t* consumed, int32_t* produced) {
+  if (*consumed < 0) *consumed = 0;
+  if (static_cast<uint32_t>(*consumed) > buffers.inputSize) *consumed = static_cast<int32_t>(buffers.inputSize);
+  if (*produced < 0) *produced = 0;
+  if (static_cast<uint32_t>(*produced) > buffers.outputSize) *produced = static_cast<int32_t>(buffers.outputSize);
+}
+
+}  // namespace
+
+TransformStreamState::~TransformStreamState() {
+  if (transformer_) transformer_->release();
+  if (stream_) stream_->release();
+  heap::free(buffer_);
+}
+
+bool TransformStreamState::start(IStream* stream, IDataTransformer* transformer, bool writing) {
+  if (!stream || !transformer) return false;
+  transformer->retain();
+  transformer_ = transformer;
+  stream->retain();
+  stream_ = stream;
+  int32_t inputSize = kDefaultBufferSize;
+  int32_t outputSize = kDefaultBufferSize;
+  transformer_->getBufferSizes(&inputSize, &outputSize);
+  // A size that is not positive would leave the stream without a buffer.
+  if (inputSize <= 0) inputSize = kDefaultBufferSize;
+  if (outputSize <= 0) outputSize = kDefaultBufferSize;
+  capacity_ = writing ? outputSize : inputSize;
+  buffer_ = static_cast<uint8_t*>(heap::allocate(static_cast<size_t>(capacity_)));
+  bool ready = buffer_ != nullptr && transformer_->open(inputSize, outputSize) == kResultOk;
+  if (!ready) {
+    transformer_->release();
+    transformer_ = nullptr;
+    stream_->release();
+    stream_ = nullptr;
+    return false;
+  }
+  if (writing) {
+    buffers_.output = buffer_;
+    buffers_.outputSize = static_cast<uint32_t>(capacity_);
+  } else {
+    buffers_.input = buffer_;
+  }
+  buffers_.finish = 0;
+  return true;
+}
+
+// Reading.
+
+ReadingTransformStream* ReadingTransformStream::create(IStream* stream, IDataTransformer* transformer) {
+  ReadingTransformStream* result = new (std::nothrow) ReadingTransformStream;
+  if (!result) return nullptr;
+  if (!result->start(stream, transformer, false)) {
+    result->release();
+    return nullptr;
+  }
+  return result;
+}
+
+ReadingTransformStream::~ReadingTransformStream() {
+  if (transformer_) transformer_->close();
+}
+
+int32_t ReadingTransformStream::read(void* data, int32_t size) {
+  if (!data || size <= 0) return 0;
+  buffers_.output = static_cast<uint8_t*>(data);
+  buffers_.outputSize = static_cast<uint32_t>(size);
+  for (;;) {
+    // The source is asked only when there is room: a read of 0 bytes would
+    // look like its end.
+    bool gotInput = false;
+    if (!buffers_.finish && fill_ < capacity_) {
+      int32_t room = capacity_ - fill_;
+      int32_t n = stream_->read(buffer_ + fill_, room);
+      if (n > 0) {
+        fill_ += n < room ? n : room;
+        gotInput = true;
+      } else {
+        buffers_.finish = 1;
+      }
+    }
+    buffers_.inputSize = static_cast<uint32_t>(fill_);
+    int32_t consumed = 0;
+    int32_t produced = 0;
+    tresult result = transformer_->transform(&buffers_, &consumed, &produced);
+    clampCounts(buffers_, &consumed, &produced);
+    fill_ -= consumed;
+    if (consumed > 0 && fill_ > 0) memmove(buffer_, buffer_ + consumed, static_cast<size_t>(fill_));
+    buffers_.output += produced;
+    buffers_.outputSize -= static_cast<uint32_t>(produced);
+    if (buffers_.outputSize == 0) break;
+    if (buffers_.finish && produced == 0) break;
+    // Without progress and without new input the transformer is stuck (its
+    // output needs more room than is left, or it failed): a further round
+    // would spin.
+    bool progress = consumed > 0 || produced > 0;
+    if (!progress && (!gotInput || result < 0)) break;
+  }
+  int32_t handedOut = size - static_cast<int32_t>(buffers_.outputSize);
+  buffers_.output = nullptr;
+  buffers_.outputSize = 0;
+  position_ += handedOut;
+  return handedOut;
+}
+
+// Writing.
+
+WritingTransformStream* WritingTransformStream::create(IStream* stream, IDataTransformer* transformer) {
+  WritingTransformStream* result = new (std::nothrow) WritingTransformStream;
+  if (!result) return nullptr;
+  if (!result->start(stream, transformer, true)) {
+    result->release();
+    return nullptr;
+  }
+  return result;
+}
+
+WritingTransformStream::~WritingTransformStream() {
+  if (transformer_) {
+    if (stream_) flush();
+    transformer_->close();
+  }
+  if (stream_) {
+    // Chained writing streams complete in order: ours first, then theirs.
+    void* next = nullptr;
+    if (stream_->queryInterface(ITransformStream::iid, &next) == kResultOk && next) {
+      ITransformStream* chained = static_cast<ITransformStream*>(next);
+      chained->flush();
+      chained->release();
+    }
+  }
+}
+
+tresult WritingTransformStream::queryInterface(const UID& iid, void** out) {
+  // ITransformStream extends IStream, so both live at the same pointer.
+  if (out && iid == IStream::iid) {
+    *out = static_cast<IStream*>(static_cast<ITransformStream*>(this));
+    retain();
+    return kResultOk;
+  }
+  return ObjectImpl<ITransformStream>::queryInterface(iid, out);
+}
+
+bool WritingTransformStream::passOn(int32_t size) {
+  int32_t taken = stream_ ? stream_->write(buffer_, size) : 0;
+  if (taken == size) return true;
+  writeFailed_ = true;
+  return false;
+}
+
+int32_t WritingTransformStream::write(const void* data, int32_t size) {
+  if (!data || size <= 0) return 0;
+  buffers_.input = static_cast<const uint8_t*>(data);
+  buffers_.inputSize = static_cast<uint32_t>(size);
+  int32_t result = size;
+  while (buffers_.inputSize > 0) {
+    int32_t before = size - static_cast<int32_t>(buffers_.inputSize);
+    int32_t consumed = 0;
+    int32_t produced = 0;
+    transformer_->transform(&buffers_, &consumed, &produced);
+    clampCounts(buffers_, &consumed, &produced);
+    buffers_.input += consumed;
+    buffers_.inputSize -= static_cast<uint32_t>(consumed);
+    position_ += consumed;
+    if (produced > 0) {
+      // Only bytes whose output reached the target count as written.
+      if (!passOn(produced)) {
+        result = before;
+        break;
+      }
+    } else if (consumed == 0) {
+      result = before;
+      break;
+    }
+  }
+  buffers_.input = nullptr;
+  buffers_.inputSize = 0;
+  return result;
+}
+
+tresult WritingTransformStream::setTargetStream(IStream* target) {
+  if (target) target->retain();
+  if (stream_) stream_->release();
+  stream_ = target;
+  return kResultOk;
+}
+
+tresult WritingTransformStream::flush() {
+  buffers_.finish = 1;
+  buffers_.input = nullptr;
+  buffers_.inputSize = 0;
+  tresult last = kResultOk;
+  for (;;) {
+    int32_t consumed = 0;
+    int32_t produced = 0;
+    last = transformer_->transform(&buffers_, &consumed, &produced);
+    clampCounts(buffers_, &consumed, &produced);
+    if (produced <= 0) break;
+    passOn(produced);
+  }
+  buffers_.finish = 0;
+  bool failed = writeFailed_;
+  writeFailed_ = false;
+  return failed ? kResultFalse : last;
+}
+
+}  // namespace ryx
+
+RYXTEXT_API IStream* CreateTransformStream(IStream* stream, IDataTransformer* transformer, bool direction) {
+  // The ABI passes bool in the low byte of its register; only that counts.
+  if (direction) {
+    ryx::WritingTransformStream* result = ryx::WritingTransformStream::create(stream, transformer);
+    return result ? static_cast<IStream*>(static_cast<ITransformStream*>(result)) : nullptr;
+  }
+  ryx::ReadingTransformStream* result = ryx::ReadingTransformStream::create(stream, transformer);
+  return result ? static_cast<IStream*>(result) : nullptr;
+}

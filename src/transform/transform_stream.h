@@ -1,0 +1,81 @@
+// The transform stream: an IStream that runs an IDataTransformer between a
+// caller's stream and whoever reads or writes it, in one of two classes by
+// direction.
+#ifndef RYXTEXT_TRANSFORM_TRANSFORM_STREAM_H_
+#define RYXTEXT_TRANSFORM_TRANSFORM_STREAM_H_
+
+#include <ryxtext/transform.h>
+
+#include "core/object.h"
+
+namespace ryx {
+
+// The buffer and transformer that both directions keep.
+class TransformStreamState {
+ protected:
+  TransformStreamState() = default;
+  ~TransformStreamState();
+  // Retains both, asks the transformer for its buffer sizes, allocates the
+  // buffer of `capacity` (the input size when reading, the output size
+  // when writing) and opens the transformer. False leaves nothing held.
+  bool start(IStream* stream, IDataTransformer* transformer, bool writing);
+
+  IDataTransformer* transformer_ = nullptr;  // one reference; never null once started
+  IStream* stream_ = nullptr;                // one reference; source or target
+  int64_t position_ = 0;                     // bytes handed out (reading) or consumed (writing)
+  TransformBuffers buffers_{};               // the record passed to every transform call
+  uint8_t* buffer_ = nullptr;                // owned; the transformer's input (reading) or output (writing)
+  int32_t capacity_ = 0;                     // bytes at buffer_, > 0 once started
+};
+
+// Hands out the transformer's output of what it reads from the source.
+// Invariant: 0 <= fill_ <= capacity_, and buffers_.input == buffer_.
+// Thread safety: one thread at a time; only the reference count is atomic.
+class ReadingTransformStream final : public ObjectImpl<IStream>, private TransformStreamState {
+ public:
+  // A stream with one reference, or null (memory, null argument, open failed).
+  static ReadingTransformStream* create(IStream* stream, IDataTransformer* transformer);
+
+  int32_t read(void* data, int32_t size) override;
+  int32_t write(const void*, int32_t) override { return -1; }
+  int64_t tell() override { return position_; }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+
+ private:
+  ReadingTransformStream() = default;
+  ~ReadingTransformStream() override;
+
+  int32_t fill_ = 0;  // bytes at buffer_ not yet consumed
+};
+
+// Passes what is written through the transformer into the target stream.
+// Answers IStream and ITransformStream at the same pointer.
+// Invariant: buffers_.output == buffer_ and buffers_.outputSize == capacity_.
+// Thread safety: one thread at a time; only the reference count is atomic.
+class WritingTransformStream final : public ObjectImpl<ITransformStream>, private TransformStreamState {
+ public:
+  static WritingTransformStream* create(IStream* stream, IDataTransformer* transformer);
+
+  tresult queryInterface(const UID& iid, void** out) override;
+  int32_t read(void*, int32_t) override { return -1; }
+  int32_t write(const void* data, int32_t size) override;
+  int64_t tell() override { return position_; }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+  tresult setTargetStream(IStream* target) override;
+  tresult flush() override;
+
+ private:
+  WritingTransformStream() = default;
+  ~WritingTransformStream() override;
+  // Writes `size` bytes of buffer_ to the target; false (and the sticky
+  // short-write mark set) when the target took fewer or there is none.
+  bool passOn(int32_t size);
+
+  bool writeFailed_ = false;  // a target write fell short since the last flush
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_TRANSFORM_TRANSFORM_STREAM_H_
