@@ -1,5 +1,8 @@
 #include "encoding/text_encoding.h"
 
+#include "encoding/text_decoder.h"
+#include "encoding/text_encoder.h"
+
 namespace ryx {
 namespace {
 
@@ -60,6 +63,51 @@ const uint8_t* byteOrderMarkOf(TextEncoding encoding, int32_t* size) {
       *size = 0;
       return nullptr;
   }
+}
+
+// The codec factories. Every encoding without a codec of its own ('ANSI',
+// 'C437', 'MacR', 'SJIS', 'Syst', 0 and unknown values) encodes as ASCII and
+// decodes byte by byte.
+
+IDataTransformer* createTextEncoder(TextEncoding encoding) {
+  TextEncoder* encoder;
+  switch (encoding) {
+    case kEncodingLatin1:
+      encoder = Latin1Encoder::create();
+      break;
+    case kEncodingUtf8:
+      encoder = Utf8Encoder::create();
+      break;
+    case kEncodingUtf16LE:
+      encoder = Utf16Encoder::create(kByteOrderLittleEndian);
+      break;
+    case kEncodingUtf16BE:
+      encoder = Utf16Encoder::create(kByteOrderBigEndian);
+      break;
+    default:
+      encoder = AsciiEncoder::create();
+      break;
+  }
+  return encoder;
+}
+
+IDataTransformer* createTextDecoder(TextEncoding encoding) {
+  TextDecoder* decoder;
+  switch (encoding) {
+    case kEncodingUtf8:
+      decoder = Utf8Decoder::create();
+      break;
+    case kEncodingUtf16LE:
+      decoder = Utf16Decoder::create(kByteOrderLittleEndian);
+      break;
+    case kEncodingUtf16BE:
+      decoder = Utf16Decoder::create(kByteOrderBigEndian);
+      break;
+    default:
+      decoder = ByteDecoder::create();
+      break;
+  }
+  return decoder;
 }
 
 }  // namespace ryx

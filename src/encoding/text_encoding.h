@@ -7,6 +7,10 @@
 
 namespace ryx {
 
+// The byte order of the UTF-16 codecs.
+constexpr int32_t kByteOrderLittleEndian = 0;  // 'U16L'
+constexpr int32_t kByteOrderBigEndian = 1;     // 'U16B'
+
 // The code page of a table row; 0 for 'Syst' (the system's own code page)
 // and for any value that is not in the table.
 uint32_t codePageOf(TextEncoding encoding);

@@ -1,0 +1,230 @@
+#include "encoding/text_decoder.h"
+
+#include <string.h>
+
+namespace ryx {
+namespace {
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+inline void storeCodePoint(uint8_t* out, uint32_t codePoint) { memcpy(out, &codePoint, 4); }
+
+// The shape of a UTF-8 sequence by its lead byte: its length (0 for a byte
+// that cannot lead), the lowest second byte (refusing overlong forms) and
+// the bits the lead contributes.
+struct Utf8Lead {
+  int32_t length;
+  uint8_t lowestSecond;
+  uint8_t valueMask;
+};
+
+inline Utf8Lead utf8Lead(uint8_t lead) {
+  if (lead < 0x80) return {1, 0, 0x7F};
+  if (lead < 0xC2) return {0, 0, 0};
+  if (lead < 0xE0) return {2, 0x80, 0x1F};
+  if (lead < 0xF0) return {3, static_cast<uint8_t>(lead == 0xE0 ? 0xA0 : 0x80), 0x0F};
+  if (lead < 0xF8) return {4, static_cast<uint8_t>(lead == 0xF0 ? 0x90 : 0x80), 0x07};
+  if (lead < 0xFC) return {5, static_cast<uint8_t>(lead == 0xF8 ? 0x88 : 0x80), 0x03};
+  if (lead < 0xFE) return {6, static_cast<uint8_t>(lead == 0xFC ? 0x84 : 0x80), 0x01};
+  return {0, 0, 0};
+}
+
+// One step of the UTF-8 transform, under decodeChar's grammar. Returns the
+// bytes of a complete character (value in *codePoint); 0 when the
+// `available` bytes are a proper start of a well-formed sequence; or minus
+// the length of the maximal malformed subpart.
+inline int32_t utf8Step(const uint8_t* in, uint32_t available, uint32_t* codePoint) {
+  Utf8Lead lead = utf8Lead(in[0]);
+  if (lead.length == 0) return -1;
+  uint32_t value = in[0] & lead.valueMask;
+  for (int32_t i = 1; i < lead.length; ++i) {
+    if (static_cast<uint32_t>(i) >= available) return 0;
+    uint8_t next = in[i];
+    uint8_t lowest = i == 1 ? lead.lowestSecond : 0x80;
+    if (next < lowest || next > 0xBF) return -i;
+    value = (value << 6) | (next & 0x3F);
+  }
+  *codePoint = value;
+  return lead.length;
+}
+
+inline uint16_t loadUnit(const uint8_t* in, int32_t byteOrder) {
+  return byteOrder == kByteOrderBigEndian ? static_cast<uint16_t>((in[0] << 8) | in[1])
+                                          : static_cast<uint16_t>((in[1] << 8) | in[0]);
+}
+
+// As utf8Step, for UTF-16: an unpaired surrogate is a malformed subpart of
+// one unit, a single trailing byte a proper start.
+inline int32_t utf16Step(const uint8_t* in, uint32_t available, int32_t byteOrder, uint32_t* codePoint) {
+  if (available < 2) return 0;
+  uint16_t first = loadUnit(in, byteOrder);
+  if (first < 0xD800 || first > 0xDFFF) {
+    *codePoint = first;
+    return 2;
+  }
+  if (first >= 0xDC00) return -2;
+  if (available < 4) return 0;
+  uint16_t second = loadUnit(in + 2, byteOrder);
+  if (second < 0xDC00 || second > 0xDFFF) return -2;
+  *codePoint = (static_cast<uint32_t>(first) << 10) + second - 0x35FDC00;
+  return 4;
+}
+
+// The loop of the UTF-16 decoder around its step function (inlined, so
+// there is no call per character). Malformed subparts become U+FFFD;
+// with finish set, so does a trailing proper start that can no longer
+// complete.
+template <class Step>
+tresult decodeAll(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced, Step step) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  const uint8_t* in = buffers->input;
+  uint32_t left = in ? buffers->inputSize : 0;
+  uint8_t* out = buffers->output;
+  uint32_t space = out ? buffers->outputSize : 0;
+  const uint8_t* const inStart = in;
+  uint8_t* const outStart = out;
+  while (space >= 4 && left > 0) {
+    uint32_t codePoint = 0;
+    int32_t used = step(in, left, &codePoint);
+    if (used == 0) {
+      if (!buffers->finish) break;
+      used = -static_cast<int32_t>(left);
+    }
+    if (used < 0) {
+      codePoint = kReplacementCharacter;
+      used = -used;
+    }
+    storeCodePoint(out, codePoint);
+    out += 4;
+    space -= 4;
+    in += used;
+    left -= static_cast<uint32_t>(used);
+  }
+  *consumed = static_cast<int32_t>(in - inStart);
+  *produced = static_cast<int32_t>(out - outStart);
+  return kResultOk;
+}
+
+}  // namespace
+
+tresult TextDecoder::getBufferSizes(int32_t* inputSize, int32_t* outputSize) {
+  if (inputSize) *inputSize = 16384;
+  if (outputSize) *outputSize = 16384;
+  return kResultOk;
+}
+
+// Bytes.
+
+int32_t ByteDecoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) {
+  if (available <= 0) return 0;
+  *codePoint = in[0];
+  return 1;
+}
+
+tresult ByteDecoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  uint32_t count = buffers->input ? buffers->inputSize : 0;
+  uint32_t room = buffers->output ? buffers->outputSize / 4 : 0;
+  uint32_t n = count < room ? count : room;
+  const uint8_t* in = buffers->input;
+  uint8_t* out = buffers->output;
+  for (uint32_t i = 0; i < n; ++i) storeCodePoint(out + 4 * i, in[i]);
+  *consumed = static_cast<int32_t>(n);
+  *produced = static_cast<int32_t>(4 * n);
+  return kResultOk;
+}
+
+// UTF-8.
+
+int32_t Utf8Decoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) {
+  if (available <= 0) return 0;
+  Utf8Lead lead = utf8Lead(in[0]);
+  if (lead.length == 0) return -1;
+  if (available < lead.length) return 0;
+  uint32_t value = in[0] & lead.valueMask;
+  for (int32_t i = 1; i < lead.length; ++i) {
+    uint8_t lowest = i == 1 ? lead.lowestSecond : 0x80;
+    if (in[i] < lowest || in[i] > 0xBF) return -1;
+    value = (value << 6) | (in[i] & 0x3F);
+  }
+  *codePoint = value;
+  return lead.length;
+}
+
+tresult Utf8Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  const uint8_t* in = buffers->input;
+  uint32_t left = in ? buffers->inputSize : 0;
+  uint8_t* out = buffers->output;
+  uint32_t space = out ? buffers->outputSize : 0;
+  const uint8_t* const inStart = in;
+  uint8_t* const outStart = out;
+  while (space >= 4 && left > 0) {
+    // Eight ASCII bytes at once when they are there: the common case of
+    // markup and source text.
+    if (left >= 8 && space >= 32) {
+      uint64_t word;
+      memcpy(&word, in, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) storeCodePoint(out + 4 * k, in[k]);
+        in += 8;
+        left -= 8;
+        out += 32;
+        space -= 32;
+        continue;
+      }
+    }
+    uint32_t codePoint = in[0];
+    int32_t used;
+    if (codePoint < 0x80) {
+      used = 1;
+    } else if (codePoint >= 0xC2 && codePoint < 0xE0 && left >= 2 && (in[1] & 0xC0) == 0x80) {
+      codePoint = ((codePoint & 0x1Fu) << 6) | (in[1] & 0x3Fu);
+      used = 2;
+    } else {
+      used = utf8Step(in, left, &codePoint);
+      if (used == 0) {
+        if (!buffers->finish) break;
+        used = -static_cast<int32_t>(left);
+      }
+      if (used < 0) {
+        codePoint = kReplacementCharacter;
+        used = -used;
+      }
+    }
+    storeCodePoint(out, codePoint);
+    out += 4;
+    space -= 4;
+    in += used;
+    left -= static_cast<uint32_t>(used);
+  }
+  *consumed = static_cast<int32_t>(in - inStart);
+  *produced = static_cast<int32_t>(out - outStart);
+  return kResultOk;
+}
+
+// UTF-16.
+
+int32_t Utf16Decoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) {
+  if (available < 2) return 0;
+  uint16_t first = loadUnit(in, byteOrder_);
+  if (first < 0xD800 || first > 0xDFFF) {
+    *codePoint = first;
+    return 2;
+  }
+  if (first >= 0xDC00) return -1;
+  if (available < 4) return 0;
+  uint16_t second = loadUnit(in + 2, byteOrder_);
+  if (second < 0xDC00 || second > 0xDFFF) return -1;
+  *codePoint = (static_cast<uint32_t>(first) << 10) + second - 0x35FDC00;
+  return 4;
+}
+
+tresult Utf16Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  int32_t byteOrder = byteOrder_;
+  return decodeAll(buffers, consumed, produced, [byteOrder](const uint8_t* in, uint32_t left, uint32_t* codePoint) {
+    return utf16Step(in, left, byteOrder, codePoint);
+  });
+}
+
+}  // namespace ryx

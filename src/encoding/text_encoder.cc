@@ -1,0 +1,196 @@
+#include "encoding/text_encoder.h"
+
+#include <string.h>
+
+namespace ryx {
+namespace {
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+constexpr int32_t kMaxSpace = 0x7FFFFFFF;
+
+// The loop every encoder's transform runs. `Encoder` is a final class, so
+// each encodeChar call is direct and inlined: no virtual call per code
+// point.
+template <class Encoder>
+tresult encodeAll(Encoder& encoder, const TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  const uint8_t* in = buffers->input;
+  uint32_t left = in ? buffers->inputSize : 0;
+  uint8_t* out = buffers->output;
+  int64_t space = out ? buffers->outputSize : 0;
+  const uint8_t* const inStart = in;
+  uint8_t* const outStart = out;
+  tresult result = kResultOk;
+  while (left >= 4) {
+    uint32_t codePoint;
+    memcpy(&codePoint, in, 4);
+    int32_t room = space < kMaxSpace ? static_cast<int32_t>(space) : kMaxSpace;
+    int32_t n = encoder.encodeChar(codePoint, out, room);
+    if (n < 0) n = encoder.encodeChar(kReplacementCharacter, out, room);
+    if (n <= 0) {
+      result = kResultFailed;
+      break;
+    }
+    in += 4;
+    left -= 4;
+    out += n;
+    space -= n;
+  }
+  *consumed = static_cast<int32_t>(in - inStart);
+  *produced = static_cast<int32_t>(out - outStart);
+  return result;
+}
+
+// As encodeAll, for one-byte encodings: every code point takes one byte, so
+// the loop runs min(code points, space) times without checks inside.
+template <uint32_t kLimit>
+tresult encodeBytes(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  uint32_t count = buffers->input ? buffers->inputSize / 4 : 0;
+  uint32_t space = buffers->output ? buffers->outputSize : 0;
+  uint32_t n = count < space ? count : space;
+  const uint8_t* in = buffers->input;
+  uint8_t* out = buffers->output;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t codePoint;
+    memcpy(&codePoint, in + 4 * i, 4);
+    out[i] = codePoint < kLimit ? static_cast<uint8_t>(codePoint) : '?';
+  }
+  *consumed = static_cast<int32_t>(4 * n);
+  *produced = static_cast<int32_t>(n);
+  // Stopped by the output, with a whole code point still to encode.
+  return n < count ? kResultFailed : kResultOk;
+}
+
+}  // namespace
+
+tresult TextEncoder::getBufferSizes(int32_t* inputSize, int32_t* outputSize) {
+  if (inputSize) *inputSize = 16384;
+  if (outputSize) *outputSize = 16384;
+  return kResultOk;
+}
+
+// ASCII and Latin-1.
+
+int32_t AsciiEncoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
+  if (space <= 0) return 0;
+  *out = codePoint < 0x80 ? static_cast<uint8_t>(codePoint) : '?';
+  return 1;
+}
+
+tresult AsciiEncoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  return encodeBytes<0x80>(buffers, consumed, produced);
+}
+
+int32_t Latin1Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
+  if (space <= 0) return 0;
+  *out = codePoint < 0x100 ? static_cast<uint8_t>(codePoint) : '?';
+  return 1;
+}
+
+tresult Latin1Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  return encodeBytes<0x100>(buffers, consumed, produced);
+}
+
+// UTF-8.
+
+int32_t Utf8Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
+  if (codePoint < 0x80) {
+    if (space < 1) return 0;
+    out[0] = static_cast<uint8_t>(codePoint);
+    return 1;
+  }
+  int32_t length;
+  uint8_t lead;
+  if (codePoint < 0x800) {
+    length = 2;
+    lead = 0xC0;
+  } else if (codePoint <= 0xFFFF) {
+    length = 3;
+    lead = 0xE0;
+  } else if (codePoint <= 0x1FFFFF) {
+    length = 4;
+    lead = 0xF0;
+  } else if (codePoint <= 0x3FFFFFF) {
+    length = 5;
+    lead = 0xF8;
+  } else if (codePoint <= 0x7FFFFFFF) {
+    length = 6;
+    lead = 0xFC;
+  } else {
+    return -1;
+  }
+  if (space < length) return 0;
+  // Continuation bytes from the last, 6 bits each; the lead takes the rest.
+  for (int32_t i = length - 1; i > 0; --i) {
+    out[i] = static_cast<uint8_t>(0x80 | (codePoint & 0x3F));
+    codePoint >>= 6;
+  }
+  out[0] = static_cast<uint8_t>(lead | codePoint);
+  return length;
+}
+
+tresult Utf8Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  const uint8_t* in = buffers->input;
+  uint32_t left = in ? buffers->inputSize : 0;
+  uint8_t* out = buffers->output;
+  uint32_t space = out ? buffers->outputSize : 0;
+  const uint8_t* const inStart = in;
+  uint8_t* const outStart = out;
+  tresult result = kResultOk;
+  while (left >= 4) {
+    uint32_t codePoint;
+    memcpy(&codePoint, in, 4);
+    if (codePoint < 0x80 && space > 0) {
+      // Runs of ASCII, the common case, take no branch per length.
+      *out++ = static_cast<uint8_t>(codePoint);
+      --space;
+    } else {
+      int32_t room = space < 0x7FFFFFFF ? static_cast<int32_t>(space) : 0x7FFFFFFF;
+      int32_t n = Utf8Encoder::encodeChar(codePoint, out, room);
+      if (n < 0) n = Utf8Encoder::encodeChar(kReplacementCharacter, out, room);
+      if (n <= 0) {
+        result = kResultFailed;
+        break;
+      }
+      out += n;
+      space -= static_cast<uint32_t>(n);
+    }
+    in += 4;
+    left -= 4;
+  }
+  *consumed = static_cast<int32_t>(in - inStart);
+  *produced = static_cast<int32_t>(out - outStart);
+  return result;
+}
+
+// UTF-16.
+
+int32_t Utf16Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
+  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint >= 0x110000) return -1;
+  uint16_t units[2];
+  int32_t count;
+  if (codePoint < 0x10000) {
+    units[0] = static_cast<uint16_t>(codePoint);
+    count = 1;
+  } else {
+    units[0] = static_cast<uint16_t>((codePoint >> 10) + 0xD7C0);
+    units[1] = static_cast<uint16_t>(0xDC00 + (codePoint & 0x3FF));
+    count = 2;
+  }
+  if (space < 2 * count) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t high = static_cast<uint8_t>(units[i] >> 8);
+    uint8_t low = static_cast<uint8_t>(units[i]);
+    out[2 * i] = byteOrder_ == kByteOrderBigEndian ? high : low;
+    out[2 * i + 1] = byteOrder_ == kByteOrderBigEndian ? low : high;
+  }
+  return 2 * count;
+}
+
+tresult Utf16Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  return encodeAll(*this, buffers, consumed, produced);
+}
+
+}  // namespace ryx
