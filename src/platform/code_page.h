@@ -34,11 +34,12 @@ bool isSupportedCodePage(uint32_t codePage);
 // the NUL, which is converted and counted too; 0 converts nothing. When `out`
 // is null or `outSize` is 0, returns the number of bytes the conversion needs
 // and writes nothing. Otherwise converts into `out` and returns the bytes
-// written. Returns 0 on failure: unsupported code page, null `in`, inLength
-// below -1, negative outSize, or output that does not fit in outSize (out's
-// content is then unspecified). A character the code page cannot represent,
-// and an unpaired surrogate, becomes "?" (one per code point); in UTF-8 an
-// unpaired surrogate becomes U+FFFD (EF BF BD), as the Windows call gives it.
+// written; a NUL may follow them when room is left. Returns 0 on failure:
+// unsupported code page, null `in`, inLength below -1, negative outSize, or
+// output that does not fit in outSize (out's content is then unspecified).
+// A character the code page cannot represent, and an unpaired surrogate,
+// becomes "?" (one per code point); in UTF-8 an unpaired surrogate becomes
+// U+FFFD (EF BF BD), as the Windows call gives it.
 int32_t wideToMultiByte(uint32_t codePage, const char16_t* in, int32_t inLength, char* out, int32_t outSize);
 
 // Converts `codePage` to UTF-16, with the same shape as wideToMultiByte;

@@ -84,8 +84,8 @@ const UCollator* collatorFor(int32_t flags) {
 
 // Printable ASCII (0x20-0x7E): each unit is a grapheme of its own with its
 // own primary weight and no contraction in the root collation, so matching
-// at primary/secondary strength is ASCII case folding and at tertiary (or
-// primary with the case level) it is plain equality.
+// at primary/secondary strength is ASCII case folding and at tertiary it is
+// plain equality.
 bool isPrintableAscii(const char16_t* text, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     if (text[i] < 0x20 || text[i] > 0x7E) return false;
@@ -110,8 +110,9 @@ bool matchesAt(const char16_t* text, const char16_t* search, int32_t length, boo
 
 int32_t findAscii(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
                   bool fromEnd) {
-  // Without the case level, primary strength ignores case as secondary does.
-  bool ignoreCase = flags == kCollateIgnoreCase || flags == (kCollateIgnoreCase | kCollateIgnoreDiacritics);
+  // ICU's search compares primary weights only at primary strength, case
+  // level or not, so every flag ignores case here.
+  bool ignoreCase = flags != 0;
   int32_t last = textLength - searchLength;
   if (fromEnd) {
     for (int32_t i = last; i >= 0; --i) {

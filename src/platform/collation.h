@@ -27,10 +27,10 @@ constexpr int32_t kCollateIgnoreDiacritics = 2;
 int32_t compareText(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags);
 
 // Searches `text` for `search` by the root collation at the strength chosen
-// by `flags` (see above). Lengths as in compareText. Returns the index in
-// code units of the first match, or of the last one when `fromEnd`; -1 when
-// there is none, when `search` is empty, or on failure. When `matchLength` is
-// not null it receives the length in units of the matched range of `text`
+// by `flags` (see above), except that kCollateIgnoreDiacritics alone ignores
+// case too: ICU's search compares only primary weights at primary strength. Lengths as in compareText. Returns the
+// index in code units of the first match, or of the last one when `fromEnd`; -1 when there is none, when `search` is
+// empty, or on failure. When `matchLength` is not null it receives the length in units of the matched range of `text`
 // (0 when there is no match). Thread-safe.
 int32_t findText(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
                  bool fromEnd, int32_t* matchLength);
