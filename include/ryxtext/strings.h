@@ -192,6 +192,43 @@ struct IStringFormatter : IUnknown {
   static constexpr UID iid = {0x2A761BE7, 0xB704, 0x4FDF, {0xBE, 0xD0, 0x92, 0xEB, 0xC1, 0xCE, 0x40, 0xDE}};
 };
 
+// Classification and case mapping of single UTF-16 code units. Each
+// operation is a pure function of its unit: a surrogate is classified as a
+// unit of its own (never a letter or a case). Classification and mapping
+// beyond ASCII follow Unicode's character properties for letters and case
+// (isAlpha, isAlphaNumeric, isLowercase, isUppercase, toLowercase,
+// toUppercase) and the C library's "C" locale for the others.
+struct IUnicodeUtilities : IUnknown {
+  // True for a letter.
+  virtual bool isAlpha(char16_t unit) = 0;
+  // True for a letter or a decimal digit.
+  virtual bool isAlphaNumeric(char16_t unit) = 0;
+  // True for white space as the C library's iswspace classifies it.
+  virtual bool isWhitespace(char16_t unit) = 0;
+  // True for a digit as the C library's iswdigit classifies it (0-9).
+  virtual bool isDigit(char16_t unit) = 0;
+  // True for a unit below 0x80.
+  virtual bool isASCII(char16_t unit) = 0;
+  // True for every unit from 0x80 up; below, as the C library's isprint.
+  virtual bool isPrintable(char16_t unit) = 0;
+  // True for a lower-case unit.
+  virtual bool isLowercase(char16_t unit) = 0;
+  // True for an upper-case unit.
+  virtual bool isUppercase(char16_t unit) = 0;
+  // The simple lower-case mapping of the unit; the unit itself when it has
+  // none (or its mapping lies outside the BMP).
+  virtual char16_t toLowercase(char16_t unit) = 0;
+  // The simple upper-case mapping of the unit, likewise.
+  virtual char16_t toUppercase(char16_t unit) = 0;
+
+  static constexpr UID iid = {0x9F2AD0BF, 0x5C5B, 0x43F1, {0xBB, 0x4A, 0xF3, 0x29, 0xD6, 0x36, 0xD6, 0x98}};
+};
+
+// The process-wide Unicode utilities, borrowed (no reference added; do not
+// release it): the same pointer on every call, never null. Thread-safe, the
+// first call included.
+RYXTEXT_API IUnicodeUtilities* GetUnicodeUtilities();
+
 // The shared empty string, borrowed (no reference added); null only when it
 // could not be created for lack of memory. Never change it: clone it.
 RYXTEXT_API IString* GetEmptyString();

@@ -15,6 +15,7 @@ namespace {
 // The exports built so far, by name.
 const std::set<std::string> kExpectedExports = {
     "GetEmptyString",
+    "GetUnicodeUtilities",
     "CreateTransformStream",
 };
 
