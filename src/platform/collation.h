@@ -13,7 +13,8 @@ namespace ryx::platform {
 
 // Flags of compareText and findText; any other bit is ignored.
 // No flag: tertiary strength (case and diacritics both count).
-// kCollateIgnoreCase: secondary strength (diacritics count, case does not).
+// kCollateIgnoreCase: secondary strength (diacritics count, case does not;
+// neither do the other tertiary differences, such as full-width forms).
 // kCollateIgnoreDiacritics: primary strength with the case level (case
 // counts, diacritics do not). Both: primary strength.
 constexpr int32_t kCollateIgnoreCase = 1;

@@ -13,6 +13,29 @@
 namespace ryx {
 namespace {
 
+// Each test runs in a process of its own, so here the first call races.
+TEST(UnicodeUtilitiesTest, FirstCallsFromManyThreadsGetOneInstance) {
+  constexpr int kThreads = 8;
+  std::atomic<bool> go{false};
+  IUnicodeUtilities* seen[kThreads] = {};
+  char16_t mapped[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load(std::memory_order_acquire)) {
+      }
+      seen[t] = GetUnicodeUtilities();
+      mapped[t] = seen[t]->toUppercase(0x00E9);
+    });
+  }
+  go.store(true, std::memory_order_release);
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(seen[t], GetUnicodeUtilities());
+    EXPECT_EQ(mapped[t], 0x00C9);
+  }
+}
+
 TEST(UnicodeUtilitiesTest, SharedInstanceIsOneBorrowedObject) {
   IUnicodeUtilities* utilities = GetUnicodeUtilities();
   ASSERT_NE(utilities, nullptr);
