@@ -17,6 +17,8 @@ const std::set<std::string> kExpectedExports = {
     "GetEmptyString",
     "GetUnicodeUtilities",
     "CreateTransformStream",
+    "CreateDataTransformer",
+    "Crc32",
 };
 
 struct DynamicSymbol {
