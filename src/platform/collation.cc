@@ -82,13 +82,15 @@ const UCollator* collatorFor(int32_t flags) {
   return collator;
 }
 
-// Printable ASCII (0x20-0x7E): each unit is a grapheme of its own with its
-// own primary weight and no contraction in the root collation, so matching
-// at primary/secondary strength is ASCII case folding and at tertiary it is
-// plain equality.
+// Printable ASCII (0x20-0x7E): each unit is a grapheme of its own with one
+// primary weight of its own and no contraction in the root collation, so
+// matching at primary/secondary strength is ASCII case folding and at
+// tertiary it is plain equality.
+inline bool isPrintableAscii(char16_t unit) { return unit >= 0x20 && unit <= 0x7E; }
+
 bool isPrintableAscii(const char16_t* text, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
-    if (text[i] < 0x20 || text[i] > 0x7E) return false;
+    if (!isPrintableAscii(text[i])) return false;
   }
   return true;
 }
@@ -108,18 +110,38 @@ bool matchesAt(const char16_t* text, const char16_t* search, int32_t length, boo
   return true;
 }
 
+constexpr int32_t kNeedsCollator = -2;
+
+// Searches a printable-ASCII `search` in `text` without the collator as long
+// as the units met are printable ASCII: a match counts when it and its
+// neighbour on the far side of the search direction are. Any collator match
+// that came first would cover more text units than the search has primary
+// weights, so the result is the collator's. Meeting any other unit first
+// gives kNeedsCollator. The text is read only as far as the answer needs, so
+// repeated searches after each match (replace) stay linear.
 int32_t findAscii(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags,
                   bool fromEnd) {
   // ICU's search compares primary weights only at primary strength, case
   // level or not, so every flag ignores case here.
   bool ignoreCase = flags != 0;
-  int32_t last = textLength - searchLength;
+  if (textLength < searchLength) {
+    // A shorter text can still match through expansions (U+FB03 is "ffi").
+    return isPrintableAscii(text, textLength) ? -1 : kNeedsCollator;
+  }
   if (fromEnd) {
-    for (int32_t i = last; i >= 0; --i) {
+    int32_t checked = textLength;  // [checked, textLength) is printable ASCII
+    for (int32_t i = textLength - searchLength; i >= 0; --i) {
+      int32_t need = i > 0 ? i - 1 : 0;
+      while (checked > need && isPrintableAscii(text[checked - 1])) --checked;
+      if (checked > need) return kNeedsCollator;
       if (matchesAt(text + i, search, searchLength, ignoreCase)) return i;
     }
   } else {
-    for (int32_t i = 0; i <= last; ++i) {
+    int32_t checked = 0;  // [0, checked) is printable ASCII
+    for (int32_t i = 0; i + searchLength <= textLength; ++i) {
+      int32_t need = i + searchLength < textLength ? i + searchLength + 1 : textLength;
+      while (checked < need && isPrintableAscii(text[checked])) ++checked;
+      if (checked < need) return kNeedsCollator;
       if (matchesAt(text + i, search, searchLength, ignoreCase)) return i;
     }
   }
@@ -181,10 +203,12 @@ int32_t find(const char16_t* text, int32_t textLength, const char16_t* search, i
   if (textLength == 0 || searchLength == 0) return -1;
   int32_t index = flags & (kCollateIgnoreCase | kCollateIgnoreDiacritics);
 
-  if (shortcut && isPrintableAscii(search, searchLength) && isPrintableAscii(text, textLength)) {
+  if (shortcut && isPrintableAscii(search, searchLength)) {
     int32_t found = findAscii(text, textLength, search, searchLength, index, fromEnd);
-    if (found >= 0 && matchLength) *matchLength = searchLength;
-    return found;
+    if (found != kNeedsCollator) {
+      if (found >= 0 && matchLength) *matchLength = searchLength;
+      return found;
+    }
   }
 
   UStringSearch* searcher = takeSearch(index, text, textLength, search, searchLength);

@@ -108,18 +108,21 @@ TEST(CollationTest, FindRefusesEmptyAndInvalidInput) {
 }
 
 // The printable-ASCII shortcut must agree with the ICU search on every flag
-// combination, direction and text; random texts over a small alphabet give
-// many overlapping and case-varied matches.
+// combination, direction and text. Random texts over a small alphabet give
+// many overlapping and case-varied matches; the rarer other units (a
+// combining accent, an ignorable control, an "ffi" ligature, a full-width A,
+// an accented letter) sit next to matches where the shortcut must hand over.
 TEST(CollationTest, AsciiShortcutAgreesWithCollator) {
   std::mt19937 random(7);
-  static const char16_t kAlphabet[] = u"aAbB .-'~z";
-  auto randomText = [&](int maxLength) {
+  static const char16_t kAscii[] = u"aAbB .-'~fiz";
+  static const char16_t kOther[] = u"\u0301\x01\ufb03\uff21\u00e1";
+  auto randomText = [&](int maxLength, bool other) {
     std::u16string text(1 + random() % maxLength, u' ');
-    for (auto& unit : text) unit = kAlphabet[random() % 10];
+    for (auto& unit : text) unit = other && random() % 8 == 0 ? kOther[random() % 5] : kAscii[random() % 12];
     return text;
   };
-  for (int round = 0; round < 2000; ++round) {
-    std::u16string text = randomText(24), search = randomText(3);
+  for (int round = 0; round < 8000; ++round) {
+    std::u16string text = randomText(24, round % 16 >= 8), search = randomText(3, false);
     int32_t flags = round % 4;
     bool fromEnd = (round / 4) % 2;
     SCOPED_TRACE(testing::Message() << "round " << round);
@@ -128,6 +131,29 @@ TEST(CollationTest, AsciiShortcutAgreesWithCollator) {
     int32_t slow = findTextByCollator(text.c_str(), -1, search.c_str(), -1, flags, fromEnd, &slowLength);
     ASSERT_EQ(fast, slow);
     ASSERT_EQ(fastLength, slowLength);
+  }
+}
+
+TEST(CollationTest, ShortcutHandsOverNextToOtherUnits) {
+  static const struct {
+    const char16_t* text;
+    const char16_t* search;
+    int32_t flags;
+    bool fromEnd;
+    int32_t index;
+  } cases[] = {
+      {u"abc\u0301 abc", u"abc", 0, false, 5},  // c + accent is no c
+      {u"abc abc\u0301", u"abc", 0, true, 0},
+      {u"ab\x01"
+       u"c",
+       u"abc", 0, false, 0},                              // the control unit is ignorable
+      {u"\ufb03", u"FFI", kCollateIgnoreCase, false, 0},  // one unit, three letters
+      {u"x\uff21", u"a", kCollateIgnoreCase, false, 1},   // full-width A at secondary strength
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(findText(c.text, -1, c.search, -1, c.flags, c.fromEnd, nullptr), c.index);
+    EXPECT_EQ(findTextByCollator(c.text, -1, c.search, -1, c.flags, c.fromEnd, nullptr), c.index);
   }
 }
 
