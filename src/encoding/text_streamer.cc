@@ -1,0 +1,293 @@
+#include "encoding/text_streamer.h"
+
+#include <ryxtext/transform.h>
+#include <string.h>
+
+#include "encoding/text_encoding.h"
+
+namespace ryx {
+namespace {
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+// The caller's stream with the bytes that the byte-order probe read but
+// that belong to the text put back in front. Reads hand out those bytes
+// first, then whatever the stream gives.
+// Thread safety: one thread at a time; only the reference count is atomic.
+class PrefixedStream final : public ObjectImpl<IStream> {
+ public:
+  static PrefixedStream* create(const uint8_t* prefix, int32_t size, IStream* stream) {
+    PrefixedStream* result = new (std::nothrow) PrefixedStream(stream);
+    if (!result) return nullptr;
+    memcpy(result->prefix_, prefix, static_cast<size_t>(size));
+    result->size_ = size;
+    return result;
+  }
+
+  int32_t read(void* buffer, int32_t size) override {
+    if (!buffer || size <= 0) return 0;
+    int32_t copied = 0;
+    if (at_ < size_) {
+      copied = size_ - at_ < size ? size_ - at_ : size;
+      memcpy(buffer, prefix_ + at_, static_cast<size_t>(copied));
+      at_ += copied;
+      if (copied == size) return copied;
+    }
+    int32_t n = stream_->read(static_cast<uint8_t*>(buffer) + copied, size - copied);
+    return n > 0 ? copied + n : (copied > 0 ? copied : n);
+  }
+  int32_t write(const void*, int32_t) override { return -1; }
+  int64_t tell() override { return -1; }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+
+ private:
+  explicit PrefixedStream(IStream* stream) : stream_(stream) { stream_->retain(); }
+  ~PrefixedStream() override { stream_->release(); }
+
+  IStream* stream_;  // one reference
+  uint8_t prefix_[3];
+  int32_t size_ = 0;  // bytes in prefix_
+  int32_t at_ = 0;    // bytes of prefix_ handed out
+};
+
+}  // namespace
+
+TextStreamer* TextStreamer::create(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags) {
+  return new (std::nothrow) TextStreamer(stream, encoding, lineFormat, flags);
+}
+
+TextStreamer::TextStreamer(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags)
+    : encoding_(encoding),
+      lineFormat_(lineFormat),
+      writeByteOrderMark_((flags & kSuppressByteOrderMark) == 0),
+      stream_(stream) {
+  if (stream_) stream_->retain();
+}
+
+TextStreamer::~TextStreamer() {
+  flushBuffer();
+  if (stream_) stream_->release();
+  if (readTransform_) readTransform_->release();
+  // Releasing the writing stream flushes what its encoder still holds into
+  // the caller's stream, which it keeps its own reference to.
+  if (writeTransform_) writeTransform_->release();
+}
+
+// Reading.
+
+void TextStreamer::startReading() {
+  if (readStarted_) return;
+  readStarted_ = true;
+  if (!stream_) {
+    endOfStream_ = true;
+    return;
+  }
+  // Up to 3 bytes for the byte-order mark; a stream that hands out fewer
+  // than asked is asked again, so that a mark is never split.
+  uint8_t probe[3];
+  int32_t got = 0;
+  while (got < 3) {
+    int32_t n = stream_->read(probe + got, 3 - got);
+    if (n <= 0) break;
+    got += n < 3 - got ? n : 3 - got;
+  }
+  int32_t skip = 0;
+  if (got >= 2 && probe[0] == 0xFE && probe[1] == 0xFF) {
+    encoding_ = kEncodingUtf16BE;
+    skip = 2;
+  } else if (got >= 2 && probe[0] == 0xFF && probe[1] == 0xFE) {
+    encoding_ = kEncodingUtf16LE;
+    skip = 2;
+  } else if (got == 3 && probe[0] == 0xEF && probe[1] == 0xBB && probe[2] == 0xBF) {
+    encoding_ = kEncodingUtf8;
+    skip = 3;
+  }
+  if (encoding_ == kEncodingUnknown) encoding_ = kEncodingLatin1;
+
+  IDataTransformer* decoder = createTextDecoder(encoding_);
+  if (decoder) {
+    IStream* source = stream_;
+    PrefixedStream* prefixed = nullptr;
+    if (got > skip) {
+      prefixed = PrefixedStream::create(probe + skip, got - skip, stream_);
+      source = prefixed;
+    }
+    if (source) readTransform_ = CreateTransformStream(source, decoder, kTransformStreamRead);
+    if (prefixed) prefixed->release();  // the transform stream keeps it
+    decoder->release();
+  }
+  readStream_ = readTransform_ ? readTransform_ : stream_;
+  fetchLookahead();
+}
+
+void TextStreamer::fetchLookahead() {
+  if (hasPendingLow_) {
+    lookahead_ = pendingLow_;
+    hasPendingLow_ = false;
+    return;
+  }
+  if (readAt_ == readCount_) {
+    // A short read is the end of the text: the reading transform stream
+    // fills every request while its source has bytes.
+    int32_t n = readStream_->read(readBuffer_, static_cast<int32_t>(sizeof readBuffer_));
+    readAt_ = 0;
+    readCount_ = n > 0 ? n / 4 : 0;
+    if (readCount_ == 0) {
+      endOfStream_ = true;
+      return;
+    }
+  }
+  uint32_t codePoint = readBuffer_[readAt_++];
+  if (codePoint <= 0xFFFF) {
+    lookahead_ = static_cast<char16_t>(codePoint);
+  } else if (codePoint <= 0x10FFFF) {
+    // Above U+FFFF: a surrogate pair, handed out unit by unit.
+    lookahead_ = static_cast<char16_t>((codePoint >> 10) + 0xD7C0);
+    pendingLow_ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    hasPendingLow_ = true;
+  } else {
+    // Beyond Unicode (5- and 6-byte UTF-8 forms): no UTF-16 form.
+    lookahead_ = static_cast<char16_t>(kReplacementCharacter);
+  }
+}
+
+bool TextStreamer::takeChar(char16_t* out) {
+  if (endOfStream_ || !readStream_) return false;
+  *out = lookahead_;
+  fetchLookahead();
+  return true;
+}
+
+bool TextStreamer::readChar(char16_t* out) {
+  if (!out || endOfStream_) return false;
+  startReading();
+  return takeChar(out);
+}
+
+bool TextStreamer::readLine(String* line) {
+  if (!line) return false;
+  line->clear();
+  if (endOfStream_) return false;
+  startReading();
+  char16_t block[kBufferEntries];
+  int32_t count = 0;
+  bool took = false;
+  char16_t unit;
+  while (takeChar(&unit)) {
+    took = true;
+    if (unit == u'\r') {
+      if (!endOfStream_ && lookahead_ == u'\n') {
+        takeChar(&unit);
+        lineFormat_ = kLineFormatCRLF;
+      } else {
+        lineFormat_ = kLineFormatCR;
+      }
+      break;
+    }
+    if (unit == u'\n') {
+      lineFormat_ = kLineFormatLF;
+      break;
+    }
+    block[count++] = unit;
+    if (count == kBufferEntries) {
+      line->append(block, count);
+      count = 0;
+    }
+  }
+  if (count > 0) line->append(block, count);
+  return took;
+}
+
+// Writing.
+
+void TextStreamer::startWriting() {
+  if (writeStarted_) return;
+  writeStarted_ = true;
+  IDataTransformer* encoder = createTextEncoder(encoding_);
+  if (encoder) {
+    if (stream_) writeTransform_ = CreateTransformStream(stream_, encoder, kTransformStreamWrite);
+    encoder->release();
+  }
+  writeStream_ = writeTransform_ ? writeTransform_ : stream_;
+  if (writeByteOrderMark_ && stream_) {
+    int32_t size = 0;
+    const uint8_t* mark = byteOrderMarkOf(encoding_, &size);
+    if (size > 0) stream_->write(mark, size);
+  }
+}
+
+bool TextStreamer::store(uint32_t codePoint) {
+  startWriting();
+  writeBuffer_[writeCount_++] = codePoint;
+  if (writeCount_ < kBufferEntries) return true;
+  writeCount_ = 0;
+  int32_t size = static_cast<int32_t>(sizeof writeBuffer_);
+  return writeStream_ && writeStream_->write(writeBuffer_, size) == size;
+}
+
+void TextStreamer::storeLineEnd() {
+  switch (lineFormat_) {
+    case kLineFormatCRLF:
+      store(u'\r');
+      store(u'\n');
+      break;
+    case kLineFormatCR:
+      store(u'\r');
+      break;
+    case kLineFormatLF:
+      store(u'\n');
+      break;
+    default:
+      break;
+  }
+}
+
+bool TextStreamer::writeChar(char16_t unit) { return store(unit); }
+
+bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
+  const char16_t* units = text ? text->text() : nullptr;
+  int32_t length = text ? text->length() : 0;
+  for (int32_t i = 0; i < length; ++i) {
+    uint32_t codePoint = units[i];
+    if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+      if (i + 1 == length) return false;
+      uint32_t next = units[i + 1];
+      // A high surrogate pairs only with a low one; before anything else
+      // it is stored alone and the next unit keeps its own meaning.
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        codePoint = (codePoint << 10) + next - 0x35FDC00;
+        ++i;
+      }
+    }
+    if (!store(codePoint)) return false;
+  }
+  if (appendLineEnd) storeLineEnd();
+  return true;
+}
+
+bool TextStreamer::writeNewline() {
+  storeLineEnd();
+  return true;
+}
+
+void TextStreamer::flushBuffer() {
+  if (writeCount_ == 0) return;
+  if (writeStream_) {
+    writeStream_->write(writeBuffer_, writeCount_ * 4);
+    void* transform = nullptr;
+    if (writeStream_->queryInterface(ITransformStream::iid, &transform) == kResultOk && transform) {
+      static_cast<ITransformStream*>(transform)->flush();
+      static_cast<ITransformStream*>(transform)->release();
+    }
+  }
+  writeCount_ = 0;
+}
+
+}  // namespace ryx
+
+RYXTEXT_API ITextStreamer* CreateTextStreamer(IStream* stream, TextEncoding encoding, LineFormat lineFormat,
+                                              int32_t flags) {
+  ryx::TextStreamer* streamer = ryx::TextStreamer::create(stream, encoding, lineFormat, flags);
+  return streamer ? static_cast<ITextStreamer*>(streamer) : nullptr;
+}

@@ -1,0 +1,82 @@
+// TextStreamer: reads and writes a caller's byte stream as text, through a
+// reading and a writing transform stream that run the codecs of its
+// encoding.
+#ifndef RYXTEXT_ENCODING_TEXT_STREAMER_H_
+#define RYXTEXT_ENCODING_TEXT_STREAMER_H_
+
+#include <ryxtext/encoding.h>
+#include <ryxtext/strings.h>
+
+#include "core/object.h"
+
+namespace ryx {
+
+// Every character between the streamer and its transform streams is a
+// 4-byte UTF-32 code point in native byte order.
+// Invariants: 0 <= writeCount_ < 512 between calls; readAt_ <= readCount_.
+// Thread safety: one thread at a time; only the reference count is atomic.
+class TextStreamer final : public ObjectImpl<ITextStreamer> {
+ public:
+  static constexpr int32_t kBufferEntries = 512;
+
+  // A streamer with one reference, or null when memory runs out.
+  static TextStreamer* create(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags);
+
+  TextEncoding getEncoding() override { return encoding_; }
+  LineFormat getLineFormat() override { return lineFormat_; }
+  bool isEndOfStream() override { return endOfStream_; }
+  bool readChar(char16_t* out) override;
+  bool readLine(String* line) override;
+  bool writeChar(char16_t unit) override;
+  bool writeLine(const String* text, bool appendLineEnd) override;
+  bool writeNewline() override;
+
+  // Writes out the code points waiting in the buffer and flushes the
+  // writing stream when it is a transform stream. Nothing when the buffer
+  // is empty. For the document writers.
+  void flushBuffer();
+  // The caller's stream (borrowed; may be null) and the encoding in force.
+  IStream* stream() const { return stream_; }
+  TextEncoding encoding() const { return encoding_; }
+
+ private:
+  TextStreamer(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags);
+  ~TextStreamer() override;
+
+  void startReading();
+  void startWriting();
+  // Moves the next UTF-16 unit into lookahead_, or sets endOfStream_.
+  void fetchLookahead();
+  // Takes one unit as readChar does, after reading has started.
+  bool takeChar(char16_t* out);
+  // Puts a code point into the buffer; false when this call wrote a block
+  // and the stream took less.
+  bool store(uint32_t codePoint);
+  void storeLineEnd();
+
+  TextEncoding encoding_;              // replaced by a byte-order mark met on reading
+  LineFormat lineFormat_;              // replaced by the line end the last readLine met
+  bool writeByteOrderMark_;            // false with kSuppressByteOrderMark
+  IStream* stream_;                    // one reference; may be null
+  IStream* readStream_ = nullptr;      // no reference: readTransform_ or stream_
+  IStream* writeStream_ = nullptr;     // no reference: writeTransform_ or stream_
+  IStream* readTransform_ = nullptr;   // one reference, or null
+  IStream* writeTransform_ = nullptr;  // one reference, or null
+  bool readStarted_ = false;
+  bool writeStarted_ = false;
+  uint32_t writeBuffer_[kBufferEntries];  // code points waiting to be written
+  int32_t writeCount_ = 0;
+  // Code points read ahead from readStream_, so that a character costs no
+  // stream call; handed out from readAt_.
+  uint32_t readBuffer_[kBufferEntries];
+  int32_t readCount_ = 0;
+  int32_t readAt_ = 0;
+  char16_t lookahead_ = 0;   // the next unit to hand out
+  char16_t pendingLow_ = 0;  // second unit of a pair whose first is in lookahead_
+  bool hasPendingLow_ = false;
+  bool endOfStream_ = false;  // a read for the next character found nothing
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_ENCODING_TEXT_STREAMER_H_
