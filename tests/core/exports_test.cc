@@ -17,6 +17,7 @@ const std::set<std::string> kExpectedExports = {
     "GetEmptyString",
     "GetUnicodeUtilities",
     "CreateTransformStream",
+    "CreateTextStreamer",
     "CreateDataTransformer",
     "Crc32",
 };
