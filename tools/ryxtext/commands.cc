@@ -4,10 +4,22 @@
 namespace tool {
 
 extern const Command kStringInfoCommand;
+extern const Command kBase64Command;
+extern const Command kBase32Command;
+extern const Command kBase16Command;
+extern const Command kDeflateCommand;
+extern const Command kInflateCommand;
+extern const Command kCrc32Command;
 
 const std::vector<const Command*>& commands() {
   static const std::vector<const Command*> table = {
       &kStringInfoCommand,
+      &kBase64Command,
+      &kBase32Command,
+      &kBase16Command,
+      &kDeflateCommand,
+      &kInflateCommand,
+      &kCrc32Command,
   };
   return table;
 }
