@@ -57,12 +57,23 @@ void toUnicodeReplacement(const void*, UConverterToUnicodeArgs* args, const char
   ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
 }
 
+// Every character the page cannot represent becomes the substitution "?".
+// ICU's own substitution drops default-ignorable characters (U+200B, U+FEFF)
+// instead, which would lose them silently and could leave no output at all.
+void fromUnicodeReplacement(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                            UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason > UCNV_IRREGULAR) return;
+  *status = U_ZERO_ERROR;
+  ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 UConverter* openConverter(int page) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* converter = ucnv_open(kPages[page].icuName, &status);
   if (U_FAILURE(status)) return nullptr;
   ucnv_setSubstChars(converter, "?", 1, &status);
   ucnv_setToUCallBack(converter, toUnicodeReplacement, nullptr, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(converter, fromUnicodeReplacement, nullptr, nullptr, nullptr, &status);
   if (U_FAILURE(status)) {
     ucnv_close(converter);
     return nullptr;

@@ -101,6 +101,11 @@ TEST(CodePageTest, UnrepresentableCharactersBecomeQuestionMarks) {
                       u"b"),
        "a\xef\xbf\xbd"
        "b"},
+      // Default-ignorable characters are characters too, not dropped.
+      {kCodePageWindowsLatin1, u"\u200b\ufeffx\ufe0f",
+       "?"
+       "?x?"},
+      {kCodePageShiftJis, u"\u200d", "?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "code page " << c.codePage << " case " << (&c - cases));
@@ -258,6 +263,30 @@ TEST(CodePageTest, EveryByteOfEachSingleBytePageDecodesAndReencodes) {
         EXPECT_EQ(toBytes(codePage, text), one) << byte;
       }
     }
+  }
+}
+
+// Every BMP character a page represents (gives something but "?") decodes
+// back to itself; this also proves that no character is dropped (no output).
+// Shift-JIS maps a few private-use characters one way only, so those are left out.
+TEST(CodePageTest, EveryRepresentedBmpCharacterRoundTrips) {
+  for (uint32_t codePage :
+       {kCodePageAscii, kCodePageLatin1, kCodePageWindowsLatin1, kCodePageDos, kCodePageMacRoman, kCodePageShiftJis}) {
+    SCOPED_TRACE(codePage);
+    int represented = 0;
+    for (uint32_t value = 1; value <= 0xFFFF; ++value) {
+      if ((value >= 0xD800 && value <= 0xDFFF) || (value >= 0xE000 && value <= 0xF8FF)) continue;
+      char16_t unit = static_cast<char16_t>(value);
+      char bytes[4];
+      int32_t count = wideToMultiByte(codePage, &unit, 1, bytes, 4);
+      ASSERT_GT(count, 0) << value;
+      if (count == 1 && bytes[0] == '?' && value != '?') continue;
+      ++represented;
+      char16_t back[4];
+      ASSERT_EQ(multiByteToWide(codePage, bytes, count, back, 4), 1) << value;
+      ASSERT_EQ(back[0], unit) << value;
+    }
+    EXPECT_GE(represented, codePage == kCodePageAscii ? 127 : codePage == kCodePageShiftJis ? 7000 : 250);
   }
 }
 
