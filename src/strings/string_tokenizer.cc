@@ -1,0 +1,131 @@
+#include "strings/string_tokenizer.h"
+
+#include "strings/unicode_string.h"
+
+namespace ryx {
+
+StringTokenizer::~StringTokenizer() {
+  Node* node = first_;
+  while (node) {
+    Node* next = node->next;
+    node->token->release();
+    heap::freeSized(node, sizeof(Node));
+    node = next;
+  }
+  heap::free(delimiters_);
+}
+
+bool StringTokenizer::addToken(IString* token, char16_t delimiter) {
+  if (delimiterCount_ == delimiterCapacity_) {
+    int32_t capacity = delimiterCapacity_ + kDelimiterGrowth;
+    void* grown = heap::resize(delimiters_, static_cast<size_t>(capacity) * sizeof(char16_t));
+    if (!grown) {
+      token->release();
+      return false;
+    }
+    delimiters_ = static_cast<char16_t*>(grown);
+    delimiterCapacity_ = capacity;
+  }
+  Node* node = static_cast<Node*>(heap::allocate(sizeof(Node)));
+  if (!node) {
+    token->release();
+    return false;
+  }
+  *node = {token, nullptr, last_};
+  if (last_) {
+    last_->next = node;
+  } else {
+    first_ = node;
+  }
+  last_ = node;
+  delimiters_[delimiterCount_++] = delimiter;
+  return true;
+}
+
+void StringTokenizer::startCursor() {
+  if (cursorStarted_) return;
+  cursorStarted_ = true;
+  cursor_ = first_;
+}
+
+bool StringTokenizer::done() {
+  startCursor();
+  return cursor_ == nullptr;
+}
+
+const String* StringTokenizer::nextToken(char16_t& delimiter) {
+  startCursor();
+  Node* node = cursor_;
+  if (node) {
+    cursor_ = node->next;
+    delimiter = delimiters_[delimiterIndex_++];
+    current_ = String(node->token);
+  } else {
+    delimiter = 0;
+    current_.clear();
+  }
+  return &current_;
+}
+
+namespace {
+
+bool isDelimiter(char16_t unit, const char16_t* delimiters, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (delimiters[i] == unit) return true;
+  }
+  return false;
+}
+
+// A new string with `count` units at `text`, or null when out of memory.
+IString* newToken(const char16_t* text, int32_t count) {
+  PlatformUnicodeString* token = PlatformUnicodeString::create();
+  if (token && count > 0 && token->assign(text, count) != kResultOk) {
+    token->release();
+    return nullptr;
+  }
+  return token;
+}
+
+}  // namespace
+
+// Each token is copied straight from the text into a string of its own
+// size, which gives the same tokens as collecting units in a working string
+// and cloning it, with one allocation per token and no regrowth.
+IStringTokenizer* UnicodeStringBase::tokenize(IString* delimiters, int32_t flags) {
+  if (!delimiters) return nullptr;
+  StringChars own = {nullptr, 0};
+  StringChars separators = {nullptr, 0};
+  getChars(own);
+  if (own.chars) delimiters->getChars(separators);
+  StringTokenizer* tokenizer = own.chars && separators.chars ? StringTokenizer::create() : nullptr;
+  if (tokenizer) {
+    int32_t separatorCount = unitLength(separators.chars);
+    bool keepEmpty = (flags & kKeepEmptyTokens) != 0;
+    bool ok = true;
+    const char16_t* start = own.chars;
+    const char16_t* unit = own.chars;
+    for (; *unit && ok; ++unit) {
+      if (!isDelimiter(*unit, separators.chars, separatorCount)) continue;
+      int32_t count = static_cast<int32_t>(unit - start);
+      if (count > 0 || keepEmpty) {
+        IString* token = newToken(start, count);
+        ok = token && tokenizer->addToken(token, *unit);
+      }
+      start = unit + 1;
+    }
+    // A trailing delimiter never yields an empty last token.
+    if (ok && unit > start) {
+      IString* token = newToken(start, static_cast<int32_t>(unit - start));
+      ok = token && tokenizer->addToken(token, 0);
+    }
+    if (!ok) {
+      tokenizer->release();
+      tokenizer = nullptr;
+    }
+  }
+  if (own.chars) delimiters->releaseChars(separators);
+  releaseChars(own);
+  return tokenizer;
+}
+
+}  // namespace ryx

@@ -1,0 +1,55 @@
+// StringTokenizer: the tokens that IString::tokenize cut out of a text,
+// handed out in order through IStringTokenizer.
+#ifndef RYXTEXT_STRINGS_STRING_TOKENIZER_H_
+#define RYXTEXT_STRINGS_STRING_TOKENIZER_H_
+
+#include <ryxtext/strings.h>
+
+#include "core/object.h"
+
+namespace ryx {
+
+// Filled completely by tokenize, read afterwards. Invariant: the token list
+// and delimiters_[0, delimiterCount_) are index-aligned, and every token
+// holds one reference. Thread safety: one thread at a time.
+class StringTokenizer final : public ObjectImpl<IStringTokenizer> {
+ public:
+  // A new empty tokenizer with one reference; null when out of memory.
+  static StringTokenizer* create() { return new (std::nothrow) StringTokenizer; }
+
+  // Appends `token` (the tokenizer takes over the caller's reference) and
+  // the unit that ended it. False when out of memory; the token is then
+  // released.
+  bool addToken(IString* token, char16_t delimiter);
+
+  // IStringTokenizer
+  bool done() override;
+  const String* nextToken(char16_t& delimiter) override;
+
+ private:
+  struct Node {
+    IString* token;  // one reference
+    Node* next;
+    Node* previous;
+  };
+
+  StringTokenizer() = default;
+  ~StringTokenizer() override;
+  void startCursor();
+
+  static constexpr int32_t kDelimiterGrowth = 5;  // entries per growth step
+
+  Node* first_ = nullptr;
+  Node* last_ = nullptr;
+  char16_t* delimiters_ = nullptr;  // one entry per token, from the heap
+  int32_t delimiterCount_ = 0;
+  int32_t delimiterCapacity_ = 0;  // entries at delimiters_
+  bool cursorStarted_ = false;     // the cursor is made on the first done/nextToken
+  Node* cursor_ = nullptr;         // the next node to hand out; null at the end
+  int32_t delimiterIndex_ = 0;     // the next entry of delimiters_ to hand out
+  String current_;                 // the token handed out last
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_STRINGS_STRING_TOKENIZER_H_
