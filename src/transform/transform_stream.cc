@@ -74,44 +74,74 @@ ReadingTransformStream::~ReadingTransformStream() {
   if (transformer_) transformer_->close();
 }
 
+bool ReadingTransformStream::refill() {
+  // The source is asked only when there is room: a read of 0 bytes would
+  // look like its end.
+  if (buffers_.finish || fill_ >= capacity_) return false;
+  int32_t room = capacity_ - fill_;
+  int32_t n = stream_->read(buffer_ + fill_, room);
+  if (n <= 0) {
+    buffers_.finish = 1;
+    return false;
+  }
+  fill_ += n < room ? n : room;
+  return true;
+}
+
+tresult ReadingTransformStream::run(uint8_t* out, uint32_t room, int32_t* consumed, int32_t* produced) {
+  buffers_.output = out;
+  buffers_.outputSize = room;
+  buffers_.inputSize = static_cast<uint32_t>(fill_);
+  *consumed = 0;
+  *produced = 0;
+  tresult result = transformer_->transform(&buffers_, consumed, produced);
+  clampCounts(buffers_, consumed, produced);
+  fill_ -= *consumed;
+  if (*consumed > 0 && fill_ > 0) memmove(buffer_, buffer_ + *consumed, static_cast<size_t>(fill_));
+  buffers_.output = nullptr;
+  buffers_.outputSize = 0;
+  return result;
+}
+
 int32_t ReadingTransformStream::read(void* data, int32_t size) {
   if (!data || size <= 0) return 0;
-  buffers_.output = static_cast<uint8_t*>(data);
-  buffers_.outputSize = static_cast<uint32_t>(size);
+  uint8_t* out = static_cast<uint8_t*>(data);
+  uint32_t room = static_cast<uint32_t>(size);
   for (;;) {
-    // The source is asked only when there is room: a read of 0 bytes would
-    // look like its end.
-    bool gotInput = false;
-    if (!buffers_.finish && fill_ < capacity_) {
-      int32_t room = capacity_ - fill_;
-      int32_t n = stream_->read(buffer_ + fill_, room);
-      if (n > 0) {
-        fill_ += n < room ? n : room;
-        gotInput = true;
-      } else {
-        buffers_.finish = 1;
-      }
+    if (spillAt_ < spillCount_) {
+      uint32_t n = static_cast<uint32_t>(spillCount_ - spillAt_);
+      if (n > room) n = room;
+      memcpy(out, spill_ + spillAt_, n);
+      spillAt_ += static_cast<int32_t>(n);
+      out += n;
+      room -= n;
+      if (room == 0) break;
     }
-    buffers_.inputSize = static_cast<uint32_t>(fill_);
+    bool gotInput = refill();
     int32_t consumed = 0;
     int32_t produced = 0;
-    tresult result = transformer_->transform(&buffers_, &consumed, &produced);
-    clampCounts(buffers_, &consumed, &produced);
-    fill_ -= consumed;
-    if (consumed > 0 && fill_ > 0) memmove(buffer_, buffer_ + consumed, static_cast<size_t>(fill_));
-    buffers_.output += produced;
-    buffers_.outputSize -= static_cast<uint32_t>(produced);
-    if (buffers_.outputSize == 0) break;
+    tresult result = run(out, room, &consumed, &produced);
+    if (consumed == 0 && produced == 0 && room < sizeof spill_) {
+      // Too little room for the transformer's smallest output (a decoded
+      // character, a Base-N group): it goes to the spill and is handed out
+      // from there, so that small reads do not look like the end.
+      result = run(spill_, sizeof spill_, &consumed, &produced);
+      if (produced > 0) {
+        spillAt_ = 0;
+        spillCount_ = produced;
+        continue;
+      }
+    }
+    out += produced;
+    room -= static_cast<uint32_t>(produced);
+    if (room == 0) break;
     if (buffers_.finish && produced == 0) break;
-    // Without progress and without new input the transformer is stuck (its
-    // output needs more room than is left, or it failed): a further round
-    // would spin.
+    // Without progress and without new input the transformer is stuck (or
+    // failed): a further round would spin.
     bool progress = consumed > 0 || produced > 0;
     if (!progress && (!gotInput || result < 0)) break;
   }
-  int32_t handedOut = size - static_cast<int32_t>(buffers_.outputSize);
-  buffers_.output = nullptr;
-  buffers_.outputSize = 0;
+  int32_t handedOut = size - static_cast<int32_t>(room);
   position_ += handedOut;
   return handedOut;
 }

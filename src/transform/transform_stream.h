@@ -45,8 +45,18 @@ class ReadingTransformStream final : public ObjectImpl<IStream>, private Transfo
  private:
   ReadingTransformStream() = default;
   ~ReadingTransformStream() override;
+  // Reads from the source into the free part of buffer_; false when
+  // nothing came (the end, now recorded in buffers_.finish, or no room).
+  bool refill();
+  // One transform call from buffer_ into `out`, dropping what it consumed.
+  tresult run(uint8_t* out, uint32_t room, int32_t* consumed, int32_t* produced);
 
   int32_t fill_ = 0;  // bytes at buffer_ not yet consumed
+  // Output made for a read too small to take it; handed out first.
+  // Invariant: 0 <= spillAt_ <= spillCount_ <= sizeof spill_.
+  uint8_t spill_[64];
+  int32_t spillAt_ = 0;
+  int32_t spillCount_ = 0;
 };
 
 // Passes what is written through the transformer into the target stream.

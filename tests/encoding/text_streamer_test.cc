@@ -1,0 +1,401 @@
+// The text streamer over MemoryStream: byte-order marks, line formats,
+// surrogate pairs, block writes and failing streams.
+#include "encoding/text_streamer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/memory_stream.h"
+
+namespace ryx {
+namespace {
+
+using testing_support::MemoryStream;
+
+std::u16string textOf(const String& value) {
+  return value.text() ? std::u16string(value.text(), value.length()) : std::u16string();
+}
+
+String stringOf(const std::u16string& text) {
+  String value;
+  EXPECT_EQ(value.assign(text.c_str(), static_cast<int32_t>(text.size())), kResultOk);
+  return value;
+}
+
+// Every unit readChar hands out until it returns false.
+std::u16string readAllChars(ITextStreamer* streamer) {
+  std::u16string result;
+  char16_t unit = 0;
+  while (streamer->readChar(&unit)) result += unit;
+  return result;
+}
+
+struct Reader {
+  explicit Reader(const std::string& bytes, TextEncoding encoding = kEncodingUnknown, int32_t maxChunk = 0) {
+    stream = MemoryStream::create(bytes);
+    stream->setMaxChunk(maxChunk);
+    streamer = CreateTextStreamer(stream, encoding, kLineFormatNone, 0);
+  }
+  ~Reader() {
+    streamer->release();
+    EXPECT_EQ(stream->references(), 1);
+    stream->release();
+  }
+  MemoryStream* stream;
+  ITextStreamer* streamer;
+};
+
+// Writes through a streamer and returns the bytes the stream holds once
+// the streamer is released.
+template <class Write>
+std::string written(TextEncoding encoding, int32_t flags, LineFormat lineFormat, Write write) {
+  MemoryStream* stream = MemoryStream::create();
+  ITextStreamer* streamer = CreateTextStreamer(stream, encoding, lineFormat, flags);
+  EXPECT_NE(streamer, nullptr);
+  EXPECT_EQ(stream->references(), 2);
+  write(streamer);
+  streamer->release();
+  EXPECT_EQ(stream->references(), 1);
+  std::string bytes = stream->bytes();
+  stream->release();
+  return bytes;
+}
+
+// Reading.
+
+TEST(TextStreamerReadTest, ByteOrderMarkChoosesTheEncoding) {
+  static const struct {
+    std::string bytes;
+    TextEncoding given;
+    TextEncoding detected;
+    std::u16string text;
+  } cases[] = {
+      {std::string("\xFF\xFE"
+                   "A\x00",
+                   4),
+       kEncodingUtf8, kEncodingUtf16LE, u"A"},
+      {std::string("\xFE\xFF\x00"
+                   "A\x00\xE9",
+                   6),
+       kEncodingAscii, kEncodingUtf16BE, u"A\u00E9"},
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       kEncodingLatin1, kEncodingUtf8, u"caf\u00E9"},
+      {"\xE9t\xE9", kEncodingUnknown, kEncodingLatin1, u"\u00E9t\u00E9"},
+      {"\xEF\xBB", kEncodingUnknown, kEncodingLatin1, u"\u00EF\u00BB"},  // a partial mark is text
+      {"caf\xC3\xA9", kEncodingUtf8, kEncodingUtf8, u"caf\u00E9"},
+      {"x", kEncodingUtf8, kEncodingUtf8, u"x"},
+      {std::string("\xFE\xFF\x00", 3), kEncodingUtf8, kEncodingUtf16BE, u"\uFFFD"},  // half a unit left at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    for (int32_t maxChunk : {0, 1}) {
+      SCOPED_TRACE(maxChunk);
+      Reader reader(c.bytes, c.given, maxChunk);
+      EXPECT_EQ(reader.streamer->getEncoding(), c.given) << "nothing is read at creation";
+      EXPECT_EQ(readAllChars(reader.streamer), c.text);
+      EXPECT_EQ(reader.streamer->getEncoding(), c.detected);
+      EXPECT_TRUE(reader.streamer->isEndOfStream());
+    }
+  }
+}
+
+TEST(TextStreamerReadTest, MarkAloneHoldsNoCharacter) {
+  {
+    Reader reader("\xEF\xBB\xBF");
+    char16_t unit = u'?';
+    EXPECT_FALSE(reader.streamer->readChar(&unit));
+    EXPECT_EQ(unit, u'?');
+    EXPECT_TRUE(reader.streamer->isEndOfStream());
+  }
+  {
+    Reader reader("\xEF\xBB\xBF");
+    String line = stringOf(u"poison");
+    EXPECT_FALSE(reader.streamer->readLine(&line));
+    EXPECT_EQ(textOf(line), u"");
+  }
+}
+
+TEST(TextStreamerReadTest, LinesAndTheirFormats) {
+  Reader reader("a\r\nb\rc\nlast");
+  static const struct {
+    std::u16string line;
+    LineFormat format;
+  } expected[] = {{u"a", kLineFormatCRLF}, {u"b", kLineFormatCR}, {u"c", kLineFormatLF}, {u"last", kLineFormatLF}};
+  for (const auto& e : expected) {
+    String line = stringOf(u"poison");
+    ASSERT_TRUE(reader.streamer->readLine(&line));
+    EXPECT_EQ(textOf(line), e.line);
+    EXPECT_EQ(reader.streamer->getLineFormat(), e.format);
+  }
+  String line = stringOf(u"poison");
+  EXPECT_FALSE(reader.streamer->readLine(&line));
+  EXPECT_EQ(textOf(line), u"");
+}
+
+TEST(TextStreamerReadTest, EmptyLinesAndACarriageReturnAtTheEnd) {
+  Reader reader("\n\r\n\r");
+  String line = stringOf(u"poison");
+  ASSERT_TRUE(reader.streamer->readLine(&line));
+  EXPECT_EQ(textOf(line), u"");
+  EXPECT_EQ(reader.streamer->getLineFormat(), kLineFormatLF);
+  ASSERT_TRUE(reader.streamer->readLine(&line));
+  EXPECT_EQ(reader.streamer->getLineFormat(), kLineFormatCRLF);
+  ASSERT_TRUE(reader.streamer->readLine(&line));
+  EXPECT_EQ(textOf(line), u"");
+  EXPECT_EQ(reader.streamer->getLineFormat(), kLineFormatCR);
+  EXPECT_FALSE(reader.streamer->readLine(&line));
+}
+
+TEST(TextStreamerReadTest, LongLinesArriveWhole) {
+  std::string bytes;
+  std::u16string first, second;
+  for (int i = 0; i < 3000; ++i) {
+    bytes += static_cast<char>('a' + i % 26);
+    first += static_cast<char16_t>('a' + i % 26);
+  }
+  bytes += "\n";
+  for (int i = 0; i < 1025; ++i) {
+    bytes += "\xC3\xA9";
+    second += u'\u00E9';
+  }
+  Reader reader(bytes, kEncodingUtf8, 5);
+  String line;
+  ASSERT_TRUE(reader.streamer->readLine(&line));
+  EXPECT_EQ(textOf(line), first);
+  ASSERT_TRUE(reader.streamer->readLine(&line));
+  EXPECT_EQ(textOf(line), second);
+  EXPECT_FALSE(reader.streamer->readLine(&line));
+}
+
+// Characters above U+FFFF come out as surrogate pairs, not as their low 16
+// bits; malformed input reads as U+FFFD and reading goes on.
+TEST(TextStreamerReadTest, SupplementaryCharactersAsPairsAndMalformedAsReplacement) {
+  static const struct {
+    std::string bytes;
+    TextEncoding encoding;
+    std::u16string text;
+  } cases[] = {
+      {"a\xF0\x9F\x98\x80z", kEncodingUtf8, u"a\U0001F600z"},
+      {"\xF4\x8F\xBF\xBF", kEncodingUtf8, u"\U0010FFFF"},
+      {"\xF8\x88\x80\x80\x80!", kEncodingUtf8, u"\uFFFD!"},  // beyond Unicode
+      {std::string("\xD8\x3D\xDE\x00\x00"
+                   "b",
+                   6),
+       kEncodingUtf16BE, u"\U0001F600b"},
+      {"ab\xFF"
+       "cd\xC3(",
+       kEncodingUtf8, u"ab\uFFFDcd\uFFFD("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    {
+      Reader reader(c.bytes, c.encoding);
+      EXPECT_EQ(readAllChars(reader.streamer), c.text);
+    }
+    {
+      Reader reader(c.bytes, c.encoding);
+      String line;
+      ASSERT_TRUE(reader.streamer->readLine(&line));
+      EXPECT_EQ(textOf(line), c.text);
+    }
+  }
+}
+
+TEST(TextStreamerReadTest, NullStreamHasNoCharacters) {
+  ITextStreamer* streamer = CreateTextStreamer(nullptr, kEncodingUtf8, kLineFormatLF, 0);
+  ASSERT_NE(streamer, nullptr);
+  char16_t unit = u'?';
+  EXPECT_FALSE(streamer->readChar(&unit));
+  EXPECT_EQ(unit, u'?');
+  String line = stringOf(u"poison");
+  EXPECT_FALSE(streamer->readLine(&line));
+  EXPECT_EQ(textOf(line), u"");
+  EXPECT_TRUE(streamer->writeLine(&line, true)) << "a short line has nowhere to go but fails nothing";
+  streamer->release();
+}
+
+// Writing.
+
+TEST(TextStreamerWriteTest, ByteOrderMarkAndEncodings) {
+  static const struct {
+    TextEncoding encoding;
+    int32_t flags;
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
+      {kEncodingUtf16BE, 0, u"A",
+       std::string("\xFE\xFF\x00"
+                   "A",
+                   4)},
+      {kEncodingUtf16BE, kSuppressByteOrderMark, u"A",
+       std::string("\x00"
+                   "A",
+                   2)},
+      {kEncodingUtf16LE, 0, u"A\U0001F600",
+       std::string("\xFF\xFE"
+                   "A\x00\x3D\xD8\x00\xDE",
+                   8)},
+      {kEncodingUtf8, 0, u"\u00E9", "\xEF\xBB\xBF\xC3\xA9"},
+      {kEncodingUtf8, 0x10 | kSuppressByteOrderMark, u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {kEncodingAscii, 0, u"caf\u00E9", "caf?"},
+      {kEncodingLatin1, 0, u"caf\u00E9\u20AC", "caf\xE9?"},
+      {kEncodingShiftJis, 0, u"a\u3042", "a?"},
+      {kEncodingUnknown, 0, u"\u00E9", "?"},
+      // A high surrogate pairs only with a low one; otherwise it stands
+      // alone and the next unit is kept.
+      {kEncodingUtf8, kSuppressByteOrderMark,
+       u"\xD83D"
+       u"A",
+       "\xED\xA0\xBD"
+       "A"},
+      {kEncodingUtf16LE, kSuppressByteOrderMark,
+       u"\xD83D"
+       u"A",
+       std::string("\xFD\xFF"
+                   "A\x00",
+                   4)},
+      {kEncodingUtf16LE, kSuppressByteOrderMark, u"\xDE00", std::string("\xFD\xFF", 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.encoding << " " << c.bytes);
+    std::string bytes = written(c.encoding, c.flags, kLineFormatNone, [&](ITextStreamer* streamer) {
+      String text = stringOf(c.text);
+      EXPECT_TRUE(streamer->writeLine(&text, true));
+    });
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+
+TEST(TextStreamerWriteTest, WriteCharStoresUnitsUnpaired) {
+  EXPECT_EQ(written(kEncodingUtf16LE, kSuppressByteOrderMark, kLineFormatNone,
+                    [](ITextStreamer* streamer) { EXPECT_TRUE(streamer->writeChar(0xD83D)); }),
+            std::string("\xFD\xFF", 2));
+  EXPECT_EQ(written(kEncodingUtf8, kSuppressByteOrderMark, kLineFormatNone,
+                    [](ITextStreamer* streamer) { EXPECT_TRUE(streamer->writeChar(0xD83D)); }),
+            "\xED\xA0\xBD");
+}
+
+TEST(TextStreamerWriteTest, TrailingHighSurrogateFailsTheLine) {
+  std::string bytes = written(kEncodingUtf8, kSuppressByteOrderMark, kLineFormatLF, [](ITextStreamer* streamer) {
+    String text = stringOf(u"ab\xD83D");
+    EXPECT_FALSE(streamer->writeLine(&text, true));
+  });
+  EXPECT_EQ(bytes, "ab");
+}
+
+TEST(TextStreamerWriteTest, LineEndsOfEachFormat) {
+  static const struct {
+    LineFormat format;
+    std::string bytes;
+  } cases[] = {{kLineFormatNone, "ab"},
+               {kLineFormatCRLF, "a\r\nb\r\n"},
+               {kLineFormatCR, "a\rb\r"},
+               {kLineFormatLF, "a\nb\n"},
+               {7, "ab"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(written(kEncodingAscii, 0, c.format,
+                      [](ITextStreamer* streamer) {
+                        String a = stringOf(u"a");
+                        EXPECT_TRUE(streamer->writeLine(&a, true));
+                        EXPECT_TRUE(streamer->writeChar(u'b'));
+                        EXPECT_TRUE(streamer->writeNewline());
+                      }),
+              c.bytes);
+  }
+}
+
+TEST(TextStreamerWriteTest, EmptyTextWithoutLineEndStartsNothing) {
+  EXPECT_EQ(written(kEncodingUtf8, 0, kLineFormatLF,
+                    [](ITextStreamer* streamer) {
+                      String empty;
+                      EXPECT_TRUE(streamer->writeLine(&empty, false));
+                      EXPECT_TRUE(streamer->writeLine(nullptr, false));
+                    }),
+            "");
+  EXPECT_EQ(written(kEncodingUtf8, 0, kLineFormatLF,
+                    [](ITextStreamer* streamer) {
+                      String empty;
+                      EXPECT_TRUE(streamer->writeLine(&empty, true));
+                    }),
+            "\xEF\xBB\xBF\n");
+}
+
+TEST(TextStreamerWriteTest, BlocksReachTheStreamAsTheyFillAndFlushBufferWritesTheRest) {
+  MemoryStream* stream = MemoryStream::create();
+  TextStreamer* streamer = TextStreamer::create(stream, kEncodingUtf8, kLineFormatLF, kSuppressByteOrderMark);
+  ASSERT_NE(streamer, nullptr);
+  std::u16string text(700, u'x');
+  String value = stringOf(text);
+  EXPECT_TRUE(streamer->writeLine(&value, false));
+  EXPECT_EQ(stream->bytes(), std::string(512, 'x')) << "one full block, the rest waits";
+  streamer->flushBuffer();
+  EXPECT_EQ(stream->bytes(), std::string(700, 'x'));
+  EXPECT_EQ(streamer->stream(), stream);
+  EXPECT_EQ(streamer->encoding(), kEncodingUtf8);
+  streamer->release();
+  EXPECT_EQ(stream->bytes(), std::string(700, 'x'));
+  stream->release();
+}
+
+TEST(TextStreamerWriteTest, FailingStreamShowsInTheResults) {
+  MemoryStream* stream = MemoryStream::create();
+  stream->setFailAfter(100);
+  ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingAscii, kLineFormatLF, 0);
+  ASSERT_NE(streamer, nullptr);
+  String value = stringOf(std::u16string(511, u'y'));
+  EXPECT_TRUE(streamer->writeLine(&value, false));
+  EXPECT_FALSE(streamer->writeChar(u'z')) << "this call wrote the block, which fell short";
+  EXPECT_TRUE(streamer->writeChar(u'z'));
+  value = stringOf(std::u16string(600, u'y'));
+  EXPECT_FALSE(streamer->writeLine(&value, true));
+  streamer->release();
+  EXPECT_EQ(stream->bytes(), std::string(100, 'y'));
+  stream->release();
+}
+
+TEST(TextStreamerTest, WritingUsesTheEncodingOfAMarkReadBefore) {
+  MemoryStream* stream =
+      MemoryStream::create(std::string("\xFF\xFE"
+                                       "A\x00",
+                                       4));
+  ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingUtf8, kLineFormatNone, 0);
+  ASSERT_NE(streamer, nullptr);
+  char16_t unit = 0;
+  ASSERT_TRUE(streamer->readChar(&unit));
+  EXPECT_EQ(unit, u'A');
+  EXPECT_TRUE(streamer->writeChar(u'B'));
+  streamer->release();
+  // Written at the stream's position after the 4 bytes read.
+  EXPECT_EQ(stream->bytes(), std::string("\xFF\xFE"
+                                         "A\x00\xFF\xFE"
+                                         "B\x00",
+                                         8));
+  stream->release();
+}
+
+TEST(TextStreamerTest, InterfacesAndReferences) {
+  MemoryStream* stream = MemoryStream::create();
+  ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingUtf8, kLineFormatCRLF, 0);
+  ASSERT_NE(streamer, nullptr);
+  EXPECT_EQ(stream->references(), 2);
+  EXPECT_EQ(streamer->getEncoding(), kEncodingUtf8);
+  EXPECT_EQ(streamer->getLineFormat(), kLineFormatCRLF);
+  EXPECT_FALSE(streamer->isEndOfStream());
+  void* out = nullptr;
+  ASSERT_EQ(streamer->queryInterface(ITextStreamer::iid, &out), kResultOk);
+  EXPECT_EQ(out, streamer);
+  static_cast<IUnknown*>(out)->release();
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(streamer->queryInterface(IStream::iid, &out), kNoInterface);
+  EXPECT_EQ(out, nullptr);
+  streamer->release();
+  EXPECT_EQ(stream->references(), 1);
+  EXPECT_EQ(stream->bytes(), "") << "nothing is written unless text is";
+  stream->release();
+}
+
+}  // namespace
+}  // namespace ryx

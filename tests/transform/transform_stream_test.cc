@@ -1,0 +1,439 @@
+// The transform stream in both directions, over the text codecs and over
+// small test transformers, with short and failing caller streams.
+#include <gtest/gtest.h>
+#include <ryxtext/transform.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ref_ptr.h"
+#include "encoding/text_encoding.h"
+#include "support/memory_stream.h"
+
+namespace ryx {
+namespace {
+
+using testing_support::MemoryStream;
+
+std::string utf32Of(const std::u32string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 4);
+}
+
+// A transformer written for these tests: copies bytes in groups of three,
+// keeping a partial group inside (the shape of a Base64 encoder), and once
+// finish is set writes the rest and then one "!" as its trailer.
+class GroupTransformer final : public IDataTransformer {
+ public:
+  tresult queryInterface(const UID& iid, void** out) override {
+    if (iid == IUnknown::iid || iid == IDataTransformer::iid) {
+      *out = this;
+      retain();
+      return kResultOk;
+    }
+    *out = nullptr;
+    return kNoInterface;
+  }
+  uint32_t retain() override { return ++count; }
+  uint32_t release() override {
+    uint32_t left = --count;
+    if (left == 0) delete this;
+    return left;
+  }
+  tresult getBufferSizes(int32_t* inputSize, int32_t* outputSize) override {
+    *inputSize = bufferSize;
+    *outputSize = bufferSize;
+    return kResultOk;
+  }
+  tresult open(int32_t, int32_t) override { return openResult; }
+  tresult close() override {
+    ++closes;
+    return kResultOk;
+  }
+  void reset() override {}
+  tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override {
+    uint32_t in = 0, out = 0;
+    while (in < buffers->inputSize) {
+      if (pendingCount == 2 && buffers->outputSize - out < 3) break;  // no room for the group it completes
+      pending[pendingCount++] = buffers->input[in++];
+      if (pendingCount == 3) {
+        std::memcpy(buffers->output + out, pending, 3);
+        out += 3;
+        pendingCount = 0;
+      }
+    }
+    if (buffers->finish && in == buffers->inputSize && !trailerWritten &&
+        buffers->outputSize - out >= static_cast<uint32_t>(pendingCount) + 1) {
+      std::memcpy(buffers->output + out, pending, pendingCount);
+      out += pendingCount;
+      pendingCount = 0;
+      buffers->output[out++] = '!';
+      trailerWritten = true;
+    }
+    *consumed = static_cast<int32_t>(in);
+    *produced = static_cast<int32_t>(out);
+    return kResultOk;
+  }
+
+  uint32_t count = 1;
+  int32_t bufferSize = 16384;
+  tresult openResult = kResultOk;
+  int closes = 0;
+  bool trailerWritten = false;
+  uint8_t pending[3] = {};
+  int pendingCount = 0;
+};
+
+IStream* create(IStream* stream, IDataTransformer* transformer, bool direction) {
+  return CreateTransformStream(stream, transformer, direction);
+}
+
+// Creation and identity.
+
+TEST(TransformStreamTest, CreationFailsWithoutTransformerOrWhenOpenFails) {
+  MemoryStream* target = MemoryStream::create();
+  EXPECT_EQ(create(target, nullptr, kTransformStreamWrite), nullptr);
+  EXPECT_EQ(create(target, nullptr, kTransformStreamRead), nullptr);
+  GroupTransformer* transformer = new GroupTransformer;
+  EXPECT_EQ(create(nullptr, transformer, kTransformStreamRead), nullptr);
+  transformer->openResult = kResultFalse;
+  EXPECT_EQ(create(target, transformer, kTransformStreamWrite), nullptr);
+  EXPECT_EQ(create(target, transformer, kTransformStreamRead), nullptr);
+  // The half-made streams gave back every reference they took.
+  EXPECT_EQ(target->references(), 1);
+  EXPECT_EQ(transformer->count, 1u);
+  transformer->release();
+  target->release();
+}
+
+TEST(TransformStreamTest, InterfacesOfEachDirection) {
+  MemoryStream* target = MemoryStream::create();
+  GroupTransformer* transformer = new GroupTransformer;
+  IStream* writing = create(target, transformer, kTransformStreamWrite);
+  IStream* reading = create(target, transformer, kTransformStreamRead);
+  ASSERT_NE(writing, nullptr);
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(target->references(), 3);
+  EXPECT_EQ(transformer->count, 3u);
+
+  void* out = nullptr;
+  ASSERT_EQ(writing->queryInterface(IStream::iid, &out), kResultOk);
+  EXPECT_EQ(out, writing);
+  static_cast<IUnknown*>(out)->release();
+  ASSERT_EQ(writing->queryInterface(ITransformStream::iid, &out), kResultOk);
+  EXPECT_EQ(out, writing) << "IStream and ITransformStream at the same pointer";
+  static_cast<IUnknown*>(out)->release();
+  ASSERT_EQ(writing->queryInterface(IUnknown::iid, &out), kResultOk);
+  static_cast<IUnknown*>(out)->release();
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(writing->queryInterface(IMemoryStream::iid, &out), kNoInterface);
+  EXPECT_EQ(out, nullptr);
+
+  ASSERT_EQ(reading->queryInterface(IStream::iid, &out), kResultOk);
+  EXPECT_EQ(out, reading);
+  static_cast<IUnknown*>(out)->release();
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(reading->queryInterface(ITransformStream::iid, &out), kNoInterface);
+  EXPECT_EQ(out, nullptr);
+
+  char byte = 'x';
+  EXPECT_EQ(writing->read(&byte, 1), -1);
+  EXPECT_EQ(reading->write(&byte, 1), -1);
+  EXPECT_EQ(writing->seek(0, 0), -1);
+  EXPECT_EQ(reading->seek(0, 0), -1);
+  EXPECT_FALSE(writing->isSeekable());
+  EXPECT_FALSE(reading->isSeekable());
+
+  writing->release();
+  reading->release();
+  EXPECT_EQ(target->references(), 1);
+  EXPECT_EQ(transformer->count, 1u);
+  EXPECT_EQ(transformer->closes, 2);
+  transformer->release();
+  target->release();
+}
+
+// Writing.
+
+TEST(WritingTransformStreamTest, GroupsWaitForFlushAndTellCountsConsumedBytes) {
+  MemoryStream* target = MemoryStream::create();
+  GroupTransformer* transformer = new GroupTransformer;
+  IStream* stream = create(target, transformer, kTransformStreamWrite);
+  transformer->release();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->write("abcd", 4), 4);
+  EXPECT_EQ(target->bytes(), "abc");
+  EXPECT_EQ(stream->write("efghij", 6), 6);
+  EXPECT_EQ(target->bytes(), "abcdefghi");
+  EXPECT_EQ(stream->tell(), 10) << "the partial group was consumed";
+  ITransformStream* transform = nullptr;
+  ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
+  EXPECT_EQ(transform->flush(), kResultOk);
+  EXPECT_EQ(target->bytes(), "abcdefghij!");
+  EXPECT_EQ(stream->tell(), 10);
+  transform->release();
+  stream->release();
+  EXPECT_EQ(target->bytes(), "abcdefghij!") << "the trailer is written once";
+  target->release();
+}
+
+TEST(WritingTransformStreamTest, ReleaseWithoutWritingStillCompletesTheOutput) {
+  MemoryStream* target = MemoryStream::create();
+  GroupTransformer* transformer = new GroupTransformer;
+  IStream* stream = create(target, transformer, kTransformStreamWrite);
+  ASSERT_NE(stream, nullptr);
+  stream->release();
+  EXPECT_EQ(target->bytes(), "!");
+  EXPECT_EQ(transformer->closes, 1);
+  transformer->release();
+  target->release();
+}
+
+TEST(WritingTransformStreamTest, EncodesCodePointsInBlocksOfTheBufferSize) {
+  MemoryStream* target = MemoryStream::create();
+  IDataTransformer* encoder = createTextEncoder(kEncodingUtf8);
+  IStream* stream = create(target, encoder, kTransformStreamWrite);
+  encoder->release();
+  ASSERT_NE(stream, nullptr);
+  std::u32string text;
+  for (int i = 0; i < 20000; ++i) text += (i % 3 == 0) ? U'\u00E9' : U'a';
+  std::string input = utf32Of(text);
+  EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), static_cast<int32_t>(input.size()));
+  EXPECT_EQ(stream->tell(), static_cast<int64_t>(input.size()));
+  stream->release();
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected += (i % 3 == 0) ? "\xC3\xA9" : "a";
+  EXPECT_EQ(target->bytes(), expected);
+  target->release();
+}
+
+TEST(WritingTransformStreamTest, TransformerThatStopsConsumingShortensWrite) {
+  MemoryStream* target = MemoryStream::create();
+  IDataTransformer* encoder = createTextEncoder(kEncodingUtf16BE);
+  IStream* stream = create(target, encoder, kTransformStreamWrite);
+  encoder->release();
+  ASSERT_NE(stream, nullptr);
+  // Two whole code points and half of a third: the half is not consumed.
+  std::string input = utf32Of(U"AB") + std::string("\x43\x00", 2);
+  EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), 8);
+  EXPECT_EQ(stream->tell(), 8);
+  stream->release();
+  EXPECT_EQ(target->bytes(), std::string("\x00"
+                                         "A\x00"
+                                         "B",
+                                         4));
+  target->release();
+}
+
+// A target that takes fewer bytes than offered: write reports only what
+// reached it, and flush answers kResultFalse.
+TEST(WritingTransformStreamTest, ShortTargetWriteIsReported) {
+  static const struct {
+    int64_t failAfter;
+    int32_t maxChunk;
+    int32_t codePoints;
+    int32_t expectedWritten;  // bytes of input reported written
+  } cases[] = {
+      {5, 0, 16, 0},                 // the first block fails
+      {16384, 0, 20000, 16384 * 4},  // the second block fails
+      {-1, 1, 10, 0},                // the target takes one byte per call
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failAfter);
+    MemoryStream* target = MemoryStream::create();
+    target->setFailAfter(c.failAfter);
+    target->setMaxChunk(c.maxChunk);
+    IDataTransformer* encoder = createTextEncoder(kEncodingAscii);
+    IStream* stream = create(target, encoder, kTransformStreamWrite);
+    encoder->release();
+    ASSERT_NE(stream, nullptr);
+    std::string input = utf32Of(std::u32string(c.codePoints, U'x'));
+    EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), c.expectedWritten);
+    ITransformStream* transform = nullptr;
+    ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
+    EXPECT_EQ(transform->flush(), kResultFalse);
+    EXPECT_EQ(transform->flush(), kResultOk) << "nothing failed since the last flush";
+    transform->release();
+    stream->release();
+    target->release();
+  }
+}
+
+TEST(WritingTransformStreamTest, FlushReportsAShortWriteOfItsOwnOutput) {
+  MemoryStream* target = MemoryStream::create();
+  target->setFailAfter(3);
+  GroupTransformer* transformer = new GroupTransformer;
+  IStream* stream = create(target, transformer, kTransformStreamWrite);
+  transformer->release();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->write("abcde", 5), 5);
+  ITransformStream* transform = nullptr;
+  ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
+  EXPECT_EQ(transform->flush(), kResultFalse);
+  EXPECT_EQ(target->bytes(), "abc");
+  transform->release();
+  stream->release();
+  target->release();
+}
+
+TEST(WritingTransformStreamTest, ChainedStreamsFlushInOrderOnRelease) {
+  // Code points through a UTF-8 encoder into the group transformer into
+  // memory: releasing the first stream completes both.
+  MemoryStream* target = MemoryStream::create();
+  GroupTransformer* group = new GroupTransformer;
+  IStream* second = create(target, group, kTransformStreamWrite);
+  group->release();
+  ASSERT_NE(second, nullptr);
+  IDataTransformer* encoder = createTextEncoder(kEncodingUtf8);
+  IStream* first = create(second, encoder, kTransformStreamWrite);
+  encoder->release();
+  second->release();  // the first stream keeps it
+  ASSERT_NE(first, nullptr);
+  std::string input = utf32Of(U"h\u00E9llow");
+  EXPECT_EQ(first->write(input.data(), static_cast<int32_t>(input.size())), static_cast<int32_t>(input.size()));
+  EXPECT_EQ(target->bytes(), "h\xC3\xA9llo");
+  first->release();
+  EXPECT_EQ(target->bytes(), "h\xC3\xA9llow!");
+  EXPECT_EQ(target->references(), 1);
+  target->release();
+}
+
+TEST(WritingTransformStreamTest, SetTargetStreamSwitchesTheTarget) {
+  MemoryStream* one = MemoryStream::create();
+  MemoryStream* two = MemoryStream::create();
+  GroupTransformer* transformer = new GroupTransformer;
+  IStream* stream = create(one, transformer, kTransformStreamWrite);
+  transformer->release();
+  ASSERT_NE(stream, nullptr);
+  ITransformStream* transform = nullptr;
+  ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
+  EXPECT_EQ(stream->write("abcd", 4), 4);
+  EXPECT_EQ(transform->setTargetStream(two), kResultOk);
+  EXPECT_EQ(one->references(), 1);
+  EXPECT_EQ(two->references(), 2);
+  EXPECT_EQ(stream->write("ef", 2), 2);
+  transform->release();
+  stream->release();
+  EXPECT_EQ(one->bytes(), "abc");
+  EXPECT_EQ(two->bytes(), "def!");
+  EXPECT_EQ(two->references(), 1);
+  one->release();
+  two->release();
+}
+
+// Reading.
+
+std::string readAll(IStream* stream, int32_t chunk) {
+  std::string result;
+  std::vector<char> buffer(chunk);
+  for (int guard = 0; guard < 1000000; ++guard) {
+    int32_t n = stream->read(buffer.data(), chunk);
+    if (n <= 0) return result;
+    EXPECT_LE(n, chunk);
+    result.append(buffer.data(), n);
+  }
+  ADD_FAILURE() << "read never ended";
+  return result;
+}
+
+TEST(ReadingTransformStreamTest, DecodesInAnyChunkSizeFromAShortReadingSource) {
+  std::string text = "plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 and a bad byte \xFF here";
+  std::string expected = utf32Of(U"plain \u00E9t\u00E9 \u20AC \U0001F600 and a bad byte \uFFFD here");
+  static const struct {
+    int32_t sourceChunk;
+    int32_t readChunk;
+  } cases[] = {{0, 4096}, {1, 4}, {1, 8}, {3, 12}, {0, 4}, {7, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sourceChunk << " " << c.readChunk);
+    MemoryStream* source = MemoryStream::create(text);
+    source->setMaxChunk(c.sourceChunk);
+    IDataTransformer* decoder = createTextDecoder(kEncodingUtf8);
+    IStream* stream = create(source, decoder, kTransformStreamRead);
+    decoder->release();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(readAll(stream, c.readChunk), expected);
+    EXPECT_EQ(stream->tell(), static_cast<int64_t>(expected.size()));
+    char byte;
+    EXPECT_EQ(stream->read(&byte, 1), 0) << "stays at its end";
+    stream->release();
+    source->release();
+  }
+}
+
+TEST(ReadingTransformStreamTest, OneByteReadsYieldTheSameBytesAsOneLargeRead) {
+  std::string text(40000, 'q');
+  for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+  MemoryStream* source = MemoryStream::create(text);
+  GroupTransformer* transformer = new GroupTransformer;
+  IStream* stream = create(source, transformer, kTransformStreamRead);
+  transformer->release();
+  ASSERT_NE(stream, nullptr);
+  std::string got = readAll(stream, 1);
+  EXPECT_EQ(got.size(), text.size() + 1);
+  EXPECT_TRUE(got == text + "!");
+  stream->release();
+  source->release();
+}
+
+// A read with less room than one decoded character neither spins nor looks
+// like the end: the character's bytes come out in turn.
+TEST(ReadingTransformStreamTest, ReadsSmallerThanACharacterHandOutItsBytesInTurn) {
+  MemoryStream* source = MemoryStream::create("ABC");
+  IDataTransformer* decoder = createTextDecoder(kEncodingLatin1);
+  IStream* stream = create(source, decoder, kTransformStreamRead);
+  decoder->release();
+  ASSERT_NE(stream, nullptr);
+  std::string got;
+  char out[8];
+  for (int32_t chunk : {3, 2, 1, 5, 7, 7}) {
+    std::memset(out, 0x55, sizeof out);
+    int32_t n = stream->read(out, chunk);
+    ASSERT_GE(n, 0);
+    ASSERT_LE(n, chunk);
+    got.append(out, n);
+  }
+  EXPECT_EQ(got, utf32Of(U"ABC"));
+  EXPECT_EQ(stream->tell(), 12);
+  EXPECT_EQ(stream->read(out, 4), 0);
+  stream->release();
+  source->release();
+}
+
+TEST(ReadingTransformStreamTest, FailingSourceEndsTheInput) {
+  MemoryStream* source = MemoryStream::create("abcdefgh");
+  source->setFailAfter(5);
+  IDataTransformer* decoder = createTextDecoder(kEncodingAscii);
+  IStream* stream = create(source, decoder, kTransformStreamRead);
+  decoder->release();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(readAll(stream, 64), utf32Of(U"abcde"));
+  stream->release();
+  source->release();
+}
+
+TEST(ReadingTransformStreamTest, TruncatedSequenceAtTheEndIsReplacedNotLost) {
+  MemoryStream* source = MemoryStream::create("ok\xE2\x82");
+  IDataTransformer* decoder = createTextDecoder(kEncodingUtf8);
+  IStream* stream = create(source, decoder, kTransformStreamRead);
+  decoder->release();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(readAll(stream, 4), utf32Of(U"ok\uFFFD"));
+  stream->release();
+  source->release();
+}
+
+TEST(ReadingTransformStreamTest, TinyBufferOfTheTransformerStillMovesEverything) {
+  std::string text = "0123456789abcdefghij";
+  MemoryStream* source = MemoryStream::create(text);
+  GroupTransformer* transformer = new GroupTransformer;
+  transformer->bufferSize = 4;
+  IStream* stream = create(source, transformer, kTransformStreamRead);
+  transformer->release();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(readAll(stream, 5), text + "!");
+  stream->release();
+  source->release();
+}
+
+}  // namespace
+}  // namespace ryx
