@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include <ryxtext/strings.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -102,6 +104,24 @@ bool readTextOperand(std::string_view operand, std::string& out) {
   return true;
 }
 
+bool loadText(const Command& command, std::string_view operand, String& text, int& status) {
+  std::string utf8;
+  std::u16string units;
+  if (!readTextOperand(operand, utf8)) {
+    status = kExitFailure;
+    return false;
+  }
+  if (!utf8ToUtf16(utf8, units)) {
+    status = fail(std::string(command.name) + ": TEXT is not valid UTF-8");
+    return false;
+  }
+  if (text.assign(units.c_str(), static_cast<int32_t>(units.size())) != kResultOk) {
+    status = fail(std::string(command.name) + ": out of memory");
+    return false;
+  }
+  return true;
+}
+
 bool utf8ToUtf16(std::string_view in, std::u16string& out) {
   out.clear();
   size_t i = 0;
@@ -168,8 +188,6 @@ std::string utf16ToUtf8(const char16_t* in, size_t length) {
   return out;
 }
 
-bool writeOut(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-}
+bool writeOut(std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size(); }
 
 }  // namespace tool

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class String;
+
 namespace tool {
 
 // Exit codes.
@@ -56,6 +58,11 @@ bool readWhole(std::string_view path, std::string& out);
 // A TEXT operand: the argument itself as UTF-8, or standard input when it
 // is "-" (one trailing newline removed).
 bool readTextOperand(std::string_view operand, std::string& out);
+
+// Loads a TEXT operand (see readTextOperand) into a String value. False with
+// a message on standard error and the exit code in `status` when it cannot
+// be read, is not valid UTF-8, or memory runs out.
+bool loadText(const Command& command, std::string_view operand, String& text, int& status);
 
 // Strict UTF-8 to UTF-16 and back. utf8ToUtf16 fails on malformed input.
 bool utf8ToUtf16(std::string_view in, std::u16string& out);

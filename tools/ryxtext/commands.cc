@@ -4,6 +4,7 @@
 namespace tool {
 
 extern const Command kStringInfoCommand;
+extern const Command kStrCommand;
 extern const Command kBase64Command;
 extern const Command kBase32Command;
 extern const Command kBase16Command;
@@ -14,6 +15,7 @@ extern const Command kCrc32Command;
 const std::vector<const Command*>& commands() {
   static const std::vector<const Command*> table = {
       &kStringInfoCommand,
+      &kStrCommand,
       &kBase64Command,
       &kBase32Command,
       &kBase16Command,

@@ -8,25 +8,6 @@
 namespace tool {
 namespace {
 
-// Loads UTF-8 TEXT into a String value. False with a message on failure.
-bool loadText(const Command& command, std::string_view operand, String& text, int& status) {
-  std::string utf8;
-  std::u16string units;
-  if (!readTextOperand(operand, utf8)) {
-    status = kExitFailure;
-    return false;
-  }
-  if (!utf8ToUtf16(utf8, units)) {
-    status = fail(std::string(command.name) + ": TEXT is not valid UTF-8");
-    return false;
-  }
-  if (text.assign(units.c_str(), static_cast<int32_t>(units.size())) != kResultOk) {
-    status = fail(std::string(command.name) + ": out of memory");
-    return false;
-  }
-  return true;
-}
-
 int runStringInfo(const std::vector<std::string_view>& args);
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The `str` command, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include "support/tool_runner.h"
+
+namespace {
+
+using testing_support::runTool;
+using testing_support::ToolResult;
+
+TEST(StrCommandTest, PrintsEachSubcommandsResult) {
+  static const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {{"str", "compare", "a", "A"}, "", "-1\n"},
+      {{"str", "compare", "a", "A", "--ignore-case"}, "", "0\n"},
+      {{"str", "compare", "B", "a"}, "", "1\n"},  // collation order, not code-unit order
+      {{"str", "compare", "e", "\xc3\xa9", "--ignore-diacritics"}, "", "0\n"},
+      {{"str", "compare", "E", "\xc3\xa9", "--ignore-diacritics", "--ignore-case"}, "", "0\n"},
+      {{"str", "find", "abcb", "b"}, "", "1\n"},
+      {{"str", "find", "abcb", "b", "--reverse"}, "", "3\n"},
+      {{"str", "find", "abcb", "B", "--ignore-case"}, "", "1\n"},
+      {{"str", "find", "abcb", "x"}, "", "-1\n"},
+      {{"str", "find",
+        "\xf0\x9f\x98\x80"
+        "a",
+        "a"},
+       "",
+       "2\n"},  // UTF-16 units
+      {{"str", "fold", "\xc2\xab\xc3\x84\xc2\xbb"}, "", "\"Ae\"\n"},
+      {{"str", "upper",
+        "stra\xc3\x9f"
+        "e \xc3\xa9"},
+       "",
+       "STRA\xc3\x9f"
+       "E \xc3\x89\n"},
+      {{"str", "lower", "\xc3\x89T\xc3\x89"}, "", "\xc3\xa9t\xc3\xa9\n"},
+      {{"str", "capitalize", "hello world-wide"}, "", "Hello World-Wide\n"},
+      {{"str", "trim", "\t a b \r\n"}, "", "a b\n"},
+      {{"str", "trim", "\va"}, "", "\va\n"},
+      {{"str", "tokenize", "a,,b,", ","}, "", "a\t,\nb\t,\n"},
+      {{"str", "tokenize", "a,,b,", ",", "--keep-empty"}, "", "a\t,\n\t,\nb\t,\n"},
+      {{"str", "tokenize", "a b;c", " ;"}, "", "a\t \nb\t;\nc\t\n"},
+      {{"str", "tokenize", "abc", ""}, "", "abc\t\n"},
+      {{"str", "tokenize", "", ","}, "", ""},
+      {{"str", "tokenize", "-", ","}, "a\\b\tc,d\n", "a\\\\b\\tc\t,\nd\t\n"},  // escaped, one token a line
+      {{"str", "upper", "-"}, "from stdin\n", "FROM STDIN\n"},
+      {{"str", "find", "-", "in"}, "text in\n", "5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    ToolResult result = runTool(c.args, c.input);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.expected);
+  }
+}
+
+TEST(StrCommandTest, RefusesBadCommandLines) {
+  static const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"str"}, 2, "expected a subcommand"},
+      {{"str", "bogus"}, 2, "unknown subcommand 'bogus'"},
+      {{"str", "compare", "a"}, 2, "compare expects A and B"},
+      {{"str", "find", "a", "b", "c"}, 2, "find expects TEXT and SEARCH"},
+      {{"str", "fold"}, 2, "fold expects one TEXT"},
+      {{"str", "tokenize", "a"}, 2, "tokenize expects TEXT and DELIMITERS"},
+      {{"str", "compare", "-", "-"}, 2, "only one operand"},
+      {{"str", "upper", "a", "--ignore-case"}, 2, "unknown option --ignore-case"},
+      {{"str", "upper", "\xff"}, 1, "not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ToolResult result = runTool(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+  }
+}
+
+}  // namespace
