@@ -2,6 +2,7 @@
 #ifndef RYXTEXT_RYXTEXT_H_
 #define RYXTEXT_RYXTEXT_H_
 
+#include <ryxtext/collections.h>
 #include <ryxtext/core.h>
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>

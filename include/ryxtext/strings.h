@@ -358,4 +358,220 @@ class String {
   char16_t* const* text_ = &kNoText;  // the object's character pointer
 };
 
+// ---- 8-bit strings, constant strings, hashing and variant strings ----
+
+// The 8-bit string object: a reference-counted block of bytes holding a
+// NUL-terminated text (ASCII, UTF-8 or another 8-bit encoding, as the
+// context says). Usually reached through a CString value.
+struct IMutableCString : IUnknown {
+  // Sizes the block for a text of `length` bytes and its NUL: the block is
+  // ((length + 1) rounded down to a multiple of 16) + 16 bytes. length <= 0
+  // frees the block (getText then returns null). Writes no byte: the caller
+  // stores the text and its NUL. False when the heap refuses (the old block
+  // and text stay); true otherwise, also when the size is unchanged.
+  virtual bool resize(int32_t length) = 0;
+  // The bytes (NUL-terminated once text has been stored); null when the
+  // object has no block. Valid until the next resize.
+  virtual char* getText() = 0;
+  // A new object (owned, one reference) with a copy of the text, without a
+  // block when the text is empty; null when out of memory.
+  virtual IMutableCString* clone() = 0;
+
+  static constexpr UID iid = {0x793CF11A, 0xED86, 0x4913, {0x93, 0x0E, 0x08, 0x0D, 0x8F, 0x39, 0x15, 0x0D}};
+};
+
+class CString;
+struct Variant;
+
+// A new 8-bit string (owned, one reference) holding a copy of `text`; null
+// or empty text gives an object without a block. When the block for the
+// text is refused the object is returned without text. Null only when the
+// object itself cannot be allocated.
+RYXTEXT_API IMutableCString* CreateMutableCString(const char* text);
+
+// The shared constant string for the 8-bit `text` (not null), each byte
+// widened to one unit as a signed value (bytes 0x80-0xFF become
+// U+FF80-U+FFFF, so keep constant texts ASCII). Borrowed: the value lives
+// until the library is unloaded; copy it to keep the text, never change its
+// object. The same pointer for the same text on every call and thread; an
+// empty text gives an empty string of its own. Null when out of memory.
+// Thread-safe.
+RYXTEXT_API const String* GetConstantString(const char* text);
+
+// The shared constant 8-bit string for `text` (not null): a value whose
+// text holds the same bytes. Borrowed, valid until unload, the same pointer
+// for the same text; an empty text gives a value with empty text and no
+// object. Null when out of memory. Thread-safe.
+RYXTEXT_API const CString* GetConstantCString(const char* text);
+
+// The 8-bit hash of the constant tables, 0 to 0x7FFFFFFF, of the bytes of
+// `text` (not null) before its NUL taken as signed values: only the length
+// and the first two and last two bytes count. Thread-safe.
+RYXTEXT_API int32_t HashCString(const char* text);
+
+// The most specific value `text` reads as: kVariantInt when it is an
+// integer (digits with an optional leading "-"), kVariantFloat when it is a
+// decimal or exponent number, otherwise kVariantString referring to the
+// text's string object WITHOUT a reference (valid while `text` holds it).
+// Only digits, "+", "-", ".", "E" and "e" (at most two signs and one dot)
+// make a number; white space does not. A shared string or object held by
+// `result` is released first. Always kResultOk.
+RYXTEXT_API tresult ParseVariantString(Variant& result, const String& text);
+
+// The caller-side 8-bit string value: a text pointer and the object that
+// owns it (one reference), or no object while the text is a literal this
+// value does not own. Copies share the object; a copy of a literal owns a
+// copy of its text. Every change goes through unshare() (copy on write).
+// A copy made while memory runs out is empty. Thread safety: a value is
+// used by one thread at a time.
+class CString {
+ public:
+  CString() = default;
+  // Points at `literal` (null: empty) without copying it; the literal must
+  // outlive this value and the value's changes (which copy it first).
+  CString(const char* literal) : text_(const_cast<char*>(literal)) {}
+  CString(const CString& other) { copyFrom(other); }
+  CString(CString&& other) noexcept : text_(other.text_), string_(other.string_) {
+    other.text_ = nullptr;
+    other.string_ = nullptr;
+  }
+  CString& operator=(const CString& other) {
+    if (this != &other) {
+      IMutableCString* old = string_;
+      copyFrom(other);
+      if (old) old->release();
+    }
+    return *this;
+  }
+  CString& operator=(CString&& other) noexcept {
+    if (this != &other) {
+      if (string_) string_->release();
+      text_ = other.text_;
+      string_ = other.string_;
+      other.text_ = nullptr;
+      other.string_ = nullptr;
+    }
+    return *this;
+  }
+  ~CString() {
+    if (string_) string_->release();
+  }
+
+  // Takes over a reference the caller owns; the text is the object's.
+  static CString adopt(IMutableCString* string) {
+    CString value;
+    value.string_ = string;
+    value.text_ = string ? string->getText() : nullptr;
+    return value;
+  }
+
+  // The NUL-terminated bytes; null counts as the empty text.
+  const char* text() const { return text_; }
+  bool isEmpty() const { return !text_ || !text_[0]; }
+  int32_t length() const { return text_ ? static_cast<int32_t>(strlen(text_)) : 0; }
+  // The owning object, borrowed; null for a literal or the empty value.
+  IMutableCString* get() const { return string_; }
+
+  // Releases the text: the value becomes empty.
+  void clear() {
+    if (string_) string_->release();
+    string_ = nullptr;
+    text_ = nullptr;
+  }
+
+  // Makes this value the only holder of an object of its own, creating one
+  // from a literal's text or cloning a shared one. False when out of memory
+  // (the value is then unchanged).
+  bool unshare() {
+    if (!string_) {
+      IMutableCString* created = CreateMutableCString(text_);
+      if (!created) return false;
+      if (!isEmpty() && !created->getText()) {
+        created->release();
+        return false;
+      }
+      string_ = created;
+      text_ = created->getText();
+      return true;
+    }
+    if (string_->retain() == 2) {
+      string_->release();
+      return true;
+    }
+    string_->release();
+    IMutableCString* copy = string_->clone();
+    if (!copy) return false;
+    if (!isEmpty() && !copy->getText()) {
+      copy->release();
+      return false;
+    }
+    string_->release();
+    string_ = copy;
+    text_ = copy->getText();
+    return true;
+  }
+
+  // Appends `length` bytes (-1: up to the NUL) of `bytes` (null: nothing).
+  // Nothing changes when memory runs out. `bytes` may point into this
+  // value's own text.
+  void append(const char* bytes, int32_t length = -1) {
+    if (!bytes) return;
+    if (length < 0) {
+      size_t n = strlen(bytes);
+      if (n > 0x7FFFFFF0u) return;
+      length = static_cast<int32_t>(n);
+    }
+    if (length == 0) return;
+    int32_t current = this->length();
+    if (length > 0x7FFFFFF0 - current) return;
+    // A source inside our own text moves with the block: keep its offset.
+    bool own = text_ && bytes >= text_ && bytes <= text_ + current;
+    intptr_t offset = own ? bytes - text_ : 0;
+    if (!unshare() || !string_->resize(current + length)) return;
+    text_ = string_->getText();
+    if (own) bytes = text_ + offset;
+    memmove(text_ + current, bytes, static_cast<size_t>(length));
+    text_[current + length] = 0;
+  }
+
+  // Appends the text of `string` converted to `encoding` (one of the 8-bit
+  // encodings of IString::toCString). Nothing changes when memory runs out
+  // or the conversion fails.
+  void append(const String& string, TextEncoding encoding) {
+    int32_t units = string.length();
+    if (units <= 0 || !string.get()) return;
+    int64_t perUnit = 1;
+    if (encoding == kEncodingShiftJis || encoding == kEncodingUtf16LE || encoding == kEncodingUtf16BE) perUnit = 2;
+    if (encoding == kEncodingUtf8) perUnit = 4;
+    int32_t current = length();
+    int64_t room = perUnit * units + 1;
+    if (room > 0x7FFFFFF0 - static_cast<int64_t>(current)) return;
+    if (!unshare() || !string_->resize(current + static_cast<int32_t>(room))) return;
+    text_ = string_->getText();
+    text_[current] = 0;
+    if (string->toCString(encoding, text_ + current, static_cast<int32_t>(room)) != kResultOk)
+      text_[current] = 0;  // a failed conversion leaves no defined bytes: undo
+  }
+
+ private:
+  // Takes other's text and object; a literal's non-empty text is copied
+  // into an object of this value's own (empty when that fails), and an
+  // empty literal becomes null, so a copy never points at a literal.
+  void copyFrom(const CString& other) {
+    text_ = other.text_;
+    string_ = other.string_;
+    if (string_) {
+      string_->retain();
+    } else if (isEmpty()) {
+      text_ = nullptr;
+    } else {
+      string_ = CreateMutableCString(text_);
+      text_ = string_ ? string_->getText() : nullptr;
+    }
+  }
+
+  char* text_ = nullptr;               // NUL-terminated bytes, or null
+  IMutableCString* string_ = nullptr;  // owns text_ with one reference, or null
+};
+
 #endif  // RYXTEXT_STRINGS_H_

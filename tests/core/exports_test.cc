@@ -15,6 +15,13 @@ namespace {
 // The exports built so far, by name.
 const std::set<std::string> kExpectedExports = {
     "GetEmptyString",
+    "GetConstantString",
+    "GetConstantCString",
+    "CreateMutableCString",
+    "HashCString",
+    "ParseVariantString",
+    "CreateStringDictionary",
+    "CreateCStringDictionary",
     "GetUnicodeUtilities",
     "CreateTransformStream",
     "CreateTextStreamer",

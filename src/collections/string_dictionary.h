@@ -1,0 +1,95 @@
+// StringDictionary and CStringDictionary: the ordered key/value lists
+// behind IStringDictionary and ICStringDictionary.
+#ifndef RYXTEXT_COLLECTIONS_STRING_DICTIONARY_H_
+#define RYXTEXT_COLLECTIONS_STRING_DICTIONARY_H_
+
+#include <ryxtext/collections.h>
+
+#include "collections/entry_array.h"
+#include "core/object.h"
+
+namespace ryx {
+
+// A key and a value, each holding a reference to its object.
+template <class Value>
+struct DictionaryEntry {
+  Value key;
+  Value value;
+
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return heap::allocate(size); }
+  static void operator delete(void* block, size_t size) noexcept { heap::freeSized(block, size); }
+  static void* operator new(size_t size) = delete;
+};
+
+// Unicode keys and values; keys compared with IString::compare.
+// Thread safety: one thread at a time.
+class StringDictionary final : public ObjectImpl<IStringDictionary> {
+ public:
+  using Entry = DictionaryEntry<String>;
+
+  // A new empty, case-sensitive dictionary; null when out of memory.
+  static StringDictionary* create() { return new (std::nothrow) StringDictionary; }
+
+  bool isCaseSensitive() override { return caseSensitive_; }
+  void setCaseSensitive(bool caseSensitive) override { caseSensitive_ = caseSensitive; }
+  int32_t countEntries() override { return entries_.count(); }
+  const String& getKeyAt(int32_t index) override;
+  const String& getValueAt(int32_t index) override;
+  const String& lookupValue(const String& key) override;
+  void setEntry(const String& key, const String& value) override;
+  void appendEntry(const String& key, const String& value) override;
+  void removeEntry(const String& key) override;
+  void removeAll() override { entries_.clear(); }
+  void copyFrom(IStringDictionary* other) override;
+  void convertTo(ICStringDictionary* target, TextEncoding encoding) override;
+
+  // Entries the array has room for, for tests of its growth.
+  int32_t capacity() const { return entries_.capacity(); }
+
+ private:
+  StringDictionary() = default;
+  ~StringDictionary() override = default;
+
+  // Index of the first entry whose key equals `key`; -1 when none.
+  int32_t find(const String& key);
+
+  bool caseSensitive_ = true;
+  EntryArray<Entry> entries_;
+};
+
+// 8-bit keys and values; keys compared byte for byte or with ASCII case
+// folding. Thread safety: one thread at a time.
+class CStringDictionary final : public ObjectImpl<ICStringDictionary> {
+ public:
+  using Entry = DictionaryEntry<CString>;
+
+  static CStringDictionary* create() { return new (std::nothrow) CStringDictionary; }
+
+  bool isCaseSensitive() override { return caseSensitive_; }
+  void setCaseSensitive(bool caseSensitive) override { caseSensitive_ = caseSensitive; }
+  int32_t countEntries() override { return entries_.count(); }
+  const CString& getKeyAt(int32_t index) override;
+  const CString& getValueAt(int32_t index) override;
+  const CString& lookupValue(const CString& key) override;
+  void setEntry(const CString& key, const CString& value) override;
+  void appendEntry(const CString& key, const CString& value) override;
+  void removeEntry(const CString& key) override;
+  void removeAll() override { entries_.clear(); }
+  void copyFrom(ICStringDictionary* other) override;
+  void convertTo(IStringDictionary* target, TextEncoding encoding) override;
+
+  int32_t capacity() const { return entries_.capacity(); }
+
+ private:
+  CStringDictionary() = default;
+  ~CStringDictionary() override = default;
+
+  int32_t find(const CString& key);
+
+  bool caseSensitive_ = true;
+  EntryArray<Entry> entries_;
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_COLLECTIONS_STRING_DICTIONARY_H_

@@ -1,0 +1,457 @@
+// IStringFormatter on the string object: numbers read from and appended to
+// the text, and the template language of appendFormat and scanFormat.
+// Reached only through the object's own IString operations.
+//
+// Number text is ASCII and goes through the C library in the "C" locale,
+// whatever locale the host has set. The 64-bit conversions use glibc's own
+// forms (PRId64, SCNx64...) of the "%I64d" family, with the same results.
+#include <inttypes.h>
+#include <locale.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "core/module.h"
+#include "strings/template_parser.h"
+#include "strings/unicode_string.h"
+
+namespace ryx {
+namespace {
+
+// The fixed buffers of the number operations: every printed number must fit
+// in kNumberBufferSize - 1 bytes and a NUL.
+constexpr int32_t kNumberBufferSize = 256;
+// Units the template sinks collect before appending them in one call.
+constexpr int32_t kCollectSize = 256;
+
+// The "C" locale object for the number conversions, made once; freed by
+// the teardown, after which the conversions run in the thread's locale.
+std::atomic<locale_t> cLocaleObject{static_cast<locale_t>(nullptr)};
+
+void freeCLocale() {
+  if (locale_t locale = cLocaleObject.exchange(static_cast<locale_t>(nullptr), std::memory_order_acq_rel))
+    freelocale(locale);
+}
+
+locale_t cLocale() {
+  // Thread-safe one-time creation; the guard's object is a plain pointer.
+  static const bool created = [] {
+    locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!locale) return false;
+    cLocaleObject.store(locale, std::memory_order_release);
+    return module::registerTeardown(module::TeardownStage::kStaticObjects, freeCLocale);
+  }();
+  (void)created;
+  return cLocaleObject.load(std::memory_order_acquire);
+}
+
+// Runs the scope's C library number conversions in the "C" locale (a
+// decimal point, never a comma), restoring the thread's locale after.
+class CLocaleScope {
+ public:
+  CLocaleScope() {
+    locale_t locale = cLocale();
+    previous_ = locale ? uselocale(locale) : static_cast<locale_t>(nullptr);
+  }
+  ~CLocaleScope() {
+    if (previous_) uselocale(previous_);
+  }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+// ASCII bytes for the C library's readers: kNumberBufferSize bytes in
+// place, a heap block for longer text, so that no text is cut or read past
+// its buffer. bytes() is always NUL-terminated.
+class NumberText {
+ public:
+  NumberText() { inline_[0] = 0; }
+  ~NumberText() { heap::free(block_); }
+  NumberText(const NumberText&) = delete;
+  NumberText& operator=(const NumberText&) = delete;
+
+  // Room for `length` bytes and a NUL; false when the heap refuses.
+  bool reserve(int32_t length) {
+    if (length < kNumberBufferSize) return true;
+    block_ = static_cast<char*>(heap::allocate(static_cast<size_t>(length) + 1));
+    if (block_) block_[0] = 0;
+    return block_ != nullptr;
+  }
+  char* bytes() { return block_ ? block_ : inline_; }
+  int32_t size() const { return block_ ? size_ : kNumberBufferSize; }
+
+  // The string's text converted with toCString(kEncodingAscii). A text that
+  // does not fit the 256 bytes is converted into a block of its own size
+  // (one byte per unit at most in a single-byte code page).
+  void load(IString* string) {
+    memset(inline_, 0, sizeof inline_);
+    if (string->toCString(kEncodingAscii, inline_, kNumberBufferSize) == kResultOk) return;
+    inline_[0] = 0;  // a failed conversion leaves no defined text
+    int32_t length = string->getLength();
+    if (length < kNumberBufferSize || !reserve(length)) return;
+    size_ = length + 1;
+    if (string->toCString(kEncodingAscii, block_, size_) != kResultOk) block_[0] = 0;
+  }
+
+ private:
+  char inline_[kNumberBufferSize];
+  char* block_ = nullptr;  // heap copy of a text too long for inline_
+  int32_t size_ = 0;       // bytes at block_
+};
+
+// A double as int64, truncated toward zero; NaN gives 0 and values beyond
+// the int64 range the nearest bound (a plain cast would be undefined).
+int64_t truncateToInt(double value) {
+  if (isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return INT64_MAX;
+  if (value < -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
+int64_t variantAsInt(const Variant& argument) {
+  if (argument.kind() == kVariantInt) return argument.intValue;
+  if (argument.kind() == kVariantFloat) return truncateToInt(argument.floatValue);
+  return 0;
+}
+
+double variantAsFloat(const Variant& argument) {
+  if (argument.kind() == kVariantFloat) return argument.floatValue;
+  if (argument.kind() == kVariantInt) return static_cast<double>(argument.intValue);
+  return 0.0;
+}
+
+// Collects units and appends them to a string kCollectSize at a time, so
+// that the string grows once per batch rather than per unit.
+class UnitCollector {
+ public:
+  explicit UnitCollector(IString* target) : target_(target) {}
+  bool put(char16_t unit) {
+    units_[count_++] = unit;
+    return count_ < kCollectSize || flush();
+  }
+  // Appends what was collected; false when the append failed (result()
+  // then holds its code).
+  bool flush() {
+    if (count_ == 0) return true;
+    tresult appended = target_->append(units_, count_);
+    count_ = 0;
+    if (appended != kResultOk) result_ = appended == kResultFalse ? kOutOfMemory : appended;
+    return appended == kResultOk;
+  }
+  tresult result() const { return result_; }
+
+ private:
+  IString* target_;
+  char16_t units_[kCollectSize];
+  int32_t count_ = 0;           // units collected, < kCollectSize between calls
+  tresult result_ = kResultOk;  // the first failed append, if any
+};
+
+// appendFormat's sink: literal units and arguments go to a temporary
+// string, which is appended to the target only once the whole template has
+// been filled.
+class FormatSink final : public TemplateSink {
+ public:
+  FormatSink(PlatformUnicodeString* out, const Variant* args, int32_t argCount)
+      : out_(out), collector_(out), args_(args), argCount_(argCount) {}
+
+  bool putChar(char16_t unit) override { return collector_.put(unit); }
+
+  bool putArgument(const Placeholder& placeholder) override {
+    if (!collector_.flush()) return false;
+    if (placeholder.index < 0 || placeholder.index >= argCount_) return false;
+    const Variant& argument = args_[placeholder.index];
+    int32_t type = placeholder.type;
+    if (type == kFormatAuto) {
+      switch (argument.kind()) {
+        case kVariantInt:
+          type = kFormatInt;
+          break;
+        case kVariantFloat:
+          type = kFormatFloat;
+          break;
+        case kVariantString:
+          type = kFormatString;
+          break;
+        default:
+          return true;  // nothing to print for it
+      }
+    }
+    tresult appended = kResultOk;
+    switch (type) {
+      case kFormatInt:
+        appended = out_->appendIntValue(variantAsInt(argument), placeholder.width);
+        break;
+      case kFormatHex:
+        appended = out_->appendHexValue(variantAsInt(argument), placeholder.width);
+        break;
+      case kFormatFloat:
+        appended = out_->appendFloatValue(variantAsFloat(argument), placeholder.width);
+        break;
+      case kFormatString:
+        // Any other kind has no text: nothing is appended for it.
+        if (argument.kind() == kVariantString && argument.string) appended = out_->appendString(argument.string);
+        break;
+    }
+    return appended == kResultOk;
+  }
+
+  bool finish() { return collector_.flush(); }
+  tresult collectorResult() const { return collector_.result(); }
+
+ private:
+  PlatformUnicodeString* out_;
+  UnitCollector collector_;
+  const Variant* args_;
+  int32_t argCount_;
+};
+
+bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+bool isHexUnit(char16_t unit) {
+  return isDigitUnit(unit) || (unit >= u'A' && unit <= u'F') || (unit >= u'a' && unit <= u'f');
+}
+bool isFloatUnit(char16_t unit) {
+  return isDigitUnit(unit) || unit == u'+' || unit == u'-' || unit == u'.' || unit == u'E' || unit == u'e';
+}
+
+// scanFormat's sink: matches literal units against the text at the
+// position and reads each argument from there.
+class ScanSink final : public TemplateSink {
+ public:
+  ScanSink(const char16_t* text, Variant* args, int32_t argCount) : text_(text), args_(args), argCount_(argCount) {}
+
+  bool putChar(char16_t unit) override {
+    if (text_[position_] == 0 || text_[position_] != unit) return false;
+    ++position_;
+    return true;
+  }
+
+  bool putArgument(const Placeholder& placeholder) override {
+    if (placeholder.index < 0 || placeholder.index >= argCount_) return false;
+    Variant& argument = args_[placeholder.index];
+    argument.clear();
+    bool read = placeholder.type == kFormatString ? readString(argument, placeholder.width)
+                                                  : readNumber(argument, placeholder.type);
+    if (read) ++filled_;
+    return read;
+  }
+
+  int32_t filled() const { return filled_; }
+
+ private:
+  bool readString(Variant& argument, int32_t width) {
+    PlatformUnicodeString* string = PlatformUnicodeString::create();
+    if (!string) return false;
+    IUnicodeUtilities* utilities = GetUnicodeUtilities();
+    UnitCollector collector(string);
+    for (int32_t taken = 0; text_[position_] != 0 && (width < 0 || taken < width); ++taken) {
+      char16_t unit = text_[position_];
+      if (utilities->isWhitespace(unit)) break;
+      if (!collector.put(unit)) break;
+      ++position_;
+    }
+    if (!collector.flush() || collector.result() != kResultOk) {
+      string->release();
+      return false;
+    }
+    argument.type = kVariantString | kVariantShared;
+    argument.string = string;
+    return true;
+  }
+
+  bool readNumber(Variant& argument, int32_t type) {
+    bool (*fits)(char16_t) = type == kFormatHex ? isHexUnit : type == kFormatFloat ? isFloatUnit : isDigitUnit;
+    int32_t start = position_;
+    int32_t end = start;
+    if (text_[end] == u'+' || text_[end] == u'-') ++end;
+    while (text_[end] != 0 && fits(text_[end]) && end < INT32_MAX - 1) ++end;
+    if (end == start) return false;
+    // Every taken unit is ASCII, so the bytes are the units narrowed.
+    NumberText number;
+    if (!number.reserve(end - start)) return false;
+    char* bytes = number.bytes();
+    for (int32_t i = start; i < end; ++i) bytes[i - start] = static_cast<char>(text_[i]);
+    bytes[end - start] = 0;
+    position_ = end;
+
+    CLocaleScope scope;
+    if (type == kFormatFloat) {
+      double value = 0;
+      sscanf(bytes, "%lf", &value);
+      argument.type = kVariantFloat;
+      argument.floatValue = value;
+    } else if (type == kFormatHex) {
+      uint64_t value = 0;
+      sscanf(bytes, "%" SCNx64, &value);
+      argument.type = kVariantInt;
+      argument.intValue = static_cast<int64_t>(value);
+    } else {
+      int64_t value = 0;
+      sscanf(bytes, "%" SCNd64, &value);
+      argument.type = kVariantInt;
+      argument.intValue = value;
+    }
+    return true;
+  }
+
+  const char16_t* text_;
+  int32_t position_ = 0;  // next unit of text_ to match or read
+  Variant* args_;
+  int32_t argCount_;
+  int32_t filled_ = 0;
+};
+
+// Prints into a cleared 256-byte buffer and appends it as ASCII. A number
+// that would not fit (a width or precision too large) is refused with
+// kResultFalse and nothing is appended: cutting it would change its value.
+template <class... Values>
+tresult appendPrinted(IString* string, const char* format, Values... values) {
+  char buffer[kNumberBufferSize] = {};
+  int printed;
+  {
+    CLocaleScope scope;
+    printed = snprintf(buffer, sizeof buffer, format, values...);
+  }
+  if (printed < 0 || printed >= kNumberBufferSize) return kResultFalse;
+  return string->appendCString(kEncodingAscii, buffer, -1);
+}
+
+}  // namespace
+
+tresult UnicodeStringBase::getFloatValue(double& out) {
+  out = 0;
+  NumberText number;
+  number.load(this);
+  char* bytes = number.bytes();
+  if (char* comma = strchr(bytes, ',')) *comma = '.';
+  double value = 0;
+  CLocaleScope scope;
+  if (sscanf(bytes, "%lf", &value) != 1) return kResultFalse;
+  out = value;
+  return kResultOk;
+}
+
+tresult UnicodeStringBase::getIntValue(int64_t& out) {
+  out = 0;
+  NumberText number;
+  number.load(this);
+  const char* p = number.bytes();
+  while (*p == ' ') ++p;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  if (*p < '0' || *p > '9') return kResultFalse;
+  // Unsigned: an overflow wraps as the 64-bit arithmetic of the format
+  // intends, without the undefined behaviour of signed overflow.
+  uint64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
+  out = static_cast<int64_t>(negative ? 0 - value : value);
+  return kResultOk;
+}
+
+tresult UnicodeStringBase::getHexValue(int64_t& out) {
+  out = 0;
+  NumberText number;
+  number.load(this);
+  uint64_t value = 0;
+  CLocaleScope scope;
+  if (sscanf(number.bytes(), "%" SCNx64, &value) != 1) return kResultFalse;
+  out = static_cast<int64_t>(value);
+  return kResultOk;
+}
+
+tresult UnicodeStringBase::appendIntValue(int64_t value, int32_t width) {
+  if (width <= 0) return appendPrinted(this, "%" PRId64, value);
+  if (width >= kNumberBufferSize) return kResultFalse;
+  return appendPrinted(this, "%0*" PRId64, static_cast<int>(width), value);
+}
+
+tresult UnicodeStringBase::appendHexValue(int64_t value, int32_t width) {
+  // Hex prints the 64-bit two's complement of a negative value.
+  uint64_t bits = static_cast<uint64_t>(value);
+  if (width <= 0) return appendPrinted(this, "%" PRIX64, bits);
+  if (width >= kNumberBufferSize) return kResultFalse;
+  return appendPrinted(this, "%0*" PRIX64, static_cast<int>(width), bits);
+}
+
+tresult UnicodeStringBase::appendFloatValue(double value, int32_t precision) {
+  if (precision < 0) return appendPrinted(this, "%.50g", value);
+  // "0." and the decimals alone would not fit.
+  if (precision >= kNumberBufferSize - 2) return kResultFalse;
+  // Round half away from zero at `precision` decimals, with the scale
+  // factors built by repeated multiplication.
+  double up = 1.0, down = 1.0;
+  int32_t digits = precision;
+  for (; digits >= 8; digits -= 8) {
+    up *= 1e8;
+    down *= 1.0000000000000005e-08;
+  }
+  for (; digits > 0; --digits) {
+    up *= 10.0;
+    down *= 0.1;
+  }
+  // A product beyond the double range (large value or precision) would turn
+  // the value into inf or NaN; such a value has no decimals left to round.
+  double scaled = value * up;
+  if (isfinite(scaled)) {
+    double rounded = trunc(scaled < 0 ? scaled - 0.5 : scaled + 0.5) * down;
+    if (isfinite(rounded)) value = rounded;
+  }
+  return appendPrinted(this, "%.*f", static_cast<int>(precision), value);
+}
+
+tresult UnicodeStringBase::appendFormat(IString* format, const Variant* args, int32_t argCount) {
+  if (!format) return kInvalidArgument;
+  if (!args || argCount < 0) argCount = 0;
+  StringChars chars = {nullptr, 0};
+  format->getChars(chars);
+  if (!chars.chars) {
+    format->releaseChars(chars);
+    return kResultFalse;
+  }
+  PlatformUnicodeString* temporary = PlatformUnicodeString::create();
+  if (!temporary) {
+    format->releaseChars(chars);
+    return kOutOfMemory;
+  }
+  tresult result;
+  {
+    FormatSink sink(temporary, args, argCount);
+    bool parsed = parseTemplate(chars.chars, sink) && sink.finish();
+    if (sink.collectorResult() != kResultOk)
+      result = sink.collectorResult();  // the temporary string could not grow
+    else
+      result = parsed ? appendString(temporary) : kResultFalse;
+  }
+  format->releaseChars(chars);
+  temporary->release();
+  return result;
+}
+
+int32_t UnicodeStringBase::scanFormat(IString* format, Variant* args, int32_t argCount) {
+  if (!format) return 0;
+  if (!args || argCount < 0) argCount = 0;
+  StringChars own = {nullptr, 0};
+  getChars(own);
+  if (!own.chars) {
+    releaseChars(own);
+    return 0;
+  }
+  StringChars chars = {nullptr, 0};
+  format->getChars(chars);
+  int32_t filled = 0;
+  if (chars.chars) {
+    ScanSink sink(own.chars, args, argCount);
+    parseTemplate(chars.chars, sink);
+    filled = sink.filled();
+  }
+  format->releaseChars(chars);
+  releaseChars(own);
+  return filled;
+}
+
+}  // namespace ryx
