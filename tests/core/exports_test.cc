@@ -22,6 +22,8 @@ const std::set<std::string> kExpectedExports = {
     "ParseVariantString",
     "CreateStringDictionary",
     "CreateCStringDictionary",
+    "core_malloc", "core_malloc_debug", "core_realloc", "core_realloc_debug",
+    "core_free", "core_check_ptr", "core_check_heap",
     "GetUnicodeUtilities",
     "CreateTransformStream",
     "CreateTextStreamer",

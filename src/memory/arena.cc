@@ -1,0 +1,299 @@
+#include "memory/arena.h"
+
+#include <string.h>
+
+#include <new>
+
+namespace ryx::memory {
+
+namespace {
+
+constexpr size_t kRecordSize = roundUp(sizeof(Arena), 16);
+constexpr size_t kFenceSize = 16;
+
+}  // namespace
+
+Arena* Arena::create(size_t capacity, uintptr_t magic) {
+  if (capacity > kMaxRequest) return nullptr;
+  size_t overhead = kRecordSize + sizeof(Segment) + kFenceSize;
+  size_t size = capacity == 0 ? kGranularity : roundUp(chunkSizeFor(capacity) + overhead, kGranularity);
+  char* base = static_cast<char*>(mapRegion(size));
+  if (base == nullptr) return nullptr;
+  Arena* arena = new (base) Arena(magic);
+  arena->mappedBytes_.store(size, std::memory_order_relaxed);
+  Segment* segment = reinterpret_cast<Segment*>(base + kRecordSize);
+  arena->insertFree(arena->initSegment(segment, base, size));
+  return arena;
+}
+
+void Arena::destroy() {
+  // The first region, which holds this record, is the last in the list.
+  for (Segment* segment = segments_; segment != nullptr;) {
+    Segment* next = segment->next;
+    unmapRegion(segment->base, segment->size);
+    segment = next;
+  }
+}
+
+Chunk* Arena::initSegment(Segment* segment, char* base, size_t size) {
+  segment->base = base;
+  segment->size = size;
+  segment->prev = nullptr;
+  segment->next = segments_;
+  if (segments_ != nullptr) segments_->prev = segment;
+  segments_ = segment;
+  Chunk* first = reinterpret_cast<Chunk*>(segment + 1);
+  Chunk* fence = reinterpret_cast<Chunk*>(base + size - kFenceSize);
+  size_t firstSize = static_cast<size_t>(reinterpret_cast<char*>(fence) - reinterpret_cast<char*>(first));
+  first->prevFoot = kFirstChunkMark;
+  first->head = firstSize | kPrevInUse;
+  fence->prevFoot = firstSize;
+  fence->head = kInUse;
+  return first;
+}
+
+void Arena::releaseSegment(Segment* segment) {
+  if (segment->prev != nullptr) {
+    segment->prev->next = segment->next;
+  } else {
+    segments_ = segment->next;
+  }
+  if (segment->next != nullptr) segment->next->prev = segment->prev;
+  if (spare_ == segment) spare_ = nullptr;
+  mappedBytes_.fetch_sub(segment->size, std::memory_order_relaxed);
+  unmapRegion(segment->base, segment->size);
+}
+
+bool Arena::segmentIsFree(Segment* segment) {
+  Chunk* first = reinterpret_cast<Chunk*>(segment + 1);
+  return !first->inUse() && first->next()->size() == 0;
+}
+
+int Arena::binIndex(size_t size) {
+  if (size < 256) return static_cast<int>(size >> 4);
+  int bit = 63 - __builtin_clzll(size);
+  int index = 16 + ((bit - 8) << 2) + static_cast<int>((size >> (bit - 2)) & 3);
+  return index < kBinCount ? index : kBinCount - 1;
+}
+
+void Arena::insertFree(Chunk* chunk) {
+  int index = binIndex(chunk->size());
+  chunk->bk = nullptr;
+  chunk->fd = bins_[index];
+  if (chunk->fd != nullptr) chunk->fd->bk = chunk;
+  bins_[index] = chunk;
+  binMap_[index >> 6] |= uint64_t{1} << (index & 63);
+}
+
+bool Arena::unlinkFree(Chunk* chunk) {
+  int index = binIndex(chunk->size());
+  Chunk* fd = chunk->fd;
+  Chunk* bk = chunk->bk;
+  bool linked = (bk != nullptr ? bk->fd == chunk : bins_[index] == chunk) && (fd == nullptr || fd->bk == chunk);
+  if (!linked) {
+    reportFatal(this);
+    return false;
+  }
+  if (bk != nullptr) {
+    bk->fd = fd;
+  } else {
+    bins_[index] = fd;
+    if (fd == nullptr) binMap_[index >> 6] &= ~(uint64_t{1} << (index & 63));
+  }
+  if (fd != nullptr) fd->bk = bk;
+  return true;
+}
+
+Chunk* Arena::findFit(size_t size) {
+  int index = binIndex(size);
+  // Below 256 bytes a bin holds one size; above, its chunks span a range,
+  // so look a little way along the list before moving to a larger bin.
+  int scanned = 0;
+  for (Chunk* chunk = bins_[index]; chunk != nullptr && scanned < 32; chunk = chunk->fd, ++scanned) {
+    if (chunk->size() >= size) return unlinkFree(chunk) ? chunk : nullptr;
+  }
+  ++index;
+  for (int word = index >> 6; word < kMapWords; ++word) {
+    uint64_t bits = binMap_[word];
+    if (word == index >> 6) bits &= ~uint64_t{0} << (index & 63);
+    if (bits != 0) {
+      Chunk* chunk = bins_[word * 64 + __builtin_ctzll(bits)];
+      return unlinkFree(chunk) ? chunk : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void Arena::useChunk(Chunk* chunk, size_t size) {
+  size_t have = chunk->size();
+  size_t prevInUse = chunk->head & kPrevInUse;
+  if (have - size >= kMinChunk) {
+    Chunk* rest = chunk->at(size);
+    rest->head = (have - size) | kPrevInUse;
+    rest->next()->prevFoot = have - size;
+    insertFree(rest);
+  } else {
+    size = have;
+    chunk->at(have)->head |= kPrevInUse;
+  }
+  chunk->head = size | kInUse | prevInUse;
+  chunk->next()->prevFoot = footer();
+}
+
+void* Arena::allocate(size_t n) {
+  size_t size = chunkSizeFor(n);
+  Chunk* chunk = findFit(size);
+  if (chunk == nullptr) {
+    if (n >= kDirectThreshold) return allocateDirect(n);
+    if (!addRegion(size)) return nullptr;
+    chunk = findFit(size);
+    if (chunk == nullptr) return nullptr;
+  }
+  useChunk(chunk, size);
+  return chunk->block();
+}
+
+bool Arena::addRegion(size_t chunkSize) {
+  size_t size = roundUp(chunkSize + sizeof(Segment) + kFenceSize, kGranularity);
+  char* base = static_cast<char*>(mapRegion(size));
+  if (base == nullptr) return false;
+  mappedBytes_.fetch_add(size, std::memory_order_relaxed);
+  insertFree(initSegment(reinterpret_cast<Segment*>(base), base, size));
+  return true;
+}
+
+void Arena::freeChunk(Chunk* chunk) {
+  size_t size = chunk->size();
+  size_t prevInUse = chunk->head & kPrevInUse;
+  if (prevInUse == 0) {
+    size_t prevSize = chunk->prevFoot;
+    Chunk* prev = reinterpret_cast<Chunk*>(reinterpret_cast<char*>(chunk) - prevSize);
+    if (unlinkFree(prev)) {
+      chunk = prev;
+      size += prevSize;
+      prevInUse = prev->head & kPrevInUse;
+    }
+  }
+  Chunk* next = chunk->at(size);
+  if (!next->inUse() && unlinkFree(next)) {
+    size += next->size();
+    next = chunk->at(size);
+  }
+  chunk->head = size | prevInUse;
+  next->prevFoot = size;
+  next->head &= ~kPrevInUse;
+  if (next->size() == 0) {
+    // The chunk ends at its region's fence.
+    if (prevInUse != 0 && chunk->prevFoot == kFirstChunkMark) {
+      Segment* segment = reinterpret_cast<Segment*>(chunk) - 1;
+      if (segment->base != reinterpret_cast<char*>(this)) {
+        // A whole region is free: keep one such region, give back the rest.
+        if (spare_ != nullptr && spare_ != segment && segmentIsFree(spare_)) {
+          releaseSegment(segment);
+          return;
+        }
+        spare_ = segment;
+      } else if (size > kTrimThreshold) {
+        trimTail(chunk);
+      }
+    } else if (size > kTrimThreshold) {
+      trimTail(chunk);
+    }
+  }
+  insertFree(chunk);
+}
+
+size_t Arena::trimTail(Chunk* chunk) {
+  char* end = reinterpret_cast<char*>(chunk) + chunk->size() + kFenceSize;
+  Segment* segment = segments_;
+  while (segment != nullptr && segment->base + segment->size != end) segment = segment->next;
+  if (segment == nullptr) return chunk->size();
+  size_t keep = roundUp(static_cast<size_t>(reinterpret_cast<char*>(chunk) + kMinChunk + kFenceSize - segment->base),
+                        kGranularity);
+  char* newEnd = segment->base + keep;
+  unmapRegion(newEnd, static_cast<size_t>(end - newEnd));
+  mappedBytes_.fetch_sub(static_cast<size_t>(end - newEnd), std::memory_order_relaxed);
+  segment->size = keep;
+  Chunk* fence = reinterpret_cast<Chunk*>(newEnd - kFenceSize);
+  size_t size = static_cast<size_t>(reinterpret_cast<char*>(fence) - reinterpret_cast<char*>(chunk));
+  chunk->head = size | (chunk->head & kPrevInUse);
+  fence->prevFoot = size;
+  fence->head = kInUse;
+  return size;
+}
+
+void Arena::shrinkInUse(Chunk* chunk, size_t size) {
+  size_t have = chunk->size();
+  if (have - size < kMinChunk) return;
+  chunk->head = size | kInUse | (chunk->head & kPrevInUse);
+  Chunk* rest = chunk->at(size);
+  rest->prevFoot = footer();
+  rest->head = (have - size) | kInUse | kPrevInUse;
+  freeChunk(rest);
+}
+
+void* Arena::reallocate(Chunk* chunk, size_t n) {
+  size_t want = chunkSizeFor(n);
+  size_t have = chunk->size();
+  if (want <= have) {
+    shrinkInUse(chunk, want);
+    return chunk->block();
+  }
+  Chunk* next = chunk->next();
+  if (!next->inUse() && have + next->size() >= want && unlinkFree(next)) {
+    size_t merged = have + next->size();
+    chunk->head = merged | kInUse | (chunk->head & kPrevInUse);
+    Chunk* after = chunk->next();
+    after->head |= kPrevInUse;
+    after->prevFoot = footer();
+    shrinkInUse(chunk, want);
+    return chunk->block();
+  }
+  void* moved = allocate(n);
+  if (moved == nullptr) return nullptr;
+  memcpy(moved, chunk->block(), have - kChunkOverhead);
+  freeChunk(chunk);
+  return moved;
+}
+
+void* Arena::allocateDirect(size_t n) {
+  size_t size = roundUp(n + 2 * kChunkOverhead, kGranularity);
+  Chunk* chunk = static_cast<Chunk*>(mapRegion(size));
+  if (chunk == nullptr) return nullptr;
+  directBytes_.fetch_add(size, std::memory_order_relaxed);
+  chunk->prevFoot = kDirectMark;
+  chunk->head = (size - kChunkOverhead) | kInUse | kPrevInUse;
+  chunk->next()->prevFoot = footer();
+  return chunk->block();
+}
+
+void Arena::freeDirect(Chunk* chunk) {
+  size_t size = chunk->size() + kChunkOverhead;
+  directBytes_.fetch_sub(size, std::memory_order_relaxed);
+  unmapRegion(chunk, size);
+}
+
+void* Arena::reallocateDirect(Chunk* chunk, size_t n) {
+  size_t have = chunk->size();
+  size_t want = chunkSizeFor(n);
+  if (want <= have && want >= have / 2) return chunk->block();
+  if (n >= kDirectThreshold) {
+    size_t oldSize = have + kChunkOverhead;
+    size_t newSize = roundUp(n + 2 * kChunkOverhead, kGranularity);
+    Chunk* moved = static_cast<Chunk*>(remapRegion(chunk, oldSize, newSize));
+    if (moved == nullptr) return nullptr;
+    moved->head = (newSize - kChunkOverhead) | kInUse | kPrevInUse;
+    moved->next()->prevFoot = footer();
+    directBytes_.fetch_add(newSize - oldSize, std::memory_order_relaxed);  // wraps correctly when shrinking
+    return moved->block();
+  }
+  lock_.acquire();
+  void* block = allocate(n);
+  lock_.release();
+  if (block == nullptr) return nullptr;
+  memcpy(block, chunk->block(), n);
+  freeDirect(chunk);
+  return block;
+}
+
+}  // namespace ryx::memory

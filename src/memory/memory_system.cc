@@ -1,0 +1,401 @@
+#include "memory/memory_system.h"
+
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "memory/arena.h"
+#include "memory/block.h"
+#include "memory/spin_lock.h"
+#include "memory/thread_cache.h"
+
+namespace ryx::memory {
+
+namespace {
+
+// Set up once under the set-up lock; magic 0 means not set up yet.
+struct HeapParameters {
+  size_t pageSize = 0;
+  std::atomic<uintptr_t> magic{0};
+};
+
+// Fields in this order. The arena table is read without the lock: entries
+// go once from null to an arena and never change again.
+// Thread safety: `lock` guards the cache slots and additions to the arena
+// table; every other field is written once during initialisation.
+struct MemorySystem {
+  RecursiveSpinLock lock;
+  std::atomic<int32_t> maximumArenas{0};  // 0 until initialised, then 16
+  std::atomic<ThreadCache*> caches[kCacheSlots] = {};
+  pthread_key_t tlsIndex = 0;
+  std::atomic<Arena*> arenas[kMaximumArenas + 1] = {};  // null-terminated
+};
+
+constinit RecursiveSpinLock gSetupLock;
+constinit HeapParameters gParameters;
+constinit MemorySystem gSystem;
+// Set by the finaliser when the library unloads: the key is gone, and any
+// late call runs on arena 0 without a cache.
+constinit std::atomic<bool> gKeyDeleted{false};
+
+struct Binding {
+  ThreadCache* cache;
+  int32_t arena;
+};
+
+void setupParameters() {
+  long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0 || (page & (page - 1)) != 0) reportFatal(nullptr);
+  gParameters.pageSize = static_cast<size_t>(page);
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t ticks = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  // Any per-process value with bit 3 set and bits 0-2 clear; arenas are
+  // page-aligned, so every footer then has bit 3 set and cannot be a mark.
+  uint64_t mixed = (ticks + 1) * 0x9E3779B97F4A7C15ull;
+  gParameters.magic.store(static_cast<uintptr_t>((mixed & ~uint64_t{15}) | 8), std::memory_order_release);
+}
+
+void releaseThread(void* value);
+
+[[gnu::noinline]] void initialise() {
+  gSetupLock.acquire();
+  if (gParameters.magic.load(std::memory_order_acquire) == 0) setupParameters();
+  if (gSystem.maximumArenas.load(std::memory_order_acquire) == 0) {
+    gSystem.lock.reset();
+    if (pthread_key_create(&gSystem.tlsIndex, releaseThread) != 0) abort();
+    Arena* first = Arena::create(0, gParameters.magic.load(std::memory_order_relaxed));
+    if (first == nullptr) abort();
+    gSystem.arenas[0].store(first, std::memory_order_release);
+    gSystem.maximumArenas.store(kMaximumArenas, std::memory_order_release);
+  }
+  gSetupLock.release();
+}
+
+inline void ensureInitialised() {
+  if (__builtin_expect(gSystem.maximumArenas.load(std::memory_order_acquire) == 0, 0)) initialise();
+}
+
+inline Arena* arenaEntry(int32_t index) { return gSystem.arenas[index].load(std::memory_order_acquire); }
+
+int32_t arenaTableCount() {
+  int32_t count = 0;
+  while (count < kMaximumArenas && arenaEntry(count) != nullptr) ++count;
+  return count;
+}
+
+void setBinding(intptr_t value) {
+  if (pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(value)) != 0) abort();
+}
+
+ThreadCache* createCache() {
+  gSystem.lock.acquire();
+  int slot = 0;
+  while (slot < kCacheSlots && gSystem.caches[slot].load(std::memory_order_relaxed) != nullptr) ++slot;
+  if (slot == kCacheSlots) {
+    gSystem.lock.release();
+    return nullptr;
+  }
+  Arena* first = arenaEntry(0);
+  if (first->magic() != gParameters.magic.load(std::memory_order_relaxed)) {
+    reportError(first, first);
+    gSystem.lock.release();
+    return nullptr;
+  }
+  first->lock().acquire();
+  void* memory = first->allocate(kThreadCacheAllocation);
+  first->lock().release();
+  if (memory == nullptr) {
+    gSystem.lock.release();
+    return nullptr;
+  }
+  memset(memory, 0, kThreadCacheAllocation);
+  ThreadCache* cache = static_cast<ThreadCache*>(memory);
+  cache->owner = currentThreadId();
+  cache->arenaIndex = static_cast<int32_t>(cache->owner % static_cast<uint32_t>(arenaTableCount()));
+  gSystem.caches[slot].store(cache, std::memory_order_relaxed);
+  gSystem.lock.release();
+  setBinding(slot + 1);
+  return cache;
+}
+
+[[gnu::noinline]] Binding bindThread() {
+  if (gKeyDeleted.load(std::memory_order_acquire)) return {nullptr, 0};
+  if (ThreadCache* cache = createCache()) return {cache, cache->arenaIndex};
+  setBinding(-1);
+  return {nullptr, 0};
+}
+
+inline Binding lookupBinding() {
+  if (__builtin_expect(gKeyDeleted.load(std::memory_order_relaxed), 0)) return {nullptr, 0};
+  intptr_t value = reinterpret_cast<intptr_t>(pthread_getspecific(gSystem.tlsIndex));
+  if (value > 0) {
+    // The slot was filled by this very thread, and only it clears it.
+    ThreadCache* cache = gSystem.caches[value - 1].load(std::memory_order_relaxed);
+    return {cache, cache->arenaIndex};
+  }
+  if (value < 0) return {nullptr, static_cast<int32_t>(~value)};
+  return bindThread();
+}
+
+void recordArena(ThreadCache* cache, int32_t index) {
+  if (cache != nullptr) {
+    cache->arenaIndex = index;
+  } else if (!gKeyDeleted.load(std::memory_order_relaxed)) {
+    setBinding(~static_cast<intptr_t>(index));
+  }
+}
+
+// Another arena when the bound one is busy, locked: a free one after it,
+// then before it, then a new one while the table has room; only when all
+// 16 exist and are busy does the thread wait for its own.
+[[gnu::noinline]] Arena* chooseArena(Binding binding, size_t size) {
+  int32_t bound = binding.arena;
+  int32_t firstEmpty = -1;
+  Arena* chosen = nullptr;
+  int32_t index = bound + 1;
+  for (; index < kMaximumArenas; ++index) {
+    Arena* arena = arenaEntry(index);
+    if (arena == nullptr) {
+      firstEmpty = index;
+      break;
+    }
+    if (arena->lock().tryAcquire()) {
+      chosen = arena;
+      break;
+    }
+  }
+  for (int32_t i = 0; chosen == nullptr && i < bound; ++i) {
+    Arena* arena = arenaEntry(i);
+    if (arena->lock().tryAcquire()) {
+      chosen = arena;
+      index = i;
+    }
+  }
+  if (chosen == nullptr && firstEmpty >= 0) {
+    // A large request would get a direct region anyway; sizing the arena
+    // for it would leave an arena chunk that core_free's size guard ignores.
+    size_t capacity = size < kDirectThreshold ? size : 0;
+    Arena* created = Arena::create(capacity, gParameters.magic.load(std::memory_order_relaxed));
+    if (created != nullptr) {
+      gSystem.lock.acquire();
+      index = firstEmpty;
+      while (index < kMaximumArenas && arenaEntry(index) != nullptr) ++index;
+      if (index < kMaximumArenas) {
+        created->lock().acquire();
+        gSystem.arenas[index].store(created, std::memory_order_release);
+        gSystem.lock.release();
+        chosen = created;
+      } else {
+        gSystem.lock.release();
+        created->destroy();
+      }
+    }
+  }
+  if (chosen == nullptr) {
+    index = bound;
+    chosen = arenaEntry(bound);
+    chosen->lock().acquire();
+  }
+  recordArena(binding.cache, index);
+  return chosen;
+}
+
+inline Arena* lockedArena(Binding binding, size_t size) {
+  Arena* arena = arenaEntry(binding.arena);
+  if (arena->lock().tryAcquire()) return arena;
+  return chooseArena(binding, size);
+}
+
+// The valid arena a chunk's footer leads to, or null; `candidate` receives
+// what the footer names either way.
+Arena* arenaOf(Chunk* chunk, const void** candidate) {
+  uintptr_t named = chunk->next()->prevFoot ^ gParameters.magic.load(std::memory_order_relaxed);
+  *candidate = reinterpret_cast<const void*>(named);
+  // Only an address in the table is read, so a bad footer cannot fault here.
+  for (int32_t i = 0; i < kMaximumArenas; ++i) {
+    Arena* arena = arenaEntry(i);
+    if (arena == nullptr) break;
+    if (reinterpret_cast<uintptr_t>(arena) == named) {
+      return arena->magic() == gParameters.magic.load(std::memory_order_relaxed) ? arena : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void freeChunkTo(Arena* arena, Chunk* chunk) {
+  if (chunk->isDirect()) {
+    arena->freeDirect(chunk);
+    return;
+  }
+  arena->lock().acquire();
+  arena->freeChunk(chunk);
+  arena->lock().release();
+}
+
+void releaseThread(void* value) {
+  // At thread exit: hand the cached blocks back and free the slot for the
+  // next thread. Later calls of this thread run without a cache.
+  intptr_t binding = reinterpret_cast<intptr_t>(value);
+  int32_t arena = 0;
+  if (binding > 0) {
+    ThreadCache* cache = gSystem.caches[binding - 1].load(std::memory_order_relaxed);
+    arena = cache->arenaIndex;
+    cacheEvict(cache, 0);
+    gSystem.lock.acquire();
+    gSystem.caches[binding - 1].store(nullptr, std::memory_order_relaxed);
+    gSystem.lock.release();
+    freeToArena(cache);
+  } else if (binding < 0) {
+    arena = static_cast<int32_t>(~binding);
+  }
+  pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(~static_cast<intptr_t>(arena)));
+}
+
+// On unload, no thread may later run a key destructor whose code is gone.
+// Runs after the library's other finalisers, which may still free blocks.
+[[gnu::destructor(101)]] void deleteThreadKey() {
+  if (gSystem.maximumArenas.load(std::memory_order_acquire) == 0) return;
+  gKeyDeleted.store(true, std::memory_order_release);
+  pthread_key_delete(gSystem.tlsIndex);
+}
+
+}  // namespace
+
+void freeToArena(void* block) {
+  Chunk* chunk = Chunk::of(block);
+  const void* candidate;
+  Arena* arena = arenaOf(chunk, &candidate);
+  if (arena == nullptr) {
+    reportError(candidate, chunk);
+    return;
+  }
+  freeChunkTo(arena, chunk);
+}
+
+void* allocate(size_t size) {
+  ensureInitialised();
+  if (size < sizeof(CacheEntry)) size = sizeof(CacheEntry);
+  Binding binding = lookupBinding();
+  if (binding.cache != nullptr && size <= kLargestCachedRequest) {
+    if (void* block = cacheTake(binding.cache, size)) return block;
+  }
+  if (size > kMaxRequest) return nullptr;
+  Arena* arena = lockedArena(binding, size);
+  void* block = arena->allocate(size);
+  arena->lock().release();
+  return block;
+}
+
+void free(void* block) {
+  ensureInitialised();
+  Binding binding = lookupBinding();
+  if (block == nullptr) return;
+  Chunk* chunk = Chunk::of(block);
+  size_t head = chunk->head;
+  if ((head & kInUse) == 0) return;
+  size_t size = head & ~kFlagMask;
+  if (size <= kChunkOverhead) return;
+  size_t usable = size - kChunkOverhead;
+  if (binding.cache != nullptr && usable >= sizeof(CacheEntry) && usable <= kLargestCachedBlock) {
+    cachePut(binding.cache, block, usable);
+    return;
+  }
+  if (usable > kLargestFreeable) {
+    // Unknown pointers stay alone, but a direct region whose footer leads
+    // to a valid arena is given back whatever its size.
+    // Only direct regions grow this large; the mark is read before the
+    // footer, so a stray pointer's footer is never looked for.
+    const void* candidate;
+    Arena* arena = chunk->isDirect() && size <= 2 * kMaxRequest ? arenaOf(chunk, &candidate) : nullptr;
+    if (arena != nullptr) arena->freeDirect(chunk);
+    return;
+  }
+  freeToArena(block);
+}
+
+void* reallocate(void* block, size_t size) {
+  if (block == nullptr) return allocate(size);
+  if (size < sizeof(CacheEntry)) size = sizeof(CacheEntry);
+  ensureInitialised();
+  Binding binding = lookupBinding();
+  Chunk* chunk = Chunk::of(block);
+  bool inUse = chunk->inUse() && chunk->size() > kChunkOverhead;
+  if (binding.cache != nullptr && size <= kLargestCachedRequest) {
+    size_t old = inUse ? chunk->size() - kChunkOverhead : 0;
+    if (void* fresh = cacheTake(binding.cache, size)) {
+      memcpy(fresh, block, old < size ? old : size);
+      if (old >= sizeof(CacheEntry) && old <= kLargestCachedRequest) {
+        cachePut(binding.cache, block, old);
+      } else if (old > 0) {
+        freeToArena(block);
+      }
+      return fresh;
+    }
+  }
+  // A block not in use has no contents to keep and nothing to resize.
+  if (!inUse || size > kMaxRequest) return nullptr;
+  const void* candidate;
+  Arena* arena = arenaOf(chunk, &candidate);
+  if (arena == nullptr) {
+    reportError(candidate, candidate);
+    return nullptr;
+  }
+  if (chunk->isDirect()) return arena->reallocateDirect(chunk, size);
+  arena->lock().acquire();
+  void* moved = arena->reallocate(chunk, size);
+  arena->lock().release();
+  return moved;
+}
+
+Statistics statistics() {
+  ensureInitialised();
+  Statistics result = {};
+  for (int32_t i = 0; i < kMaximumArenas; ++i) {
+    Arena* arena = arenaEntry(i);
+    if (arena == nullptr) break;
+    ++result.arenas;
+    result.mappedBytes += arena->mappedBytes() + arena->directBytes();
+    result.directBytes += arena->directBytes();
+  }
+  gSystem.lock.acquire();
+  for (const auto& slot : gSystem.caches) {
+    if (slot.load(std::memory_order_relaxed) != nullptr) ++result.cachesInUse;
+  }
+  gSystem.lock.release();
+  return result;
+}
+
+intptr_t threadBinding() {
+  ensureInitialised();
+  if (gKeyDeleted.load(std::memory_order_relaxed)) return 0;
+  return reinterpret_cast<intptr_t>(pthread_getspecific(gSystem.tlsIndex));
+}
+
+ThreadCache* threadCache() {
+  intptr_t binding = threadBinding();
+  return binding > 0 ? gSystem.caches[binding - 1].load(std::memory_order_relaxed) : nullptr;
+}
+
+int32_t threadArena() {
+  intptr_t binding = threadBinding();
+  if (binding == 0) return -1;
+  if (binding < 0) return static_cast<int32_t>(~binding);
+  return gSystem.caches[binding - 1].load(std::memory_order_relaxed)->arenaIndex;
+}
+
+Arena* arenaAt(int32_t index) {
+  ensureInitialised();
+  return index >= 0 && index < kMaximumArenas ? arenaEntry(index) : nullptr;
+}
+
+uintptr_t processMagic() {
+  ensureInitialised();
+  return gParameters.magic.load(std::memory_order_relaxed);
+}
+
+}  // namespace ryx::memory

@@ -1,0 +1,66 @@
+#include "memory/spin_lock.h"
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace ryx::memory {
+
+uint32_t currentThreadId() {
+  // A plain word without a destructor: it neither pins the library nor
+  // needs teardown. The kernel id is never 0.
+  static thread_local uint32_t id = 0;
+  if (id == 0) id = static_cast<uint32_t>(syscall(SYS_gettid));
+  return id;
+}
+
+namespace {
+
+inline void spinPause() { __builtin_ia32_pause(); }
+
+}  // namespace
+
+bool RecursiveSpinLock::tryAcquire() {
+  uint32_t self = currentThreadId();
+  // Only the owner itself can have stored its own id, and only it clears it.
+  if (locked_.load(std::memory_order_relaxed) != 0 && owner_.load(std::memory_order_relaxed) == self) {
+    ++count_;
+    return true;
+  }
+  if (locked_.load(std::memory_order_relaxed) == 0 && locked_.exchange(1, std::memory_order_acquire) == 0) {
+    owner_.store(self, std::memory_order_relaxed);
+    count_ = 1;
+    return true;
+  }
+  return false;
+}
+
+void RecursiveSpinLock::acquire() {
+  uint32_t failures = 0;
+  while (!tryAcquire()) {
+    if ((++failures & 63) == 0) {
+      sched_yield();
+    } else {
+      spinPause();
+    }
+  }
+}
+
+void RecursiveSpinLock::release() {
+  if (--count_ == 0) {
+    owner_.store(0, std::memory_order_relaxed);
+    locked_.exchange(0, std::memory_order_release);
+  }
+}
+
+void RecursiveSpinLock::reset() {
+  count_ = 0;
+  owner_.store(0, std::memory_order_relaxed);
+  locked_.store(0, std::memory_order_release);
+}
+
+bool RecursiveSpinLock::heldByCurrentThread() const {
+  return locked_.load(std::memory_order_relaxed) != 0 && owner_.load(std::memory_order_relaxed) == currentThreadId();
+}
+
+}  // namespace ryx::memory

@@ -1,0 +1,66 @@
+// The per-thread cache of recently freed small blocks: ten power-of-two
+// classes from 16 to 8192 bytes, most recently freed first, oldest evicted
+// first, at most about 512 KiB per thread.
+#ifndef RYXTEXT_MEMORY_THREAD_CACHE_H_
+#define RYXTEXT_MEMORY_THREAD_CACHE_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace ryx::memory {
+
+constexpr int kCacheClasses = 10;
+constexpr size_t kLargestCachedRequest = 8192;  // served from the cache
+constexpr size_t kLargestCachedBlock = 0x2010;  // usable size a free may cache
+constexpr uint64_t kCacheBudget = 0x80000;      // 512 KiB
+
+// Written into the first 24 bytes of a cached block, which keeps its header
+// and footer: to its arena it is still in use.
+struct CacheEntry {
+  int32_t stamp;      // the cache's clock when the block was put
+  int32_t classSize;  // 16 << class
+  CacheEntry* next;   // the next older block of the list
+  CacheEntry* prev;   // the next newer block
+};
+static_assert(sizeof(CacheEntry) == 24);
+
+// Fields in this order, 184 bytes, allocated as 192 zeroed bytes from arena 0.
+// Invariant: cachedBytes = sum of classSize over every listed block.
+// Thread safety: used only by its owning thread.
+struct ThreadCache {
+  struct List {
+    CacheEntry* head;  // most recently put
+    CacheEntry* tail;  // oldest
+  };
+  int32_t arenaIndex;  // the arena this thread allocates from
+  uint32_t owner;      // the owning thread's id
+  int32_t clock;       // incremented by every put; wraps around
+  uint64_t cachedBytes;
+  List lists[kCacheClasses];
+};
+static_assert(sizeof(ThreadCache) == 184);
+constexpr size_t kThreadCacheAllocation = 192;
+
+// The class whose size is the largest power-of-two multiple of 16 not above
+// s (s >= 16), and the smallest not below s.
+inline int classBelow(size_t s) { return (63 - __builtin_clzll(s)) - 4; }
+inline int classAbove(size_t s) { return s <= 16 ? 0 : (64 - __builtin_clzll(s - 1)) - 4; }
+
+// A cached block for a request of `size` (24 to 8192) from its class or the
+// next larger one, or null; `size` comes back rounded up to its class size.
+void* cacheTake(ThreadCache* cache, size_t& size);
+// Files a block of usable size 24 to 8208 in the largest class inside it;
+// ends the process when it is already the head of that class.
+void cachePut(ThreadCache* cache, void* block, size_t usable);
+// Evicts oldest blocks with a relaxing age limit until under budget.
+void cacheTrim(ThreadCache* cache);
+// Returns every block whose age (clock - stamp, unsigned) is at least
+// `minimumAge` to its arena, oldest first.
+void cacheEvict(ThreadCache* cache, uint32_t minimumAge);
+
+// Frees a cached block to its arena; provided by the memory system.
+void freeToArena(void* block);
+
+}  // namespace ryx::memory
+
+#endif  // RYXTEXT_MEMORY_THREAD_CACHE_H_

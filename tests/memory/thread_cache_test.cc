@@ -1,0 +1,178 @@
+// The calling thread's cache: classes, order of reuse, the budget and the
+// double-free check.
+#include "memory/thread_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "memory/memory_system.h"
+
+namespace ryx::memory {
+namespace {
+
+// The calling thread's cache, bound and emptied.
+ThreadCache* boundCache() {
+  free(nullptr);
+  ThreadCache* cache = threadCache();
+  if (cache != nullptr) cacheEvict(cache, 0);
+  return cache;
+}
+
+uint64_t listedBytes(const ThreadCache* cache, std::set<void*>* blocks = nullptr) {
+  uint64_t sum = 0;
+  for (const ThreadCache::List& list : cache->lists) {
+    for (CacheEntry* entry = list.head; entry != nullptr; entry = entry->next) {
+      sum += static_cast<uint32_t>(entry->classSize);
+      if (blocks != nullptr) blocks->insert(entry);
+    }
+  }
+  return sum;
+}
+
+TEST(ThreadCacheTest, ClassesRoundAsDocumented) {
+  static const struct {
+    size_t size;
+    int below;
+    int above;
+  } cases[] = {
+      {16, 0, 0},  {24, 0, 1},   {32, 1, 1},   {33, 1, 2},    {64, 2, 2},
+      {100, 2, 3}, {8191, 8, 9}, {8192, 9, 9}, {8208, 9, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(classBelow(c.size), c.below);
+    EXPECT_EQ(classAbove(c.size), c.above);
+  }
+}
+
+TEST(ThreadCacheTest, FreedBlocksAreFiledInTheirClass) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  static const struct {
+    size_t request;
+    int cls;
+  } cases[] = {{24, 1}, {32, 1}, {33, 2}, {40, 2}, {1000, 6}, {4097, 9}, {8192, 9}, {8193, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    void* block = allocate(c.request);
+    ASSERT_NE(block, nullptr);
+    free(block);
+    EXPECT_EQ(cache->lists[c.cls].head, block);
+    EXPECT_EQ(static_cast<CacheEntry*>(block)->classSize, 16 << c.cls);
+    EXPECT_EQ(static_cast<CacheEntry*>(block)->stamp, cache->clock);
+  }
+  EXPECT_EQ(cache->cachedBytes, listedBytes(cache));
+}
+
+TEST(ThreadCacheTest, RequestsReuseTheMostRecentlyFreedBlock) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  void* older = allocate(64);
+  void* newer = allocate(64);
+  free(older);
+  free(newer);
+  EXPECT_EQ(allocate(40), newer);
+  EXPECT_EQ(allocate(33), older);
+  // 8193 is not served from the cache, even with a class 8192 block there.
+  void* large = allocate(8192);
+  free(large);
+  void* above = allocate(8193);
+  EXPECT_NE(above, large);
+  EXPECT_EQ(cache->lists[9].head, large);
+  free(above);
+  free(newer);
+  free(older);
+}
+
+TEST(ThreadCacheTest, AnEmptyClassBorrowsFromTheNextLarger) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_EQ(cache->lists[2].head, nullptr);
+  void* bigger = allocate(128);
+  free(bigger);
+  size_t before = cache->cachedBytes;
+  EXPECT_EQ(allocate(40), bigger);
+  EXPECT_EQ(cache->cachedBytes, before - 128);
+  // Two classes up is too far.
+  void* far = allocate(256);
+  free(far);
+  EXPECT_NE(allocate(40), far);
+}
+
+TEST(ThreadCacheTest, ReallocationWithinTheCacheMovesTheBlock) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  auto* block = static_cast<unsigned char*>(allocate(100));
+  std::memset(block, 0x77, 100);
+  void* cached256 = allocate(256);
+  free(cached256);
+  auto* moved = static_cast<unsigned char*>(reallocate(block, 150));
+  EXPECT_EQ(moved, cached256) << "served from the cache, most recent first";
+  EXPECT_EQ(moved[99], 0x77);
+  EXPECT_EQ(static_cast<void*>(cache->lists[3].head), block) << "the old block went into the cache";
+  free(moved);
+}
+
+TEST(ThreadCacheTest, TheBudgetSendsTheOldestBlocksBack) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 1000; ++i) blocks.push_back(allocate(1024));  // 1 MiB of class 1024
+  for (void* block : blocks) free(block);
+  EXPECT_LT(cache->cachedBytes, kCacheBudget);
+  std::set<void*> cached;
+  EXPECT_EQ(listedBytes(cache, &cached), cache->cachedBytes);
+  EXPECT_EQ(cached.count(blocks.front()), 0u) << "the oldest went back to the arena";
+  for (size_t i = blocks.size() - 64; i < blocks.size(); ++i) {
+    EXPECT_EQ(cached.count(blocks[i]), 1u) << "recent block " << i << " stays cached";
+  }
+}
+
+TEST(ThreadCacheTest, EvictReturnsBlocksByAge) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  void* blocks[4];
+  for (void*& block : blocks) block = allocate(500);
+  for (void* block : blocks) free(block);
+  // Ages now 3, 2, 1, 0: a minimum age of 2 takes the two oldest.
+  cacheEvict(cache, 2);
+  std::set<void*> cached;
+  listedBytes(cache, &cached);
+  EXPECT_EQ(cached, (std::set<void*>{blocks[2], blocks[3]}));
+  EXPECT_EQ(cache->lists[5].tail, blocks[2]);
+  EXPECT_EQ(cache->lists[5].head, blocks[3]);
+  cacheEvict(cache, 0);
+  EXPECT_EQ(cache->cachedBytes, 0u);
+  EXPECT_EQ(cache->lists[5].head, nullptr);
+  EXPECT_EQ(cache->lists[5].tail, nullptr);
+}
+
+TEST(ThreadCacheDeathTest, FreeingTheSameBlockTwiceInARowAborts) {
+  void* block = allocate(64);
+  char message[128];
+  std::snprintf(message, sizeof message, "Attempt to free already freed memory block %p - aborting!", block);
+  EXPECT_DEATH(
+      {
+        free(block);
+        free(block);
+      },
+      message);
+}
+
+TEST(ThreadCacheTest, AnotherFreeInBetweenHidesTheDoubleFree) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  void* first = allocate(64);
+  void* second = allocate(64);
+  free(first);
+  free(second);
+  free(first);  // not caught, by design: only the head of the class is checked
+  EXPECT_EQ(cache->lists[2].head, first);
+}
+
+}  // namespace
+}  // namespace ryx::memory
