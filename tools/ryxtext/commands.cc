@@ -11,6 +11,7 @@ extern const Command kBase16Command;
 extern const Command kDeflateCommand;
 extern const Command kInflateCommand;
 extern const Command kCrc32Command;
+extern const Command kTranscodeCommand;
 
 const std::vector<const Command*>& commands() {
   static const std::vector<const Command*> table = {
@@ -22,6 +23,7 @@ const std::vector<const Command*>& commands() {
       &kDeflateCommand,
       &kInflateCommand,
       &kCrc32Command,
+      &kTranscodeCommand,
   };
   return table;
 }

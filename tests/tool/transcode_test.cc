@@ -1,0 +1,251 @@
+// ryxtext transcode, run as a user runs it and compared with iconv on the
+// sample texts of tests/data/encoding (UTF-8 files, one per encoding, each
+// representable in its encoding).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/tool_runner.h"
+
+namespace {
+
+using testing_support::runTool;
+using testing_support::ToolResult;
+
+std::string dataPath(const std::string& name) {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../data/encoding/" + name;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A file in the temporary directory, removed with the object.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    char name[] = "/tmp/ryxtext-transcode-XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    path_ = name;
+    if (fd >= 0) {
+      EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+      close(fd);
+    }
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// What iconv makes of `input`; fails the test when iconv refuses it.
+std::string iconv(const std::string& from, const std::string& to, const std::string& input) {
+  TempFile in(input);
+  TempFile out("");
+  std::string command = "iconv -f " + from + " -t " + to + " " + in.path() + " > " + out.path();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return readFile(out.path());
+}
+
+std::string transcode(const std::string& from, const std::string& to, const std::string& input,
+                      std::vector<std::string> extra = {"--no-bom"}) {
+  std::vector<std::string> args = {"transcode", "--from", from, "--to", to};
+  args.insert(args.end(), extra.begin(), extra.end());
+  ToolResult result = runTool(args, input);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(result.err.empty()) << result.err;
+  return result.out;
+}
+
+// Compares without printing megabytes when they differ.
+::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                       << ", first difference at byte " << at;
+}
+
+struct Sample {
+  const char* file;
+  const char* iconvName;
+  const char* ourName;
+};
+
+const Sample kSamples[] = {
+    {"ascii.txt", "ASCII", "ascii"},  {"latin1.txt", "ISO-8859-1", "latin1"},    {"cp1252.txt", "CP1252", "ansi"},
+    {"cp437.txt", "CP437", "cp437"},  {"macroman.txt", "MACINTOSH", "macroman"}, {"sjis.txt", "CP932", "sjis"},
+    {"unicode.txt", "UTF-8", "utf8"}, {"unicode.txt", "UTF-16LE", "utf16le"},    {"unicode.txt", "UTF-16BE", "utf16be"},
+};
+
+TEST(TranscodeTest, AgreesWithIconvFromAndToUtf8InEveryEncoding) {
+  for (const Sample& sample : kSamples) {
+    SCOPED_TRACE(sample.ourName);
+    std::string text = readFile(dataPath(sample.file));
+    ASSERT_FALSE(text.empty()) << dataPath(sample.file);
+    std::string encoded = iconv("UTF-8", sample.iconvName, text);
+    ASSERT_FALSE(encoded.empty());
+    EXPECT_TRUE(sameBytes(transcode("utf8", sample.ourName, text), encoded));
+    EXPECT_TRUE(sameBytes(transcode(sample.ourName, "utf8", encoded), text));
+  }
+}
+
+TEST(TranscodeTest, AgreesWithIconvBetweenEachEncodingAndUtf16) {
+  for (const Sample& sample : kSamples) {
+    SCOPED_TRACE(sample.ourName);
+    std::string text = readFile(dataPath(sample.file));
+    std::string encoded = iconv("UTF-8", sample.iconvName, text);
+    std::string utf16be = iconv(sample.iconvName, "UTF-16BE", encoded);
+    EXPECT_TRUE(sameBytes(transcode(sample.ourName, "utf16be", encoded), utf16be));
+    std::string utf16le = iconv(sample.iconvName, "UTF-16LE", encoded);
+    EXPECT_TRUE(sameBytes(transcode("utf16le", sample.ourName, utf16le), encoded));
+  }
+}
+
+TEST(TranscodeTest, ReadsAFileOperand) {
+  std::string path = dataPath("sjis.txt");
+  ToolResult result = runTool({"transcode", "--from", "utf8", "--to", "sjis", path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(sameBytes(result.out, iconv("UTF-8", "CP932", readFile(path))));
+}
+
+// Inputs much larger than one block, so that block edges fall inside
+// multi-byte characters and surrogate pairs.
+TEST(TranscodeTest, LargeInputsStreamAcrossBlocks) {
+  std::string sjisText, unicodeText;
+  for (int i = 0; i < 3000; ++i) sjisText += readFile(dataPath("sjis.txt"));
+  for (int i = 0; i < 3000; ++i) unicodeText += readFile(dataPath("unicode.txt"));
+  std::string sjis = iconv("UTF-8", "CP932", sjisText);
+  EXPECT_TRUE(sameBytes(transcode("utf8", "sjis", sjisText), sjis));
+  EXPECT_TRUE(sameBytes(transcode("sjis", "utf8", sjis), sjisText));
+  std::string utf16 = transcode("utf8", "utf16be", unicodeText);
+  EXPECT_TRUE(sameBytes(utf16, iconv("UTF-8", "UTF-16BE", unicodeText)));
+  EXPECT_TRUE(sameBytes(transcode("utf16be", "utf8", utf16), unicodeText));
+}
+
+TEST(TranscodeTest, ByteOrderMarks) {
+  static const struct {
+    std::string from, to;
+    std::vector<std::string> extra;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      // Written by default for the Unicode encodings only.
+      {"latin1", "utf8", {}, "\xE9", "\xEF\xBB\xBF\xC3\xA9"},
+      {"latin1", "utf16le", {}, "\xE9", std::string("\xFF\xFE\xE9\x00", 4)},
+      {"latin1", "utf16be", {}, "\xE9", std::string("\xFE\xFF\x00\xE9", 4)},
+      {"utf8", "latin1", {}, "\xC3\xA9", "\xE9"},
+      {"utf8", "ansi", {}, "\xE2\x82\xAC", "\x80"},
+      {"latin1", "utf8", {"--no-bom"}, "\xE9", "\xC3\xA9"},
+      // A mark in the input names its encoding, whatever --from says, and
+      // is not text.
+      {"utf8", "latin1", {}, std::string("\xFF\xFE\xE9\x00", 4), "\xE9"},
+      {"sjis", "latin1", {}, "\xEF\xBB\xBF\xC3\xA9", "\xE9"},
+      {"latin1", "utf8", {}, "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+      {"utf16be",
+       "utf16be",
+       {},
+       std::string("\xFE\xFF\x00"
+                   "A",
+                   4),
+       std::string("\xFE\xFF\x00"
+                   "A",
+                   4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    EXPECT_EQ(transcode(c.from, c.to, c.input, c.extra), c.expected);
+  }
+}
+
+TEST(TranscodeTest, LineEnds) {
+  const std::string input = "a\r\nb\rc\nd\r\r\ne";
+  static const struct {
+    const char* mode;
+    const char* expected;
+  } cases[] = {
+      {"keep", "a\r\nb\rc\nd\r\r\ne"},
+      {"lf", "a\nb\nc\nd\n\ne"},
+      {"crlf", "a\r\nb\r\nc\r\nd\r\n\r\ne"},
+      {"cr", "a\rb\rc\rd\r\re"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_EQ(transcode("ascii", "ascii", input, {"--line-ends", c.mode}), c.expected);
+    // The same through a code page and UTF-16.
+    std::string utf16 = transcode("cp437", "utf16le", input, {"--no-bom", "--line-ends", c.mode});
+    EXPECT_EQ(transcode("utf16le", "utf8", utf16), c.expected);
+  }
+  EXPECT_EQ(transcode("ascii", "ascii", "x\r", {"--line-ends", "crlf"}), "x\r\n");
+}
+
+TEST(TranscodeTest, MalformedAndUnrepresentableText) {
+  static const struct {
+    std::string from, to, input, expected;
+  } cases[] = {
+      // Malformed input becomes U+FFFD and the rest of the text follows.
+      {"utf8", "utf8",
+       "a\xFF"
+       "b\xC3",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
+      {"utf16le", "utf8",
+       std::string("\x00\xD8"
+                   "A\x00",
+                   4),
+       "\xEF\xBF\xBD"
+       "A"},
+      // A character the output cannot hold becomes "?".
+      {"utf8", "ascii", "caf\xC3\xA9", "caf?"},
+      {"utf8", "sjis", "\xC3\xA9", "?"},
+      {"utf8", "latin1", "\xF0\x9F\x98\x80", "?"},
+      // NUL is text too.
+      {"latin1", "utf16be", std::string("a\0b", 3),
+       std::string("\x00"
+                   "a\x00\x00\x00"
+                   "b",
+                   6)},
+      {"sjis", "utf8", std::string("\x93\xfa\0\x96\x7b", 5), std::string("\xE6\x97\xA5\0\xE6\x9C\xAC", 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    EXPECT_EQ(transcode(c.from, c.to, c.input), c.expected);
+  }
+  EXPECT_EQ(transcode("utf8", "utf16le", ""), "");
+  EXPECT_EQ(transcode("utf8", "utf8", "", {}), "") << "no text, no mark";
+}
+
+TEST(TranscodeTest, UsageAndInputErrors) {
+  static const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"transcode", "--to", "utf8"}, 2, "--from and --to are required"},
+      {{"transcode", "--from", "utf8"}, 2, "--from and --to are required"},
+      {{"transcode", "--from", "utf7", "--to", "utf8"}, 2, "unknown encoding utf7"},
+      {{"transcode", "--from", "utf8", "--to", "ebcdic"}, 2, "unknown encoding ebcdic"},
+      {{"transcode", "--from", "utf8", "--to", "utf8", "--line-ends", "nl"}, 2, "--line-ends takes"},
+      {{"transcode", "--from", "utf8", "--to", "utf8", "a", "b"}, 2, "expected at most one FILE"},
+      {{"transcode", "--from", "utf8", "--to", "utf8", "--bom"}, 2, "unknown option --bom"},
+      {{"transcode", "--from", "utf8", "--to", "utf8", "/nonexistent/file"}, 1, "/nonexistent/file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ToolResult result = runTool(c.args, "x");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+  }
+}
+
+}  // namespace
