@@ -4,6 +4,9 @@
 namespace tool {
 
 extern const Command kStringInfoCommand;
+extern const Command kFormatCommand;
+extern const Command kScanCommand;
+extern const Command kHashCommand;
 extern const Command kStrCommand;
 extern const Command kBase64Command;
 extern const Command kBase32Command;
@@ -16,6 +19,9 @@ extern const Command kTranscodeCommand;
 const std::vector<const Command*>& commands() {
   static const std::vector<const Command*> table = {
       &kStringInfoCommand,
+      &kFormatCommand,
+      &kScanCommand,
+      &kHashCommand,
       &kStrCommand,
       &kBase64Command,
       &kBase32Command,

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "support/tool_runner.h"
+
+namespace {
+
+using testing_support::runTool;
+using testing_support::ToolResult;
+
+TEST(FormatCommandTest, FillsTemplates) {
+  static const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"format", "%(1) of %int(2:3)", "a", "5"}, "a of 005\n"},
+      {{"format", "100%%"}, "100%\n"},
+      {{"format", "%x(1:4)|%hex(2)", "255", "-1"}, "00FF|FFFFFFFFFFFFFFFF\n"},
+      {{"format", "%f(1:2)|%(1)|%i(1)", "2.5"}, "2.50|2.5|2\n"},
+      // Not numbers in the narrow sense: passed as strings.
+      {{"format", "[%(1)][%(2)][%(3)][%i(4)]", "+5", " 42", "0x10", "x"}, "[+5][ 42][0x10][0]\n"},
+      {{"format", "%(1)", "-42"}, "-42\n"},
+      {{"format", "caf\xC3\xA9 %(1)", "\xE2\x82\xAC"}, "caf\xC3\xA9 \xE2\x82\xAC\n"},
+      {{"format", "--", "-%(1)", "1"}, "-1\n"},
+      {{"format", ""}, "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ToolResult result = runTool(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
+TEST(FormatCommandTest, TemplateFromStandardInput) {
+  ToolResult result = runTool({"format", "-", "7"}, "n=%int(1:2)\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "n=07\n");
+}
+
+TEST(FormatCommandTest, UnfillableTemplatesFail) {
+  for (const char* format : {"%(3)", "50% off", "%(1", "%int(1:1000)", "%f(1:400)"}) {
+    SCOPED_TRACE(format);
+    ToolResult result = runTool({"format", format, "1", "2"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_NE(result.err.find("cannot be filled"), std::string::npos) << result.err;
+  }
+  ToolResult usage = runTool({"format"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("expected a TEMPLATE"), std::string::npos);
+}
+
+TEST(ScanCommandTest, PrintsEachFilledArgumentWithItsKind) {
+  static const struct {
+    const char* format;
+    const char* text;
+    const char* out;
+  } cases[] = {
+      {"%i(1),%s(2)", "42,abc def", "filled: 2\n1: int 42\n2: string abc\n"},
+      {"%i(1),%s(2)", "x,abc", "filled: 0\n"},
+      {"%f(2);%x(1)", "-1.5e2;ff", "filled: 2\n1: int 255\n2: float -150\n"},
+      {"%s(1:3)%(2)",
+       "\xC3\xA9t\xC3\xA9"
+       "99",
+       "filled: 2\n1: string \xC3\xA9t\xC3\xA9\n2: int 99\n"},
+      {"a%(1)", "b1", "filled: 0\n"},
+      {"%(1)", "", "filled: 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    ToolResult result = runTool({"scan", c.format, c.text});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+  ToolResult usage = runTool({"scan", "%(1)"});
+  EXPECT_EQ(usage.status, 2);
+}
+
+TEST(HashCommandTest, HashesTheUtf8Bytes) {
+  static const struct {
+    const char* text;
+    const char* out;
+  } cases[] = {
+      {"", "0\n"},
+      {"a", "291\n"},
+      {"abc", "57888342\n"},
+      {"hello", "495805608\n"},
+      {"\xC3\xA9", "2147404828\n"},  // signed bytes -61, -87
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ToolResult result = runTool({"hash", c.text});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+  ToolResult fromInput = runTool({"hash", "-"}, "abcd\n");
+  EXPECT_EQ(fromInput.out, "184288298\n");
+  EXPECT_EQ(runTool({"hash"}).status, 2);
+}
+
+}  // namespace
