@@ -31,9 +31,9 @@ TEST(ReloadTest, UnloadTearsDownAndReloadCreatesNewSharedObjects) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(getEmpty(), first);
   EXPECT_TRUE(first->isEmpty());
-  // The module holds the only reference: retain sees 2. Ours keeps the
-  // object's memory alive across the unload.
-  EXPECT_EQ(first->retain(), 2u);
+  // The module and the dictionaries' static empty String value hold it:
+  // retain sees 3. Ours keeps the object's memory alive across the unload.
+  EXPECT_EQ(first->retain(), 3u);
   void* base = nullptr;
   ASSERT_EQ(first->queryInterface(IUnknown::iid, &base), kResultOk);
   static_cast<IUnknown*>(base)->release();
@@ -41,7 +41,7 @@ TEST(ReloadTest, UnloadTearsDownAndReloadCreatesNewSharedObjects) {
   ASSERT_EQ(dlclose(library), 0);
   EXPECT_EQ(dlopen(RYXTEXT_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
       << "the library stayed mapped after dlclose (something pins it)";
-  EXPECT_EQ(countField(base), 1) << "the teardown released the module's reference";
+  EXPECT_EQ(countField(base), 1) << "the teardown released the module's references";
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_ignore_object(base);  // its code is gone: it can never be released
 #endif
@@ -53,7 +53,7 @@ TEST(ReloadTest, UnloadTearsDownAndReloadCreatesNewSharedObjects) {
   IString* second = getEmpty();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isEmpty());
-  EXPECT_EQ(second->retain(), 2u) << "a new empty string, held by the new module alone";
+  EXPECT_EQ(second->retain(), 3u) << "a new empty string, held by the new module alone";
   second->release();
   EXPECT_EQ(dlclose(library), 0);
 }
