@@ -22,6 +22,20 @@ int32_t compareFlagsOf(int32_t flags) {
   return mapped;
 }
 
+// The library's string behind `other` (null when null or foreign). When
+// `other` has the same interface table as `self` it is an object of the same
+// final class, so the query is skipped: compare and indexOf are called often
+// on short texts, where two indirect calls are a fair part of the cost.
+UnicodeString* readableString(UnicodeString* self, IString* other) {
+  if (!other) return nullptr;
+  const void* ownTable;
+  const void* otherTable;
+  memcpy(&ownTable, static_cast<void*>(static_cast<IString*>(self)), sizeof ownTable);
+  memcpy(&otherTable, static_cast<void*>(other), sizeof otherTable);
+  if (ownTable == otherTable) return static_cast<UnicodeString*>(other);
+  return internalString(other);
+}
+
 // toCString, also reporting the bytes written before the NUL in *written.
 tresult convertToCString(const char16_t* chars, TextEncoding encoding, char* out, int32_t size, int32_t* written) {
   if (written) *written = 0;
@@ -74,7 +88,7 @@ tresult UnicodeString::toPascalString(TextEncoding encoding, uint8_t* out, int32
 
 int32_t UnicodeString::compare(IString* other, int32_t flags) {
   if (other == static_cast<IString*>(this)) return 0;
-  UnicodeString* string = internalString(other);
+  UnicodeString* string = readableString(this, other);
   const char16_t* otherChars = string && string->chars_ ? string->chars_ : kEmptyText;
   const char16_t* ownChars = chars_ ? chars_ : kEmptyText;
   return platform::compareText(ownChars, -1, otherChars, -1, compareFlagsOf(flags)) - 2;
@@ -89,7 +103,7 @@ int32_t UnicodeString::compareChars(const char16_t* chars, int32_t count) {
 
 int32_t UnicodeString::indexOf(IString* search, int32_t flags) {
   if (isEmpty()) return -1;
-  UnicodeString* string = internalString(search);
+  UnicodeString* string = readableString(this, search);
   if (!string || string->isEmpty()) return -1;
   return platform::findText(chars_, -1, string->chars_, -1, (flags & kIgnoreCase) ? platform::kCollateIgnoreCase : 0,
                             (flags & kReverseSearch) != 0, nullptr);

@@ -1,0 +1,296 @@
+// IString::compare and IString::indexOf against ICU's ucol_strcoll and
+// usearch called directly on the same UTF-16 texts, with collators and a
+// search object opened once outside the timed loops (the cheapest way to
+// call ICU). Prints a table of ratios (ryxtext time / ICU time) after the
+// runs, and the heap calls made per operation by either side.
+//
+// Texts: the "text" values of twitter.json (Japanese, emoji, some English)
+// and its "source"/"screen_name" values (ASCII).
+#include <benchmark/benchmark.h>
+#include <ryxtext/strings.h>
+#include <unicode/ucol.h>
+#include <unicode/usearch.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Every malloc, calloc and realloc of the process (ICU's and the library's
+// system-heap fallbacks included) counts here; glibc's own entry points do
+// the work.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+static std::atomic<long> heapCalls{0};
+extern "C" void* malloc(size_t size) {
+  heapCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  heapCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* block, size_t size) {
+  heapCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(block, size);
+}
+
+namespace {
+
+// Decodes the JSON string starting after its opening quote (\uXXXX escapes
+// included) into UTF-16.
+std::u16string decodeJsonString(const std::string& line, size_t start) {
+  std::u16string out;
+  for (size_t i = start; i < line.size() && line[i] != '"'; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c == '\\' && i + 1 < line.size()) {
+      char e = line[++i];
+      if (e == 'u' && i + 4 < line.size()) {
+        out.push_back(static_cast<char16_t>(std::strtoul(line.substr(i + 1, 4).c_str(), nullptr, 16)));
+        i += 4;
+      } else {
+        out.push_back(e == 'n' ? u'\n' : e == 't' ? u'\t' : static_cast<char16_t>(e));
+      }
+      continue;
+    }
+    uint32_t cp = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra) cp &= 0x3F >> extra;
+    for (int k = 0; k < extra && i + 1 < line.size(); ++k) cp = (cp << 6) | (line[++i] & 0x3F);
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+struct Corpus {
+  std::vector<std::u16string> tweets;  // non-ASCII text
+  std::vector<std::u16string> ascii;   // ASCII text
+};
+
+const Corpus& corpus() {
+  static const Corpus loaded = [] {
+    Corpus c;
+    std::ifstream in(RYXTEXT_BENCH_DATA "/json/twitter.json");
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", RYXTEXT_BENCH_DATA "/json/twitter.json");
+      std::exit(1);
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+      for (const char* key : {"\"text\": \"", "\"source\": \"", "\"screen_name\": \""}) {
+        size_t at = line.find(key);
+        if (at == std::string::npos) continue;
+        std::u16string value = decodeJsonString(line, at + std::strlen(key));
+        if (value.size() < 8) continue;
+        bool isAscii = true;
+        for (char16_t unit : value) isAscii = isAscii && unit < 0x80;
+        (key[1] == 't' && !isAscii ? c.tweets : c.ascii).push_back(value);
+      }
+    }
+    return c;
+  }();
+  return loaded;
+}
+
+// A library string holding `text`, made as any caller makes one.
+IString* newString(const std::u16string& text) {
+  IString* string = GetEmptyString()->clone();
+  if (!string || string->assign(text.c_str(), static_cast<int32_t>(text.size())) != kResultOk) std::abort();
+  return string;
+}
+
+// Pairs of texts to compare: `nearEqual` pairs a text with a copy whose last
+// unit differs, so the comparison runs over the whole text; otherwise each
+// text is paired with the next one.
+struct ComparePairs {
+  std::vector<std::u16string> a, b;
+  std::vector<IString*> strings, others;
+};
+
+ComparePairs makePairs(const std::vector<std::u16string>& texts, bool nearEqual) {
+  ComparePairs pairs;
+  for (size_t i = 0; i + 1 < texts.size(); ++i) {
+    std::u16string other = nearEqual ? texts[i] : texts[i + 1];
+    if (nearEqual) other.back() = static_cast<char16_t>(other.back() == u'x' ? u'y' : u'x');
+    pairs.a.push_back(texts[i]);
+    pairs.b.push_back(other);
+  }
+  for (size_t i = 0; i < pairs.a.size(); ++i) {
+    pairs.strings.push_back(newString(pairs.a[i]));
+    pairs.others.push_back(newString(pairs.b[i]));
+  }
+  return pairs;
+}
+
+UCollator* openCollator(int32_t flags) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("", &status);
+  ucol_setStrength(collator, (flags & kIgnoreCase) ? UCOL_SECONDARY : UCOL_TERTIARY);
+  if (U_FAILURE(status)) std::abort();
+  return collator;
+}
+
+// Heap calls per operation, measured outside the timed runs.
+std::map<std::string, double> heapCallsPerOperation;
+
+void noteHeapCalls(const std::string& name, long calls, size_t operations) {
+  heapCallsPerOperation[name] = static_cast<double>(calls) / static_cast<double>(operations);
+}
+
+void registerCompare(const std::string& name, const std::vector<std::u16string>& texts, bool nearEqual, int32_t flags) {
+  auto* pairs = new ComparePairs(makePairs(texts, nearEqual));
+  UCollator* collator = openCollator(flags);
+  auto runOurs = [pairs, flags] {
+    int32_t sum = 0;
+    for (size_t i = 0; i < pairs->strings.size(); ++i) sum += pairs->strings[i]->compare(pairs->others[i], flags);
+    return sum;
+  };
+  auto runIcu = [pairs, collator] {
+    int32_t sum = 0;
+    for (size_t i = 0; i < pairs->a.size(); ++i)
+      sum += ucol_strcoll(collator, pairs->a[i].c_str(), -1, pairs->b[i].c_str(), -1);
+    return sum;
+  };
+  if (runOurs() != runIcu()) {
+    std::fprintf(stderr, "%s: the two sides disagree\n", name.c_str());
+    std::exit(1);
+  }
+  long before = heapCalls.load();
+  runOurs();
+  noteHeapCalls(name + "/ryxtext", heapCalls.load() - before, pairs->a.size());
+  before = heapCalls.load();
+  runIcu();
+  noteHeapCalls(name + "/icu", heapCalls.load() - before, pairs->a.size());
+  benchmark::RegisterBenchmark((name + "/ryxtext").c_str(), [runOurs](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(runOurs());
+  });
+  benchmark::RegisterBenchmark((name + "/icu").c_str(), [runIcu](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(runIcu());
+  });
+}
+
+// Searches each text for its own last `tail` units (a match at the end, so
+// the whole text is scanned), or for a pattern that is not there.
+void registerIndexOf(const std::string& name, const std::vector<std::u16string>& texts, int32_t tail,
+                     const char16_t* missing, int32_t flags) {
+  struct Searches {
+    std::vector<std::u16string> texts, patterns;
+    std::vector<IString*> strings, searches;
+  };
+  auto* s = new Searches;
+  for (const std::u16string& text : texts) {
+    s->texts.push_back(text);
+    s->patterns.push_back(missing ? std::u16string(missing) : text.substr(text.size() - tail));
+  }
+  for (size_t i = 0; i < s->texts.size(); ++i) {
+    s->strings.push_back(newString(s->texts[i]));
+    s->searches.push_back(newString(s->patterns[i]));
+  }
+  UCollator* collator = openCollator(flags);
+  UErrorCode status = U_ZERO_ERROR;
+  UStringSearch* search = usearch_openFromCollator(u"x", 1, u"x", 1, collator, nullptr, &status);
+  if (U_FAILURE(status)) std::abort();
+  auto runOurs = [s, flags] {
+    int64_t sum = 0;
+    for (size_t i = 0; i < s->strings.size(); ++i) sum += s->strings[i]->indexOf(s->searches[i], flags);
+    return sum;
+  };
+  auto runIcu = [s, search] {
+    int64_t sum = 0;
+    for (size_t i = 0; i < s->texts.size(); ++i) {
+      UErrorCode error = U_ZERO_ERROR;
+      usearch_setText(search, s->texts[i].c_str(), -1, &error);
+      usearch_setPattern(search, s->patterns[i].c_str(), -1, &error);
+      int32_t found = usearch_first(search, &error);
+      sum += U_FAILURE(error) || found == USEARCH_DONE ? -1 : found;
+    }
+    return sum;
+  };
+  if (runOurs() != runIcu()) {
+    std::fprintf(stderr, "%s: the two sides disagree (%lld vs %lld)\n", name.c_str(), static_cast<long long>(runOurs()),
+                 static_cast<long long>(runIcu()));
+    std::exit(1);
+  }
+  long before = heapCalls.load();
+  runOurs();
+  noteHeapCalls(name + "/ryxtext", heapCalls.load() - before, s->texts.size());
+  before = heapCalls.load();
+  runIcu();
+  noteHeapCalls(name + "/icu", heapCalls.load() - before, s->texts.size());
+  benchmark::RegisterBenchmark((name + "/ryxtext").c_str(), [runOurs](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(runOurs());
+  });
+  benchmark::RegisterBenchmark((name + "/icu").c_str(), [runIcu](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(runIcu());
+  });
+}
+
+// Keeps the time per iteration of every run for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // The median of repetitions when there are some, else the single run.
+    for (const Run& run : runs) {
+      std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[name] = run.GetAdjustedRealTime();
+        medians_[name] = true;
+      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
+        times_[name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void printRatios() const {
+    std::printf("\n%-36s %14s %14s %8s %18s\n", "case", "ryxtext (us)", "ICU (us)", "ratio", "heap calls/op");
+    for (const auto& [name, ours] : times_) {
+      const std::string suffix = "/ryxtext";
+      if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      std::string base = name.substr(0, name.size() - suffix.size());
+      auto peer = times_.find(base + "/icu");
+      if (peer == times_.end()) continue;
+      std::printf("%-36s %14.2f %14.2f %8.2f %8.2f / %-7.2f\n", base.c_str(), ours / 1000, peer->second / 1000,
+                  ours / peer->second, heapCallsPerOperation[base + "/ryxtext"], heapCallsPerOperation[base + "/icu"]);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;  // ns per iteration, by benchmark name
+  std::map<std::string, bool> medians_;  // whether times_ holds a median
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Corpus& c = corpus();
+  std::printf("texts: %zu non-ASCII, %zu ASCII\n", c.tweets.size(), c.ascii.size());
+  registerCompare("compare/tweets/next", c.tweets, false, 0);
+  registerCompare("compare/tweets/near-equal", c.tweets, true, 0);
+  registerCompare("compare/tweets/near-equal/ignore-case", c.tweets, true, kIgnoreCase);
+  registerCompare("compare/ascii/next", c.ascii, false, 0);
+  registerCompare("compare/ascii/near-equal", c.ascii, true, 0);
+  registerCompare("compare/ascii/near-equal/ignore-case", c.ascii, true, kIgnoreCase);
+  registerIndexOf("indexOf/tweets/tail", c.tweets, 4, nullptr, 0);
+  registerIndexOf("indexOf/tweets/missing", c.tweets, 0, u"\u3042\u3044\u3046", 0);
+  registerIndexOf("indexOf/tweets/tail/ignore-case", c.tweets, 4, nullptr, kIgnoreCase);
+  registerIndexOf("indexOf/ascii/tail", c.ascii, 4, nullptr, 0);
+  registerIndexOf("indexOf/ascii/missing", c.ascii, 0, u"zqzq", 0);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
