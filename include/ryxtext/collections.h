@@ -62,16 +62,31 @@ struct IStringDictionary : IUnknown {
 // as empty. Entries never point at a caller's literal: a key or value
 // without an owning object is copied into one.
 struct ICStringDictionary : IUnknown {
+  // True when keys are compared case-sensitively (the initial setting).
   virtual bool isCaseSensitive() = 0;
+  // Sets how every later operation compares keys.
   virtual void setCaseSensitive(bool caseSensitive) = 0;
+  // The number of entries.
   virtual int32_t countEntries() = 0;
+  // The key of entry `index`; the empty value (null text) when out of range.
   virtual const CString& getKeyAt(int32_t index) = 0;
+  // The value of entry `index`; the empty value when out of range.
   virtual const CString& getValueAt(int32_t index) = 0;
+  // The value of the first entry whose key equals `key`; the empty value
+  // when none.
   virtual const CString& lookupValue(const CString& key) = 0;
+  // Replaces the value of the first entry whose key equals `key` (keeping
+  // the stored key), or appends a new entry. Nothing changes when memory
+  // runs out.
   virtual void setEntry(const CString& key, const CString& value) = 0;
+  // Always appends a new entry; nothing changes when memory runs out.
   virtual void appendEntry(const CString& key, const CString& value) = 0;
+  // Removes the first entry whose key equals `key`; later entries move up.
   virtual void removeEntry(const CString& key) = 0;
+  // Removes every entry.
   virtual void removeAll() = 0;
+  // Replaces the entries by those of `other`, in order, sharing its
+  // objects; the case setting is not copied. Null or itself: nothing.
   virtual void copyFrom(ICStringDictionary* other) = 0;
   // Empties `target` and appends every entry as new strings, the texts
   // converted from `encoding` with IString::appendCString. Null target:

@@ -179,14 +179,52 @@ struct IStringTokenizer : IUnknown {
 };
 
 // Numbers and templates on a string's text; every string object answers it.
+// Number text is ASCII in the "C" locale (a decimal point, whatever locale
+// the host has set).
+//
+// Templates: literal units; "%%" for one "%"; placeholders
+// "%" type "(" number [":" width] ")" with number the 1-based argument and
+// type "int"/"i", "hex"/"x", "float"/"f", "string"/"s" or anything else
+// (the argument's own kind). The width is a zero-padded width for int and
+// hex, the precision for float and the most units a scanned string takes.
 struct IStringFormatter : IUnknown {
+  // Reads the text as a decimal number ("%lf"; the first "," counts as
+  // "."). kResultOk, or kResultFalse with out = 0 when none is there.
   virtual tresult getFloatValue(double& out) = 0;
+  // Reads spaces, one optional "-" and decimal digits up to the first other
+  // byte (64-bit, wrapping on overflow). kResultOk, or kResultFalse with
+  // out = 0 when no digit follows.
   virtual tresult getIntValue(int64_t& out) = 0;
+  // Reads a hexadecimal number (white space, a sign and "0x" accepted).
+  // kResultOk, or kResultFalse with out = 0.
   virtual tresult getHexValue(int64_t& out) = 0;
+  // Matches the text against `format`: literal units must match exactly,
+  // each placeholder reads an argument (cleared first) from the text: a
+  // string (kVariantString | kVariantShared, a new string the variant owns)
+  // up to white space, or a number after one optional sign (kVariantInt, or
+  // kVariantFloat for "float"). Returns how many arguments were filled
+  // before the end or the first mismatch; 0 for a null format or args.
   virtual int32_t scanFormat(IString* format, Variant* args, int32_t argCount) = 0;
+  // Appends the decimal value, zero-padded to `width` digits (the sign
+  // counted) when width > 0. The appendCString result; kResultFalse and
+  // nothing appended when width >= 256.
   virtual tresult appendIntValue(int64_t value, int32_t width) = 0;
+  // As appendIntValue in upper-case hexadecimal; a negative value prints as
+  // its 64-bit two's complement.
   virtual tresult appendHexValue(int64_t value, int32_t width) = 0;
+  // Appends the value with `precision` decimals, rounded half away from
+  // zero, or with 50 significant digits when precision < 0. The
+  // appendCString result; kResultFalse and nothing appended when the
+  // number needs more than 255 characters (precision >= 254, or the fixed
+  // form of a very large value).
   virtual tresult appendFloatValue(double value, int32_t precision) = 0;
+  // Appends `format` filled with `args`; int and hex take an argument as
+  // int64 (a float truncated, clamped to the int64 range), float takes it
+  // as double, string takes a kVariantString's text (other kinds print
+  // nothing). kInvalidArgument for a null format; kResultFalse with nothing
+  // appended for an empty format, a placeholder without "(" or ")", an
+  // argument number outside 1..argCount, or a number that cannot be
+  // printed; kOutOfMemory when the text cannot grow.
   virtual tresult appendFormat(IString* format, const Variant* args, int32_t argCount) = 0;
 
   static constexpr UID iid = {0x2A761BE7, 0xB704, 0x4FDF, {0xBE, 0xD0, 0x92, 0xEB, 0xC1, 0xCE, 0x40, 0xDE}};
