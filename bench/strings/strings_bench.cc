@@ -10,7 +10,9 @@
 #include <ryxtext/strings.h>
 #include <unicode/ucol.h>
 #include <unicode/usearch.h>
+#include <unicode/ustring.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +238,97 @@ void registerIndexOf(const std::string& name, const std::vector<std::u16string>&
   });
 }
 
+// toCString and appendCString with UTF-8 against ICU's direct UTF-8
+// functions into room reserved beforehand (one pass; appendCString makes
+// the two passes its contract asks for: count, then convert).
+void registerUtf8(const std::string& name, const std::vector<std::u16string>& texts) {
+  struct Texts {
+    std::vector<std::u16string> utf16;
+    std::vector<std::string> utf8;
+    std::vector<IString*> strings;
+    IString* target;
+    std::vector<char> bytes;
+    std::vector<char16_t> units;
+  };
+  auto* t = new Texts;
+  size_t longest = 0;
+  for (const std::u16string& text : texts) {
+    t->utf16.push_back(text);
+    t->strings.push_back(newString(text));
+    std::string utf8(text.size() * 3 + 1, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &length, text.c_str(), -1, &status);
+    utf8.resize(length);
+    t->utf8.push_back(utf8);
+    longest = std::max(longest, utf8.size() + 1);
+  }
+  t->bytes.resize(longest * 3 + 1);
+  t->units.resize(longest + 1);
+  t->target = newString(u"x");
+  auto toOurs = [t] {
+    int64_t sum = 0;
+    for (IString* string : t->strings) {
+      if (string->toCString(kEncodingUtf8, t->bytes.data(), static_cast<int32_t>(t->bytes.size())) != kResultOk)
+        std::abort();
+      sum += static_cast<unsigned char>(t->bytes[0]);
+    }
+    return sum;
+  };
+  auto toIcu = [t] {
+    int64_t sum = 0;
+    for (const std::u16string& text : t->utf16) {
+      UErrorCode status = U_ZERO_ERROR;
+      int32_t length = 0;
+      u_strToUTF8(t->bytes.data(), static_cast<int32_t>(t->bytes.size()), &length, text.c_str(), -1, &status);
+      if (U_FAILURE(status)) std::abort();
+      sum += static_cast<unsigned char>(t->bytes[0]);
+    }
+    return sum;
+  };
+  auto fromOurs = [t] {
+    int64_t sum = 0;
+    for (const std::string& text : t->utf8) {
+      t->target->truncate(0);  // keeps the block, as a reused buffer would
+      if (t->target->appendCString(kEncodingUtf8, text.c_str(), -1) != kResultOk) std::abort();
+      sum += t->target->getCharAt(0);
+    }
+    return sum;
+  };
+  auto fromIcu = [t] {
+    int64_t sum = 0;
+    for (const std::string& text : t->utf8) {
+      UErrorCode status = U_ZERO_ERROR;
+      int32_t length = 0;
+      u_strFromUTF8(t->units.data(), static_cast<int32_t>(t->units.size()), &length, text.c_str(), -1, &status);
+      if (U_FAILURE(status)) std::abort();
+      sum += t->units[0];
+    }
+    return sum;
+  };
+  if (toOurs() != toIcu() || fromOurs() != fromIcu()) {
+    std::fprintf(stderr, "%s: the two sides disagree\n", name.c_str());
+    std::exit(1);
+  }
+  long before = heapCalls.load();
+  toOurs();
+  noteHeapCalls("toCString/" + name + "/ryxtext", heapCalls.load() - before, t->strings.size());
+  noteHeapCalls("toCString/" + name + "/icu", 0, 1);
+  before = heapCalls.load();
+  fromOurs();
+  noteHeapCalls("appendCString/" + name + "/ryxtext", heapCalls.load() - before, t->strings.size());
+  noteHeapCalls("appendCString/" + name + "/icu", 0, 1);
+  auto add = [](const std::string& benchmarkName, auto run) {
+    benchmark::RegisterBenchmark(benchmarkName.c_str(), [run](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(run());
+    });
+  };
+  add("toCString/" + name + "/ryxtext", toOurs);
+  add("toCString/" + name + "/icu", toIcu);
+  add("appendCString/" + name + "/ryxtext", fromOurs);
+  add("appendCString/" + name + "/icu", fromIcu);
+}
+
 // Keeps the time per iteration of every run for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -287,6 +380,8 @@ int main(int argc, char** argv) {
   registerIndexOf("indexOf/tweets/tail/ignore-case", c.tweets, 4, nullptr, kIgnoreCase);
   registerIndexOf("indexOf/ascii/tail", c.ascii, 4, nullptr, 0);
   registerIndexOf("indexOf/ascii/missing", c.ascii, 0, u"zqzq", 0);
+  registerUtf8("utf8/tweets", c.tweets);
+  registerUtf8("utf8/ascii", c.ascii);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -37,25 +37,26 @@ inline bool pointsInto(const char16_t* units, const char16_t* block, int32_t cap
 
 tresult UnicodeString::appendCString(TextEncoding encoding, const char* text, int32_t length) {
   if (!text || text[0] == 0 || length == 0) return kResultOk;
+  bool ascii = encoding == kEncodingAscii;
+  if (!ascii && !isEightBitEncoding(encoding)) return kInvalidArgument;
+  // Measured once here, so that neither pass below looks for the NUL again
+  // (and none is converted).
+  if (length < 0) {
+    size_t bytes = strlen(text);
+    if (bytes > INT32_MAX) return kOutOfMemory;
+    length = static_cast<int32_t>(bytes);
+  }
   int32_t current = getLength();
-  if (encoding == kEncodingAscii) {
-    if (length < 0) {
-      size_t bytes = strlen(text);
-      if (bytes > INT32_MAX) return kOutOfMemory;
-      length = static_cast<int32_t>(bytes);
-    }
+  if (ascii) {
     if (static_cast<int64_t>(current) + length > INT32_MAX) return kOutOfMemory;
     if (!resizeBuffer(current + length, false)) return kOutOfMemory;
     for (int32_t i = 0; i < length; ++i) chars_[current + i] = widenByte(text[i]);
     chars_[current + length] = 0;
     return kResultOk;
   }
-  if (!isEightBitEncoding(encoding)) return kInvalidArgument;
-  if (length < 0) length = -1;
+  // Two passes: count the units, then convert into the room reserved.
   uint32_t codePage = codePageOf(encoding);
-  // With -1 the count includes the converted NUL.
   int32_t units = platform::multiByteToWide(codePage, text, length, nullptr, 0);
-  if (length == -1) --units;
   if (units < 1) return kUnexpected;
   if (static_cast<int64_t>(current) + units > INT32_MAX) return kOutOfMemory;
   if (!resizeBuffer(current + units, false)) return kOutOfMemory;

@@ -424,6 +424,20 @@ TEST(StringReplaceTest, AdvancesByTheMatchedRange) {
   EXPECT_EQ(textOf(composed.get()), u"cafEs");
 }
 
+TEST(StringReplaceTest, ASearchWithoutCollationWeightEndsAtOnce) {
+  // A soft hyphen, a zero-width space or a byte-order mark weighs nothing
+  // in the root collation, so the finder "matches" an empty range. Such a
+  // match cannot be advanced past: replace stops with nothing replaced.
+  for (const char16_t* search : {u"\u00ad", u"\u200b", u"\ufeff"}) {
+    std::u16string text = std::u16string(u"a") + search + u"b";
+    RefPtr<IString> string = makeString(text.c_str());
+    RefPtr<IString> what = makeString(search);
+    RefPtr<IString> dash = makeString(u"-");
+    EXPECT_EQ(string->replace(what.get(), dash.get(), 0), 0);
+    EXPECT_EQ(textOf(string.get()), text);
+  }
+}
+
 TEST(StringReplaceTest, ManyMatchesInALongText) {
   std::u16string text;
   std::u16string expected;
