@@ -46,10 +46,12 @@ constexpr int16_t kVariantKindMask = 0x0F;
 // when cleared.
 constexpr int16_t kVariantShared = 0x10;
 
+// A new Variant is empty, so that clearing one that was never set (as
+// ParseVariantString and scanFormat do first) releases nothing.
 struct Variant {
-  int16_t type;  // kind in the low four bits, plus kVariantShared
+  int16_t type = kVariantEmpty;  // kind in the low four bits, plus kVariantShared
   union {
-    int64_t intValue;
+    int64_t intValue = 0;
     double floatValue;
     IString* string;
     IUnknown* object;

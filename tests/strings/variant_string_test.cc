@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <ryxtext/strings.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -77,6 +78,25 @@ TEST(ParseVariantStringTest, ReleasesASharedValueFirst) {
   EXPECT_EQ(result.intValue, 12);
   EXPECT_EQ(object->retain(), 2u) << "the variant's reference was released";
   object->release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VariantTest, ANewVariantIsEmptyAndClearsSafely) {
+  // Garbage where the variant will live: a default-made one must not read it.
+  alignas(Variant) unsigned char storage[sizeof(Variant)];
+  memset(storage, 0xFF, sizeof storage);
+  Variant* variant = new (storage) Variant;
+  EXPECT_EQ(variant->type, kVariantEmpty);
+  EXPECT_EQ(variant->intValue, 0);
+  variant->clear();
+  String text;
+  ASSERT_EQ(text.assign(u"7"), kResultOk);
+  EXPECT_EQ(ParseVariantString(*variant, text), kResultOk);
+  EXPECT_EQ(variant->type, kVariantInt);
+  EXPECT_EQ(variant->intValue, 7);
 }
 
 }  // namespace
