@@ -11,6 +11,7 @@
 namespace ryx {
 
 // A key and a value, each holding a reference to its object.
+// Thread safety: as the dictionary that owns it.
 template <class Value>
 struct DictionaryEntry {
   Value key;

@@ -13,6 +13,7 @@ namespace {
 // A Unicode constant: its own copy of the text as key, and the String
 // value that holds the entry's string object (the only reference unless
 // callers copy the value).
+// Thread safety: used under the table's lock; the value is read by any thread.
 class ConstantStringEntry final : public CStringHashEntry {
  public:
   ConstantStringEntry(char* key, String&& value) : key_(key), value_(static_cast<String&&>(value)) {}
@@ -28,6 +29,7 @@ class ConstantStringEntry final : public CStringHashEntry {
 // An 8-bit constant: the key is the value's own text (the chars of its
 // object, or kEmptyText with no object), so the value outlives every use of
 // the key.
+// Thread safety: as ConstantStringEntry.
 class ConstantCStringEntry final : public CStringHashEntry {
  public:
   explicit ConstantCStringEntry(CString&& value) : value_(static_cast<CString&&>(value)) {}
@@ -43,6 +45,7 @@ const char kEmptyText[1] = "";
 // One table, its lock and the module's pointer. Constant-initialised and
 // trivially destructible: it is reached by static initialisers of any
 // translation unit and must outlive every static destructor.
+// Thread safety: table and teardownRegistered only under lock.
 struct TableSlot {
   platform::Lock lock;
   ConstantTable* table = nullptr;   // the module's reference; guarded by lock

@@ -49,6 +49,7 @@ locale_t cLocale() {
 
 // Runs the scope's C library number conversions in the "C" locale (a
 // decimal point, never a comma), restoring the thread's locale after.
+// Thread safety: per thread (uselocale sets the calling thread's locale).
 class CLocaleScope {
  public:
   CLocaleScope() {
@@ -68,6 +69,7 @@ class CLocaleScope {
 // ASCII bytes for the C library's readers: kNumberBufferSize bytes in
 // place, a heap block for longer text, so that no text is cut or read past
 // its buffer. bytes() is always NUL-terminated.
+// Thread safety: a local of one call.
 class NumberText {
  public:
   NumberText() { inline_[0] = 0; }
@@ -127,6 +129,7 @@ double variantAsFloat(const Variant& argument) {
 
 // Collects units and appends them to a string kCollectSize at a time, so
 // that the string grows once per batch rather than per unit.
+// Thread safety: a local of one call.
 class UnitCollector {
  public:
   explicit UnitCollector(IString* target) : target_(target) {}
@@ -155,6 +158,7 @@ class UnitCollector {
 // appendFormat's sink: literal units and arguments go to a temporary
 // string, which is appended to the target only once the whole template has
 // been filled.
+// Thread safety: a local of one call.
 class FormatSink final : public TemplateSink {
  public:
   FormatSink(PlatformUnicodeString* out, const Variant* args, int32_t argCount)
@@ -221,6 +225,7 @@ bool isFloatUnit(char16_t unit) {
 
 // scanFormat's sink: matches literal units against the text at the
 // position and reads each argument from there.
+// Thread safety: a local of one call.
 class ScanSink final : public TemplateSink {
  public:
   ScanSink(const char16_t* text, Variant* args, int32_t argCount) : text_(text), args_(args), argCount_(argCount) {}
