@@ -6,43 +6,11 @@ namespace ryx {
 namespace {
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
-constexpr int32_t kMaxSpace = 0x7FFFFFFF;
 
-// The loop every encoder's transform runs. `Encoder` is a final class, so
-// each encodeChar call is direct and inlined: no virtual call per code
-// point.
-template <class Encoder>
-tresult encodeAll(Encoder& encoder, const TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  if (!buffers || !consumed || !produced) return kInvalidArgument;
-  const uint8_t* in = buffers->input;
-  uint32_t left = in ? buffers->inputSize : 0;
-  uint8_t* out = buffers->output;
-  int64_t space = out ? buffers->outputSize : 0;
-  const uint8_t* const inStart = in;
-  uint8_t* const outStart = out;
-  tresult result = kResultOk;
-  while (left >= 4) {
-    uint32_t codePoint;
-    memcpy(&codePoint, in, 4);
-    int32_t room = space < kMaxSpace ? static_cast<int32_t>(space) : kMaxSpace;
-    int32_t n = encoder.encodeChar(codePoint, out, room);
-    if (n < 0) n = encoder.encodeChar(kReplacementCharacter, out, room);
-    if (n <= 0) {
-      result = kResultFailed;
-      break;
-    }
-    in += 4;
-    left -= 4;
-    out += n;
-    space -= n;
-  }
-  *consumed = static_cast<int32_t>(in - inStart);
-  *produced = static_cast<int32_t>(out - outStart);
-  return result;
-}
-
-// As encodeAll, for one-byte encodings: every code point takes one byte, so
-// the loop runs min(code points, space) times without checks inside.
+// The transform of the one-byte encoders: every code point takes one byte,
+// so the loop runs min(code points, space) times without checks inside.
+// Each transform below has encodeChar's results, inlined and without a
+// virtual call per code point.
 template <uint32_t kLimit>
 tresult encodeBytes(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
   if (!buffers || !consumed || !produced) return kInvalidArgument;
@@ -189,8 +157,61 @@ int32_t Utf16Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space
   return 2 * count;
 }
 
+namespace {
+
+inline void storeUnit(uint8_t* out, uint32_t unit, bool bigEndian) {
+  out[bigEndian ? 0 : 1] = static_cast<uint8_t>(unit >> 8);
+  out[bigEndian ? 1 : 0] = static_cast<uint8_t>(unit);
+}
+
+// Utf16Encoder's transform for one byte order: encodeChar's results (and
+// U+FFFD for what it refuses), with the byte order fixed at compile time.
+template <bool kBigEndian>
+tresult encodeUtf16(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  const uint8_t* in = buffers->input;
+  uint32_t left = in ? buffers->inputSize : 0;
+  uint8_t* out = buffers->output;
+  uint32_t space = out ? buffers->outputSize : 0;
+  const uint8_t* const inStart = in;
+  uint8_t* const outStart = out;
+  tresult result = kResultOk;
+  while (left >= 4) {
+    uint32_t codePoint;
+    memcpy(&codePoint, in, 4);
+    if (codePoint >= 0x10000 && codePoint < 0x110000) {
+      if (space < 4) {
+        result = kResultFailed;
+        break;
+      }
+      storeUnit(out, (codePoint >> 10) + 0xD7C0, kBigEndian);
+      storeUnit(out + 2, 0xDC00 + (codePoint & 0x3FF), kBigEndian);
+      out += 4;
+      space -= 4;
+    } else {
+      if (space < 2) {
+        result = kResultFailed;
+        break;
+      }
+      // Surrogate values and values beyond Unicode cannot be encoded.
+      bool encodable = codePoint < 0xD800 || (codePoint > 0xDFFF && codePoint < 0x10000);
+      storeUnit(out, encodable ? codePoint : kReplacementCharacter, kBigEndian);
+      out += 2;
+      space -= 2;
+    }
+    in += 4;
+    left -= 4;
+  }
+  *consumed = static_cast<int32_t>(in - inStart);
+  *produced = static_cast<int32_t>(out - outStart);
+  return result;
+}
+
+}  // namespace
+
 tresult Utf16Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  return encodeAll(*this, buffers, consumed, produced);
+  return byteOrder_ == kByteOrderBigEndian ? encodeUtf16<true>(buffers, consumed, produced)
+                                           : encodeUtf16<false>(buffers, consumed, produced);
 }
 
 }  // namespace ryx

@@ -121,7 +121,7 @@ void TextStreamer::startReading() {
   fetchLookahead();
 }
 
-void TextStreamer::fetchLookahead() {
+void TextStreamer::fetchLookaheadSlowly() {
   if (hasPendingLow_) {
     lookahead_ = pendingLow_;
     hasPendingLow_ = false;
@@ -167,18 +167,29 @@ bool TextStreamer::readChar(char16_t* out) {
 
 bool TextStreamer::readLine(String* line) {
   if (!line) return false;
-  line->clear();
-  if (endOfStream_) return false;
-  startReading();
+  if (!endOfStream_) startReading();
+  // The text goes in 512-unit blocks: the first replaces the line's text
+  // (reusing its block when the value holds it alone), the rest append.
   char16_t block[kBufferEntries];
   int32_t count = 0;
+  bool assigned = false;
+  auto flushBlock = [&] {
+    if (assigned) {
+      line->append(block, count);
+    } else {
+      line->assign(block, count);
+      assigned = true;
+    }
+    count = 0;
+  };
   bool took = false;
-  char16_t unit;
-  while (takeChar(&unit)) {
+  while (!endOfStream_ && readStream_) {
+    char16_t unit = lookahead_;
     took = true;
     if (unit == u'\r') {
+      fetchLookahead();
       if (!endOfStream_ && lookahead_ == u'\n') {
-        takeChar(&unit);
+        fetchLookahead();
         lineFormat_ = kLineFormatCRLF;
       } else {
         lineFormat_ = kLineFormatCR;
@@ -186,16 +197,30 @@ bool TextStreamer::readLine(String* line) {
       break;
     }
     if (unit == u'\n') {
+      fetchLookahead();
       lineFormat_ = kLineFormatLF;
       break;
     }
     block[count++] = unit;
-    if (count == kBufferEntries) {
-      line->append(block, count);
-      count = 0;
+    if (count == kBufferEntries) flushBlock();
+    // Plain BMP characters go straight from the read buffer into the block,
+    // without a lookahead step each.
+    if (!hasPendingLow_) {
+      while (readAt_ < readCount_ && count < kBufferEntries) {
+        uint32_t codePoint = readBuffer_[readAt_];
+        if (codePoint >= 0xD800 || codePoint == u'\r' || codePoint == u'\n') break;
+        block[count++] = static_cast<char16_t>(codePoint);
+        ++readAt_;
+      }
+      if (count == kBufferEntries) flushBlock();
     }
+    fetchLookahead();
   }
-  if (count > 0) line->append(block, count);
+  if (count > 0) {
+    flushBlock();
+  } else if (!assigned && !line->isEmpty()) {
+    line->clear();
+  }
   return took;
 }
 
@@ -248,6 +273,7 @@ bool TextStreamer::writeChar(char16_t unit) { return store(unit); }
 bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
   const char16_t* units = text ? text->text() : nullptr;
   int32_t length = text ? text->length() : 0;
+  if (length > 0) startWriting();
   for (int32_t i = 0; i < length; ++i) {
     uint32_t codePoint = units[i];
     if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {

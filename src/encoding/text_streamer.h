@@ -45,8 +45,16 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
 
   void startReading();
   void startWriting();
-  // Moves the next UTF-16 unit into lookahead_, or sets endOfStream_.
-  void fetchLookahead();
+  // Moves the next UTF-16 unit into lookahead_, or sets endOfStream_. The
+  // common case (a BMP code point waiting in readBuffer_) is inline.
+  void fetchLookahead() {
+    if (!hasPendingLow_ && readAt_ < readCount_ && readBuffer_[readAt_] <= 0xFFFF) {
+      lookahead_ = static_cast<char16_t>(readBuffer_[readAt_++]);
+      return;
+    }
+    fetchLookaheadSlowly();
+  }
+  void fetchLookaheadSlowly();
   // Takes one unit as readChar does, after reading has started.
   bool takeChar(char16_t* out);
   // Puts a code point into the buffer; false when this call wrote a block

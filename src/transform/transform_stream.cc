@@ -75,11 +75,18 @@ ReadingTransformStream::~ReadingTransformStream() {
 }
 
 bool ReadingTransformStream::refill() {
+  if (buffers_.finish) return false;
+  // The unconsumed bytes move to the front only once half the buffer lies
+  // before them, so each byte is moved at most about once.
+  if (start_ >= capacity_ / 2) {
+    if (fill_ > 0) memmove(buffer_, buffer_ + start_, static_cast<size_t>(fill_));
+    start_ = 0;
+  }
   // The source is asked only when there is room: a read of 0 bytes would
-  // look like its end.
-  if (buffers_.finish || fill_ >= capacity_) return false;
-  int32_t room = capacity_ - fill_;
-  int32_t n = stream_->read(buffer_ + fill_, room);
+  // look like its end. Without room, more than half the buffer is input.
+  int32_t room = capacity_ - start_ - fill_;
+  if (room <= 0) return false;
+  int32_t n = stream_->read(buffer_ + start_ + fill_, room);
   if (n <= 0) {
     buffers_.finish = 1;
     return false;
@@ -89,15 +96,16 @@ bool ReadingTransformStream::refill() {
 }
 
 tresult ReadingTransformStream::run(uint8_t* out, uint32_t room, int32_t* consumed, int32_t* produced) {
+  buffers_.input = buffer_ + start_;
+  buffers_.inputSize = static_cast<uint32_t>(fill_);
   buffers_.output = out;
   buffers_.outputSize = room;
-  buffers_.inputSize = static_cast<uint32_t>(fill_);
   *consumed = 0;
   *produced = 0;
   tresult result = transformer_->transform(&buffers_, consumed, produced);
   clampCounts(buffers_, consumed, produced);
   fill_ -= *consumed;
-  if (*consumed > 0 && fill_ > 0) memmove(buffer_, buffer_ + *consumed, static_cast<size_t>(fill_));
+  start_ = fill_ > 0 ? start_ + *consumed : 0;
   buffers_.output = nullptr;
   buffers_.outputSize = 0;
   return result;

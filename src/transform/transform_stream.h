@@ -29,7 +29,8 @@ class TransformStreamState {
 };
 
 // Hands out the transformer's output of what it reads from the source.
-// Invariant: 0 <= fill_ <= capacity_, and buffers_.input == buffer_.
+// Invariant: 0 <= start_, 0 <= fill_, start_ + fill_ <= capacity_; the
+// unconsumed input is buffer_[start_, start_ + fill_).
 // Thread safety: one thread at a time; only the reference count is atomic.
 class ReadingTransformStream final : public ObjectImpl<IStream>, private TransformStreamState {
  public:
@@ -45,13 +46,15 @@ class ReadingTransformStream final : public ObjectImpl<IStream>, private Transfo
  private:
   ReadingTransformStream() = default;
   ~ReadingTransformStream() override;
-  // Reads from the source into the free part of buffer_; false when
-  // nothing came (the end, now recorded in buffers_.finish, or no room).
+  // Reads from the source into the free end of buffer_; false when nothing
+  // came (the end, now recorded in buffers_.finish, or no room).
   bool refill();
-  // One transform call from buffer_ into `out`, dropping what it consumed.
+  // One transform call from the unconsumed input into `out`, dropping
+  // what it consumed.
   tresult run(uint8_t* out, uint32_t room, int32_t* consumed, int32_t* produced);
 
-  int32_t fill_ = 0;  // bytes at buffer_ not yet consumed
+  int32_t start_ = 0;  // offset of the first unconsumed byte in buffer_
+  int32_t fill_ = 0;   // bytes from start_ not yet consumed
   // Output made for a read too small to take it; handed out first.
   // Invariant: 0 <= spillAt_ <= spillCount_ <= sizeof spill_.
   uint8_t spill_[64];

@@ -454,6 +454,45 @@ TEST(EncoderTransformTest, Cases) {
   }
 }
 
+// The encoders' transform loops, which inline their own encoding, give
+// exactly what encodeChar gives (U+FFFD where it refuses) for every code
+// point and for the values beyond Unicode.
+TEST(EncoderTransformTest, EveryCodePointMatchesEncodeChar) {
+  CodePoints input;
+  for (uint32_t codePoint = 0; codePoint < 0x110000; ++codePoint) input.push_back(codePoint);
+  for (uint32_t codePoint : {0x110000u, 0x1FFFFFu, 0x200000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    input.push_back(codePoint);
+  }
+  Bytes utf32 = utf32Of(input);
+  static const struct {
+    TextEncoding encoding;
+    TextEncoder* (*make)();
+  } cases[] = {
+      {kEncodingAscii, [] { return static_cast<TextEncoder*>(AsciiEncoder::create()); }},
+      {kEncodingLatin1, [] { return static_cast<TextEncoder*>(Latin1Encoder::create()); }},
+      {kEncodingUtf8, [] { return static_cast<TextEncoder*>(Utf8Encoder::create()); }},
+      {kEncodingUtf16LE, [] { return static_cast<TextEncoder*>(Utf16Encoder::create(kByteOrderLittleEndian)); }},
+      {kEncodingUtf16BE, [] { return static_cast<TextEncoder*>(Utf16Encoder::create(kByteOrderBigEndian)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    RefPtr<TextEncoder> reference = RefPtr<TextEncoder>::adopt(c.make());
+    Bytes expected;
+    for (uint32_t codePoint : input) {
+      uint8_t bytes[8];
+      int32_t n = reference->encodeChar(codePoint, bytes, 8);
+      if (n < 0) n = reference->encodeChar(0xFFFD, bytes, 8);
+      ASSERT_GT(n, 0);
+      expected.insert(expected.end(), bytes, bytes + n);
+    }
+    RefPtr<IDataTransformer> encoder = encoderFor(c.encoding);
+    TransformResult r = transformOnce(encoder.get(), utf32, static_cast<uint32_t>(expected.size()), false);
+    EXPECT_EQ(r.result, kResultOk);
+    EXPECT_EQ(r.consumed, static_cast<int32_t>(utf32.size()));
+    EXPECT_TRUE(r.output == expected) << "sizes " << r.output.size() << " and " << expected.size();
+  }
+}
+
 // Decoder transform: malformed input becomes U+FFFD for its maximal
 // malformed subpart and decoding goes on.
 

@@ -1,0 +1,223 @@
+// The UTF-8 and UTF-16 codecs' transform loops, and reading lines through a
+// text streamer, against glibc's iconv(3) converting the same bytes in the
+// same 16 KiB blocks. Inputs: twitter.json (much non-ASCII text) and
+// nes96.xml (almost all ASCII). Compare each pair as a ratio of one run:
+//   encoding_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoding/text_encoding.h"
+#include "encoding/text_streamer.h"
+
+namespace {
+
+constexpr size_t kBlock = 16384;
+
+const std::string& input(int which) {
+  static const std::string files[2] = {
+      [] {
+        std::ifstream f(RYXTEXT_BENCH_DATA "/json/twitter.json", std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+      }(),
+      [] {
+        std::ifstream f(RYXTEXT_BENCH_DATA "/xml/nes96.xml", std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+      }(),
+  };
+  return files[which];
+}
+
+const char* kInputNames[2] = {"twitter.json", "nes96.xml"};
+
+// The input in another form, made once with iconv.
+std::string converted(int which, const char* to) {
+  const std::string& text = input(which);
+  iconv_t cd = iconv_open(to, "UTF-8");
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char* o = out.data();
+  size_t outLeft = out.size();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// Runs a transformer over `bytes` in blocks of kBlock input bytes.
+size_t runTransformer(IDataTransformer* transformer, const std::string& bytes, std::vector<uint8_t>& out) {
+  size_t produced = 0;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t n = std::min(kBlock, bytes.size() - at);
+    TransformBuffers buffers = {reinterpret_cast<const uint8_t*>(bytes.data() + at), out.data(),
+                                static_cast<uint32_t>(n), static_cast<uint32_t>(out.size()), 1};
+    int32_t consumed = 0, made = 0;
+    transformer->transform(&buffers, &consumed, &made);
+    if (consumed <= 0) break;
+    at += static_cast<size_t>(consumed);
+    produced += static_cast<size_t>(made);
+  }
+  return produced;
+}
+
+size_t runIconv(iconv_t cd, const std::string& bytes, std::vector<uint8_t>& out) {
+  size_t produced = 0;
+  size_t at = 0;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  while (at < bytes.size()) {
+    size_t n = std::min(kBlock, bytes.size() - at);
+    char* in = const_cast<char*>(bytes.data() + at);
+    size_t inLeft = n;
+    char* o = reinterpret_cast<char*>(out.data());
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    size_t consumed = n - inLeft;
+    if (consumed == 0) break;
+    at += consumed;
+    produced += out.size() - outLeft;
+  }
+  return produced;
+}
+
+void decodeUtf8(benchmark::State& state) {
+  const std::string& text = input(state.range(0));
+  IDataTransformer* decoder = ryx::createTextDecoder(kEncodingUtf8);
+  std::vector<uint8_t> out(kBlock * 4);
+  for (auto _ : state) benchmark::DoNotOptimize(runTransformer(decoder, text, out));
+  decoder->release();
+  state.SetBytesProcessed(state.iterations() * text.size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void decodeUtf8Iconv(benchmark::State& state) {
+  const std::string& text = input(state.range(0));
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  std::vector<uint8_t> out(kBlock * 4);
+  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, text, out));
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * text.size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void encodeUtf8(benchmark::State& state) {
+  std::string utf32 = converted(state.range(0), "UTF-32LE");
+  IDataTransformer* encoder = ryx::createTextEncoder(kEncodingUtf8);
+  std::vector<uint8_t> out(kBlock * 2);
+  for (auto _ : state) benchmark::DoNotOptimize(runTransformer(encoder, utf32, out));
+  encoder->release();
+  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void encodeUtf8Iconv(benchmark::State& state) {
+  std::string utf32 = converted(state.range(0), "UTF-32LE");
+  iconv_t cd = iconv_open("UTF-8", "UTF-32LE");
+  std::vector<uint8_t> out(kBlock * 2);
+  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, utf32, out));
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void decodeUtf16(benchmark::State& state) {
+  std::string utf16 = converted(state.range(0), "UTF-16LE");
+  IDataTransformer* decoder = ryx::createTextDecoder(kEncodingUtf16LE);
+  std::vector<uint8_t> out(kBlock * 4);
+  for (auto _ : state) benchmark::DoNotOptimize(runTransformer(decoder, utf16, out));
+  decoder->release();
+  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void decodeUtf16Iconv(benchmark::State& state) {
+  std::string utf16 = converted(state.range(0), "UTF-16LE");
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-16LE");
+  std::vector<uint8_t> out(kBlock * 4);
+  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, utf16, out));
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+// An IStream over a string, for the streamer.
+class StringStream final : public IStream {
+ public:
+  explicit StringStream(const std::string& bytes) : bytes_(bytes) {}
+  tresult queryInterface(const UID& iid, void** out) override {
+    if (iid == IUnknown::iid || iid == IStream::iid) {
+      *out = static_cast<IStream*>(this);
+      return kResultOk;
+    }
+    *out = nullptr;
+    return kNoInterface;
+  }
+  uint32_t retain() override { return 2; }
+  uint32_t release() override { return 1; }
+  int32_t read(void* buffer, int32_t size) override {
+    size_t n = std::min(static_cast<size_t>(size), bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<int32_t>(n);
+  }
+  int32_t write(const void*, int32_t) override { return -1; }
+  int64_t tell() override { return static_cast<int64_t>(at_); }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+  void rewind() { at_ = 0; }
+
+ private:
+  const std::string& bytes_;
+  size_t at_ = 0;
+};
+
+// Lines of UTF-8 through a text streamer into String values, against iconv
+// to UTF-16 in blocks (the conversion alone, without splitting lines).
+void readLinesStreamer(benchmark::State& state) {
+  const std::string& text = input(state.range(0));
+  StringStream stream(text);
+  size_t lines = 0;
+  for (auto _ : state) {
+    stream.rewind();
+    ITextStreamer* streamer = CreateTextStreamer(&stream, kEncodingUtf8, kLineFormatNone, 0);
+    String line;
+    while (streamer->readLine(&line)) ++lines;
+    streamer->release();
+  }
+  benchmark::DoNotOptimize(lines);
+  state.SetBytesProcessed(state.iterations() * text.size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void readLinesIconvUtf16(benchmark::State& state) {
+  const std::string& text = input(state.range(0));
+  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+  std::vector<uint8_t> out(kBlock * 4);
+  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, text, out));
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * text.size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+BENCHMARK(decodeUtf8)->Arg(0)->Arg(1);
+BENCHMARK(decodeUtf8Iconv)->Arg(0)->Arg(1);
+BENCHMARK(encodeUtf8)->Arg(0)->Arg(1);
+BENCHMARK(encodeUtf8Iconv)->Arg(0)->Arg(1);
+BENCHMARK(decodeUtf16)->Arg(0)->Arg(1);
+BENCHMARK(decodeUtf16Iconv)->Arg(0)->Arg(1);
+BENCHMARK(readLinesStreamer)->Arg(0)->Arg(1);
+BENCHMARK(readLinesIconvUtf16)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
