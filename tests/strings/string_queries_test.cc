@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/ref_ptr.h"
 #include "strings/foreign_string.h"
@@ -347,6 +349,41 @@ TEST(PlatformStringTest, AppendPlatformStringConvertsUtf32) {
     EXPECT_EQ(string->appendPlatformString(c.text), kResultOk);
     EXPECT_EQ(textOf(string.get()), c.expected);
   }
+}
+
+TEST(StringQueriesThreadsTest, ReadersShareStringsThatNobodyChanges) {
+  RefPtr<IString> text = makeString(u"Caf\u00e9 au lait, caf\u00e9 cr\u00e8me, tea");
+  RefPtr<IString> ascii = makeString(u"the quick brown fox jumps over the lazy dog");
+  RefPtr<IString> cafe = makeString(u"CAF\u00c9");
+  RefPtr<IString> fox = makeString(u"FOX");
+  RefPtr<IString> comma = makeString(u",");
+  std::vector<std::thread> threads;
+  std::vector<int> failures(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        int& failed = failures[t];
+        failed += text->indexOf(cafe.get(), kIgnoreCase) != 0;
+        failed += text->indexOf(cafe.get(), kIgnoreCase | kReverseSearch) != 14;
+        failed += ascii->indexOf(fox.get(), kIgnoreCase) != 16;
+        failed += text->compare(ascii.get(), 0) != -1;
+        failed += cafe->compare(text.get(), kIgnoreCase) != -1;
+        char bytes[64];
+        failed += text->toCString(kEncodingLatin1, bytes, sizeof bytes) != kResultOk || bytes[3] != '\xe9';
+        IString* part = text->substring(5, 2);
+        failed += !part || part->compareChars(u"au", -1) != 0;
+        if (part) part->release();
+        IStringTokenizer* tokens = text->tokenize(comma.get(), 0);
+        int count = 0;
+        char16_t delimiter = 0;
+        while (tokens && !tokens->done()) count += !tokens->nextToken(delimiter)->isEmpty();
+        failed += count != 3;
+        if (tokens) tokens->release();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace
