@@ -14,9 +14,14 @@ constexpr bool kTransformStreamWrite = true;  // pass what is written through th
 // `transformer`. Both are retained for the life of the result.
 //
 // Reading (kTransformStreamRead): `read` fills the caller's buffer with the
-// transformer's output of the bytes read from `stream`, 16384 at a time;
-// once `stream` reports its end (0 or less) the transformer sees `finish` on
-// every later call, and `read` returns 0 when nothing more comes out.
+// transformer's output of the bytes read from `stream`, which it reads in
+// blocks of the transformer's input size (16384 for every transformer of
+// the library); it returns fewer bytes than asked only at the end of the
+// output or when the transformer fails. A read smaller than the
+// transformer's smallest piece of output (a decoded character, a Base-N
+// group) still gets its share: the rest is handed out by the next reads.
+// Once `stream` reports its end (0 or less) the transformer sees `finish`
+// on every later call, and `read` returns 0 when nothing more comes out.
 // `write` and `seek` return -1, `tell` the bytes handed out so far,
 // `isSeekable` false. The result answers IStream and IUnknown.
 //
@@ -24,14 +29,16 @@ constexpr bool kTransformStreamWrite = true;  // pass what is written through th
 // transformer and writes its output to `stream`. It returns the bytes
 // consumed, which is less than `size` when the transformer stops consuming
 // or when `stream` takes fewer bytes than offered (the count up to the block
-// that failed). The result also answers ITransformStream at the same
-// pointer: `flush` drives the transformer to its end and writes what it
-// produces, returning kResultOk, or kResultFalse when `stream` did not take
-// every byte (or the transformer's failure code); `setTargetStream`
-// replaces `stream`. Releasing the last reference flushes, closes the
-// transformer and flushes `stream` when it is itself an ITransformStream,
-// so chained writing streams complete in order. `read` and `seek` return
-// -1, `tell` the bytes consumed so far.
+// that failed; nothing is counted that did not reach `stream`). The result
+// also answers ITransformStream at the same pointer: `flush` drives the
+// transformer to its end and writes what it produces, returning kResultFalse
+// when `stream` did not take every byte since the last flush, else the
+// result of the transformer's last call (kResultOk for the library's
+// transformers); `setTargetStream` replaces `stream` (null: later output
+// has nowhere to go and counts as not taken). Releasing the last reference
+// flushes, closes the transformer and flushes `stream` when it is itself an
+// ITransformStream, so chained writing streams complete in order. `read`
+// and `seek` return -1, `tell` the bytes consumed so far.
 //
 // Returns the stream with one reference for the caller, or null when memory
 // runs out, when `stream` or `transformer` is null, or when the

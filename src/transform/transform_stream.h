@@ -11,6 +11,7 @@
 namespace ryx {
 
 // The buffer and transformer that both directions keep.
+// Thread safety: as the stream that holds it.
 class TransformStreamState {
  protected:
   TransformStreamState() = default;

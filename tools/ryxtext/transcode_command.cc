@@ -53,7 +53,7 @@ constexpr size_t kBlockUnits = 8192;
 
 // Receives well-formed UTF-16 in blocks and writes it in the output
 // encoding. Unpaired surrogates become U+FFFD here, so every encoder gets
-// whole characters.
+// whole characters. Thread safety: one thread.
 class Output {
  public:
   Output(const EncodingName& encoding, IStream* stream, bool byteOrderMark) : encoding_(encoding), stream_(stream) {
@@ -161,6 +161,7 @@ class Output {
 };
 
 // Applies the line-end convention between input and output.
+// Thread safety: one thread.
 class LineEndFilter {
  public:
   LineEndFilter(LineEnds mode, Output& output) : mode_(mode), output_(output) {}
@@ -205,6 +206,7 @@ class LineEndFilter {
 
 // Bytes of a code page, gathered and converted in blocks that end on a
 // character boundary (Shift-JIS lead bytes take the next byte with them).
+// Thread safety: one thread.
 class CodePageInput {
  public:
   CodePageInput(TextEncoding encoding, LineEndFilter& sink) : encoding_(encoding), sink_(sink) {}
