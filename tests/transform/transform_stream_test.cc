@@ -321,6 +321,25 @@ TEST(WritingTransformStreamTest, SetTargetStreamSwitchesTheTarget) {
   two->release();
 }
 
+TEST(WritingTransformStreamTest, NullTargetTakesNothing) {
+  MemoryStream* target = MemoryStream::create();
+  IDataTransformer* encoder = createTextEncoder(kEncodingLatin1);
+  IStream* stream = create(target, encoder, kTransformStreamWrite);
+  encoder->release();
+  ASSERT_NE(stream, nullptr);
+  ITransformStream* transform = nullptr;
+  ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
+  EXPECT_EQ(transform->setTargetStream(nullptr), kResultOk);
+  EXPECT_EQ(target->references(), 1);
+  std::string input = utf32Of(U"abc");
+  EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), 0);
+  EXPECT_EQ(transform->flush(), kResultFalse);
+  transform->release();
+  stream->release();
+  EXPECT_EQ(target->bytes(), "");
+  target->release();
+}
+
 // Reading.
 
 std::string readAll(IStream* stream, int32_t chunk) {
