@@ -45,10 +45,10 @@ Chunk* Arena::initSegment(Segment* segment, char* base, size_t size) {
   Chunk* first = reinterpret_cast<Chunk*>(segment + 1);
   Chunk* fence = reinterpret_cast<Chunk*>(base + size - kFenceSize);
   size_t firstSize = static_cast<size_t>(reinterpret_cast<char*>(fence) - reinterpret_cast<char*>(first));
-  first->prevFoot = kFirstChunkMark;
-  first->head = firstSize | kPrevInUse;
-  fence->prevFoot = firstSize;
-  fence->head = kInUse;
+  first->setPrevFoot(kFirstChunkMark);
+  first->setHead(firstSize | kPrevInUse);
+  fence->setPrevFoot(firstSize);
+  fence->setHead(kInUse);
   return first;
 }
 
@@ -126,18 +126,18 @@ Chunk* Arena::findFit(size_t size) {
 
 void Arena::useChunk(Chunk* chunk, size_t size) {
   size_t have = chunk->size();
-  size_t prevInUse = chunk->head & kPrevInUse;
+  size_t prevInUse = chunk->head() & kPrevInUse;
   if (have - size >= kMinChunk) {
     Chunk* rest = chunk->at(size);
-    rest->head = (have - size) | kPrevInUse;
-    rest->next()->prevFoot = have - size;
+    rest->setHead((have - size) | kPrevInUse);
+    rest->next()->setPrevFoot(have - size);
     insertFree(rest);
   } else {
     size = have;
-    chunk->at(have)->head |= kPrevInUse;
+    chunk->at(have)->setHead(chunk->at(have)->head() | kPrevInUse);
   }
-  chunk->head = size | kInUse | prevInUse;
-  chunk->next()->prevFoot = footer();
+  chunk->setHead(size | kInUse | prevInUse);
+  chunk->next()->setPrevFoot(footer());
 }
 
 void* Arena::allocate(size_t n) {
@@ -164,14 +164,14 @@ bool Arena::addRegion(size_t chunkSize) {
 
 void Arena::freeChunk(Chunk* chunk) {
   size_t size = chunk->size();
-  size_t prevInUse = chunk->head & kPrevInUse;
+  size_t prevInUse = chunk->head() & kPrevInUse;
   if (prevInUse == 0) {
-    size_t prevSize = chunk->prevFoot;
+    size_t prevSize = chunk->prevFoot();
     Chunk* prev = reinterpret_cast<Chunk*>(reinterpret_cast<char*>(chunk) - prevSize);
     if (unlinkFree(prev)) {
       chunk = prev;
       size += prevSize;
-      prevInUse = prev->head & kPrevInUse;
+      prevInUse = prev->head() & kPrevInUse;
     }
   }
   Chunk* next = chunk->at(size);
@@ -179,12 +179,12 @@ void Arena::freeChunk(Chunk* chunk) {
     size += next->size();
     next = chunk->at(size);
   }
-  chunk->head = size | prevInUse;
-  next->prevFoot = size;
-  next->head &= ~kPrevInUse;
+  chunk->setHead(size | prevInUse);
+  next->setPrevFoot(size);
+  next->setHead(next->head() & ~kPrevInUse);
   if (next->size() == 0) {
     // The chunk ends at its region's fence.
-    if (prevInUse != 0 && chunk->prevFoot == kFirstChunkMark) {
+    if (prevInUse != 0 && chunk->prevFoot() == kFirstChunkMark) {
       Segment* segment = reinterpret_cast<Segment*>(chunk) - 1;
       if (segment->base != reinterpret_cast<char*>(this)) {
         // A whole region is free: keep one such region, give back the rest.
@@ -216,19 +216,19 @@ size_t Arena::trimTail(Chunk* chunk) {
   segment->size = keep;
   Chunk* fence = reinterpret_cast<Chunk*>(newEnd - kFenceSize);
   size_t size = static_cast<size_t>(reinterpret_cast<char*>(fence) - reinterpret_cast<char*>(chunk));
-  chunk->head = size | (chunk->head & kPrevInUse);
-  fence->prevFoot = size;
-  fence->head = kInUse;
+  chunk->setHead(size | (chunk->head() & kPrevInUse));
+  fence->setPrevFoot(size);
+  fence->setHead(kInUse);
   return size;
 }
 
 void Arena::shrinkInUse(Chunk* chunk, size_t size) {
   size_t have = chunk->size();
   if (have - size < kMinChunk) return;
-  chunk->head = size | kInUse | (chunk->head & kPrevInUse);
+  chunk->setHead(size | kInUse | (chunk->head() & kPrevInUse));
   Chunk* rest = chunk->at(size);
-  rest->prevFoot = footer();
-  rest->head = (have - size) | kInUse | kPrevInUse;
+  rest->setPrevFoot(footer());
+  rest->setHead((have - size) | kInUse | kPrevInUse);
   freeChunk(rest);
 }
 
@@ -242,10 +242,10 @@ void* Arena::reallocate(Chunk* chunk, size_t n) {
   Chunk* next = chunk->next();
   if (!next->inUse() && have + next->size() >= want && unlinkFree(next)) {
     size_t merged = have + next->size();
-    chunk->head = merged | kInUse | (chunk->head & kPrevInUse);
+    chunk->setHead(merged | kInUse | (chunk->head() & kPrevInUse));
     Chunk* after = chunk->next();
-    after->head |= kPrevInUse;
-    after->prevFoot = footer();
+    after->setHead(after->head() | kPrevInUse);
+    after->setPrevFoot(footer());
     shrinkInUse(chunk, want);
     return chunk->block();
   }
@@ -261,9 +261,9 @@ void* Arena::allocateDirect(size_t n) {
   Chunk* chunk = static_cast<Chunk*>(mapRegion(size));
   if (chunk == nullptr) return nullptr;
   directBytes_.fetch_add(size, std::memory_order_relaxed);
-  chunk->prevFoot = kDirectMark;
-  chunk->head = (size - kChunkOverhead) | kInUse | kPrevInUse;
-  chunk->next()->prevFoot = footer();
+  chunk->setPrevFoot(kDirectMark);
+  chunk->setHead((size - kChunkOverhead) | kInUse | kPrevInUse);
+  chunk->next()->setPrevFoot(footer());
   return chunk->block();
 }
 
@@ -282,8 +282,8 @@ void* Arena::reallocateDirect(Chunk* chunk, size_t n) {
     size_t newSize = roundUp(n + 2 * kChunkOverhead, kGranularity);
     Chunk* moved = static_cast<Chunk*>(remapRegion(chunk, oldSize, newSize));
     if (moved == nullptr) return nullptr;
-    moved->head = (newSize - kChunkOverhead) | kInUse | kPrevInUse;
-    moved->next()->prevFoot = footer();
+    moved->setHead((newSize - kChunkOverhead) | kInUse | kPrevInUse);
+    moved->next()->setPrevFoot(footer());
     directBytes_.fetch_add(newSize - oldSize, std::memory_order_relaxed);  // wraps correctly when shrinking
     return moved->block();
   }

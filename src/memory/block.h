@@ -33,16 +33,24 @@ constexpr size_t kFirstChunkMark = 2;
 // prevFoot of a chunk that is a direct region of its own.
 constexpr size_t kDirectMark = 1;
 
+// The two boundary words are read and written as relaxed atomics: the
+// owner of a block reads its header (the size, which only it changes) and
+// its prevFoot without the arena lock, while a neighbour's free or split
+// under the lock flips the header's kPrevInUse bit or rewrites prevFoot.
 struct Chunk {
-  size_t prevFoot;
-  size_t head;
+  size_t prevFootWord;
+  size_t headWord;
   Chunk* fd;  // free chunks only: next in the bin
   Chunk* bk;  // free chunks only: previous in the bin
 
-  size_t size() const { return head & ~kFlagMask; }
-  bool inUse() const { return (head & kInUse) != 0; }
-  bool prevInUse() const { return (head & kPrevInUse) != 0; }
-  bool isDirect() const { return prevFoot == kDirectMark; }
+  size_t head() const { return __atomic_load_n(&headWord, __ATOMIC_RELAXED); }
+  void setHead(size_t word) { __atomic_store_n(&headWord, word, __ATOMIC_RELAXED); }
+  size_t prevFoot() const { return __atomic_load_n(&prevFootWord, __ATOMIC_RELAXED); }
+  void setPrevFoot(size_t word) { __atomic_store_n(&prevFootWord, word, __ATOMIC_RELAXED); }
+  size_t size() const { return head() & ~kFlagMask; }
+  bool inUse() const { return (head() & kInUse) != 0; }
+  bool prevInUse() const { return (head() & kPrevInUse) != 0; }
+  bool isDirect() const { return prevFoot() == kDirectMark; }
   Chunk* at(size_t offset) { return reinterpret_cast<Chunk*>(reinterpret_cast<char*>(this) + offset); }
   Chunk* next() { return at(size()); }
   void* block() { return reinterpret_cast<char*>(this) + kChunkOverhead; }

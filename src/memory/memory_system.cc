@@ -214,7 +214,7 @@ inline Arena* lockedArena(Binding binding, size_t size) {
 // The valid arena a chunk's footer leads to, or null; `candidate` receives
 // what the footer names either way.
 Arena* arenaOf(Chunk* chunk, const void** candidate) {
-  uintptr_t named = chunk->next()->prevFoot ^ gParameters.magic.load(std::memory_order_relaxed);
+  uintptr_t named = chunk->next()->prevFoot() ^ gParameters.magic.load(std::memory_order_relaxed);
   *candidate = reinterpret_cast<const void*>(named);
   // Only an address in the table is read, so a bad footer cannot fault here.
   for (int32_t i = 0; i < kMaximumArenas; ++i) {
@@ -296,7 +296,7 @@ void free(void* block) {
   Binding binding = lookupBinding();
   if (block == nullptr) return;
   Chunk* chunk = Chunk::of(block);
-  size_t head = chunk->head;
+  size_t head = chunk->head();
   if ((head & kInUse) == 0) return;
   size_t size = head & ~kFlagMask;
   if (size <= kChunkOverhead) return;

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "memory/block.h"
+
 namespace ryx::memory {
 
 constexpr int kCacheClasses = 10;
@@ -20,7 +22,7 @@ struct CacheEntry {
   int32_t stamp;      // the cache's clock when the block was put
   int32_t classSize;  // 16 << class
   CacheEntry* next;   // the next older block of the list
-  CacheEntry* prev;   // the next newer block
+  CacheEntry* prev;   // the next newer block; stale in the head of a list
 };
 static_assert(sizeof(CacheEntry) == 24);
 
@@ -46,12 +48,6 @@ constexpr size_t kThreadCacheAllocation = 192;
 inline int classBelow(size_t s) { return (63 - __builtin_clzll(s)) - 4; }
 inline int classAbove(size_t s) { return s <= 16 ? 0 : (64 - __builtin_clzll(s - 1)) - 4; }
 
-// A cached block for a request of `size` (24 to 8192) from its class or the
-// next larger one, or null; `size` comes back rounded up to its class size.
-void* cacheTake(ThreadCache* cache, size_t& size);
-// Files a block of usable size 24 to 8208 in the largest class inside it;
-// ends the process when it is already the head of that class.
-void cachePut(ThreadCache* cache, void* block, size_t usable);
 // Evicts oldest blocks with a relaxing age limit until under budget.
 void cacheTrim(ThreadCache* cache);
 // Returns every block whose age (clock - stamp, unsigned) is at least
@@ -60,6 +56,47 @@ void cacheEvict(ThreadCache* cache, uint32_t minimumAge);
 
 // Frees a cached block to its arena; provided by the memory system.
 void freeToArena(void* block);
+
+// The hot paths are inline so that allocate and free make no further call.
+// A cached block for a request of `size` (24 to 8192) from its class or the
+// next larger one, or null; `size` comes back rounded up to its class size.
+inline void* cacheTake(ThreadCache* cache, size_t& size) {
+  int cls = classAbove(size);
+  size = size_t{16} << cls;
+  if (cache->lists[cls].head == nullptr && cls < kCacheClasses - 1) ++cls;
+  ThreadCache::List& list = cache->lists[cls];
+  CacheEntry* entry = list.head;
+  if (entry == nullptr) return nullptr;
+  // The new head's prev is left stale rather than cleared: that would touch
+  // one more cold block on the hot path. Evict tests for the head instead.
+  list.head = entry->next;
+  if (list.head == nullptr) list.tail = nullptr;
+  cache->cachedBytes -= static_cast<uint32_t>(entry->classSize);
+  return entry;
+}
+
+// Files a block of usable size 24 to 8208 in the largest class inside it;
+// ends the process when it is already the head of that class.
+inline void cachePut(ThreadCache* cache, void* block, size_t usable) {
+  int cls = classBelow(usable);
+  ThreadCache::List& list = cache->lists[cls];
+  CacheEntry* entry = static_cast<CacheEntry*>(block);
+  if (list.head == entry) reportDoubleFree(block);
+  // Unsigned arithmetic: the clock wraps by design.
+  cache->clock = static_cast<int32_t>(static_cast<uint32_t>(cache->clock) + 1);
+  entry->stamp = cache->clock;
+  entry->classSize = 16 << cls;
+  entry->next = list.head;
+  entry->prev = nullptr;
+  if (list.head != nullptr) {
+    list.head->prev = entry;
+  } else {
+    list.tail = entry;
+  }
+  list.head = entry;
+  cache->cachedBytes += static_cast<uint32_t>(entry->classSize);
+  if (cache->cachedBytes >= kCacheBudget) cacheTrim(cache);
+}
 
 }  // namespace ryx::memory
 

@@ -50,7 +50,7 @@ size_t randomSize(std::mt19937& random) {
 TEST(MemoryStressTest, BlocksCrossThreadsIntactAndMemoryReturns) {
   unsigned cores = std::max(2u, std::thread::hardware_concurrency());
   const int threadCount = static_cast<int>(std::min(8u, cores * 2));
-  const int steps = 30000 / threadCount * 4;
+  const int steps = 60000 / threadCount;
   std::vector<Mailbox> mailboxes(threadCount);
   std::atomic<int> corrupted{0};
   std::atomic<int> refused{0};

@@ -1,0 +1,288 @@
+// The memory system (through core_malloc, core_realloc and core_free, as
+// other modules use it) against glibc's malloc, mimalloc (mi_malloc/mi_free)
+// and jemalloc, side by side in one run:
+//   small/churn: one thread replaces random blocks of a 1000-block working
+//     set, sizes 16 to 8192 with every power-of-two class equally likely;
+//   larson/N: N threads replace random blocks of one shared set, so most
+//     blocks are freed by a thread other than the one that allocated them;
+//   realloc/step32: a buffer grows by 32 bytes up to 64 KiB, as strings do;
+//   realloc/x1.5: a buffer grows by half its size up to 8 MiB.
+// Prints a table of ratios (peer time / ours; above 1 means ours is faster):
+//   memory_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <ryxtext/memory.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Allocator {
+  const char* name;
+  void* (*allocate)(size_t);
+  void (*release)(void*);
+  void* (*resize)(void*, size_t);
+};
+
+void* oursAllocate(size_t size) { return core_malloc(static_cast<uint32_t>(size)); }
+void oursRelease(void* block) { core_free(block); }
+void* oursResize(void* block, size_t size) { return core_realloc(block, static_cast<uint32_t>(size)); }
+void* glibcAllocate(size_t size) { return ::malloc(size); }
+void glibcRelease(void* block) { ::free(block); }
+void* glibcResize(void* block, size_t size) { return ::realloc(block, size); }
+
+// Opens a peer with local binding and takes its own entry points.
+bool openPeer(Allocator& peer, const char* library, const char* allocate, const char* release, const char* resize) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", library, dlerror());
+    return false;
+  }
+  peer.allocate = reinterpret_cast<void* (*)(size_t)>(dlsym(handle, allocate));
+  peer.release = reinterpret_cast<void (*)(void*)>(dlsym(handle, release));
+  peer.resize = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(handle, resize));
+  return peer.allocate != nullptr && peer.release != nullptr && peer.resize != nullptr;
+}
+
+// The program's malloc must come from the library named, or its row would
+// measure another allocator.
+void requireMallocFrom(const char* library) {
+  Dl_info info;
+  void* symbol = dlsym(RTLD_DEFAULT, "malloc");
+  if (symbol == nullptr || dladdr(symbol, &info) == 0 || std::strstr(info.dli_fname, library) == nullptr) {
+    std::fprintf(stderr, "malloc does not come from %s (%s)\n", library, symbol ? info.dli_fname : "?");
+    std::exit(1);
+  }
+}
+
+std::vector<Allocator>& allocators() {
+  static std::vector<Allocator> list;
+  return list;
+}
+
+// Sizes 16 to 8192: a class 16 << k (k 0 to 9) equally likely, then a size
+// within it.
+std::vector<uint32_t> smallSizes(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint32_t> sizes(count);
+  for (uint32_t& size : sizes) {
+    uint32_t low = 16u << (random() % 10);
+    size = low == 8192 ? 8192 : low + random() % low;
+    if (size > 8192) size = 8192;
+  }
+  return sizes;
+}
+
+constexpr size_t kWorkingSet = 1000;
+constexpr size_t kSequence = 1 << 16;
+
+void smallChurn(benchmark::State& state, const Allocator* a) {
+  std::vector<uint32_t> sizes = smallSizes(kSequence, 7);
+  std::vector<uint32_t> slots(kSequence);
+  std::mt19937 random(11);
+  for (uint32_t& slot : slots) slot = random() % kWorkingSet;
+  std::vector<void*> live(kWorkingSet, nullptr);
+  size_t i = 0;
+  for (auto _ : state) {
+    size_t k = i++ & (kSequence - 1);
+    void*& block = live[slots[k]];
+    a->release(block);
+    block = a->allocate(sizes[k]);
+    static_cast<char*>(block)[0] = 1;
+  }
+  for (void* block : live) a->release(block);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// Larson-style: each thread replaces random blocks of one shared set of
+// 1000 blocks per thread; sizes 16 to 1024.
+void larson(benchmark::State& state, const Allocator* a, int threads) {
+  const size_t perThread = 100000;
+  const size_t setSize = kWorkingSet * static_cast<size_t>(threads);
+  std::vector<std::atomic<void*>> set(setSize);
+  for (auto& slot : set) slot.store(nullptr);
+  std::vector<std::vector<uint32_t>> sizes(threads), slots(threads);
+  for (int t = 0; t < threads; ++t) {
+    std::mt19937 random(100 + t);
+    sizes[t].resize(perThread);
+    slots[t].resize(perThread);
+    for (size_t i = 0; i < perThread; ++i) {
+      sizes[t][i] = 16 + random() % 1009;
+      slots[t][i] = random() % setSize;
+    }
+  }
+  for (auto _ : state) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (size_t i = 0; i < perThread; ++i) {
+          void* block = a->allocate(sizes[t][i]);
+          static_cast<char*>(block)[0] = 1;
+          a->release(set[slots[t][i]].exchange(block, std::memory_order_acq_rel));
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+  for (auto& slot : set) a->release(slot.exchange(nullptr));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * threads * perThread);
+}
+
+void reallocStep(benchmark::State& state, const Allocator* a) {
+  for (auto _ : state) {
+    char* block = static_cast<char*>(a->allocate(32));
+    for (size_t size = 64; size <= 65536; size += 32) {
+      block = static_cast<char*>(a->resize(block, size));
+      block[size - 1] = 1;
+    }
+    benchmark::DoNotOptimize(block);
+    a->release(block);
+  }
+}
+
+void reallocGrowth(benchmark::State& state, const Allocator* a) {
+  for (auto _ : state) {
+    char* block = static_cast<char*>(a->allocate(64));
+    for (size_t size = 96; size <= (8u << 20); size += size / 2) {
+      block = static_cast<char*>(a->resize(block, size));
+      block[size - 1] = 1;
+    }
+    benchmark::DoNotOptimize(block);
+    a->release(block);
+  }
+}
+
+// Keeps the time per iteration of every run for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      std::string name = run.run_name.function_name;
+      // Nanoseconds, whatever unit the run is shown in.
+      double time = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[name] = time;
+        medians_[name] = true;
+      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
+        times_[name] = time;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void add(const std::string& name, double time) { times_[name] = time; }
+  // For the parent process: one line per kept time.
+  void printTimes() const {
+    for (const auto& [name, time] : times_) std::printf("@time %s %.6f\n", name.c_str(), time);
+  }
+  void printRatios(const std::vector<std::string>& workloads) const {
+    std::printf("\n| workload | ryxtext | glibc | mimalloc | jemalloc |\n|---|---|---|---|---|\n");
+    for (const std::string& workload : workloads) {
+      auto ours = times_.find(workload + "/ryxtext");
+      if (ours == times_.end()) continue;
+      std::printf("| %s | 1.00 (%.4g ns) |", workload.c_str(), ours->second);
+      for (const char* peer : {"glibc", "mimalloc", "jemalloc"}) {
+        auto found = times_.find(workload + "/" + peer);
+        if (found == times_.end()) {
+          std::printf(" - |");
+        } else {
+          std::printf(" %.2f |", found->second / ours->second);
+        }
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
+};
+
+}  // namespace
+
+void registerAll(const std::vector<Allocator>& list) {
+  for (const Allocator& a : list) {
+    const Allocator* p = &a;
+    std::string suffix = std::string("/") + a.name;
+    benchmark::RegisterBenchmark(("small/churn" + suffix).c_str(), smallChurn, p);
+    for (int threads : {1, 2, 4, 8}) {
+      benchmark::RegisterBenchmark(("larson/" + std::to_string(threads) + suffix).c_str(),
+                                   [p, threads](benchmark::State& state) { larson(state, p, threads); })
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark(("realloc/step32" + suffix).c_str(), reallocStep, p)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("realloc/x1.5" + suffix).c_str(), reallocGrowth, p)->Unit(benchmark::kMicrosecond);
+  }
+}
+
+// Debian's jemalloc uses initial-exec TLS, so dlopen refuses it; it then
+// runs in a child process of this program with jemalloc preloaded (the
+// child measures only jemalloc's row and checks that malloc is jemalloc's).
+void runJemallocChild(int argc, char** argv, RatioReporter& reporter) {
+  std::string command =
+      std::string("LD_PRELOAD=") + JEMALLOC_LIBRARY + " /proc/" + std::to_string(getpid()) + "/exe --jemalloc-child";
+  for (int i = 1; i < argc; ++i) command += std::string(" '") + argv[i] + "'";
+  std::fflush(stdout);
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return;
+  char line[1024];
+  while (std::fgets(line, sizeof line, child) != nullptr) {
+    char name[512];
+    double time;
+    const char* mark = std::strstr(line, "@time ");
+    if (mark != nullptr && std::sscanf(mark, "@time %511s %lf", name, &time) == 2) {
+      reporter.add(name, time);
+    } else {
+      std::fputs(line, stdout);
+    }
+  }
+  pclose(child);
+}
+
+int main(int argc, char** argv) {
+  std::vector<Allocator> list;
+  if (argc > 1 && std::strcmp(argv[1], "--jemalloc-child") == 0) {
+    requireMallocFrom("libjemalloc");
+    list.push_back({"jemalloc", glibcAllocate, glibcRelease, glibcResize});
+    registerAll(list);
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printTimes();
+    benchmark::Shutdown();
+    return 0;
+  }
+  requireMallocFrom("libc.so");
+  list.push_back({"ryxtext", oursAllocate, oursRelease, oursResize});
+  list.push_back({"glibc", glibcAllocate, glibcRelease, glibcResize});
+  Allocator mimalloc{"mimalloc", nullptr, nullptr, nullptr};
+  if (openPeer(mimalloc, MIMALLOC_LIBRARY, "mi_malloc", "mi_free", "mi_realloc")) list.push_back(mimalloc);
+  Allocator jemalloc{"jemalloc", nullptr, nullptr, nullptr};
+  bool jemallocHere = openPeer(jemalloc, JEMALLOC_LIBRARY, "malloc", "free", "realloc");
+  if (jemallocHere) list.push_back(jemalloc);
+  requireMallocFrom("libc.so");
+  registerAll(list);
+
+  std::vector<std::string> workloads = {"small/churn", "larson/1",       "larson/2",    "larson/4",
+                                        "larson/8",    "realloc/step32", "realloc/x1.5"};
+  std::vector<char*> arguments(argv, argv + argc);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!jemallocHere) runJemallocChild(static_cast<int>(arguments.size()), arguments.data(), reporter);
+  reporter.printRatios(workloads);
+  benchmark::Shutdown();
+  return 0;
+}
