@@ -77,15 +77,18 @@ class NumberText {
   NumberText(const NumberText&) = delete;
   NumberText& operator=(const NumberText&) = delete;
 
-  // Room for `length` bytes and a NUL; false when the heap refuses.
+  // Room for `length` bytes and a NUL (once per object); false when the
+  // heap refuses or the length has no room for the NUL.
   bool reserve(int32_t length) {
     if (length < kNumberBufferSize) return true;
+    if (block_ || length == INT32_MAX) return false;
     block_ = static_cast<char*>(heap::allocate(static_cast<size_t>(length) + 1));
-    if (block_) block_[0] = 0;
-    return block_ != nullptr;
+    if (!block_) return false;
+    block_[0] = 0;
+    size_ = length + 1;
+    return true;
   }
   char* bytes() { return block_ ? block_ : inline_; }
-  int32_t size() const { return block_ ? size_ : kNumberBufferSize; }
 
   // The string's text converted with toCString(kEncodingAscii). A text that
   // does not fit the 256 bytes is converted into a block of its own size
@@ -96,7 +99,6 @@ class NumberText {
     inline_[0] = 0;  // a failed conversion leaves no defined text
     int32_t length = string->getLength();
     if (length < kNumberBufferSize || !reserve(length)) return;
-    size_ = length + 1;
     if (string->toCString(kEncodingAscii, block_, size_) != kResultOk) block_[0] = 0;
   }
 
