@@ -95,27 +95,43 @@ struct IString : IUnknown {
   virtual tresult getChars(StringChars& out) = 0;
   // Clears `out`. kResultOk.
   virtual tresult releaseChars(StringChars& out) = 0;
-  // Copies the text and a NUL into dest, cut to size - 1 units.
-  // kInvalidArgument when dest is null or size <= 0.
+  // Copies the text and its NUL into dest, cut to size - 1 units; dest[size
+  // - 1] is 0 in every case. kResultOk; kInvalidArgument (nothing written)
+  // when dest is null or size <= 0.
   virtual tresult copyTo(char16_t* dest, int32_t size) = 0;
-  // Converts to one of the eight 8-bit encodings into out (NUL-terminated,
-  // out[size - 1] = 0). kInvalidArgument for another encoding, a null out or
-  // size <= 0; kOutOfMemory when the result does not fit.
+  // Converts the text and its NUL into out in one of the eight 8-bit
+  // encodings ('ASCI', 'Lat1', 'ANSI', 'C437', 'MacR', 'SJIS', 'UTF8',
+  // 'Syst'); a character the encoding lacks becomes "?". An empty string
+  // writes one 0 byte. kResultOk; kInvalidArgument (nothing written) for any
+  // other encoding, a null out or size <= 0; kOutOfMemory when the result
+  // does not fit in size bytes (out[size - 1] is then 0, the rest undefined).
   virtual tresult toCString(TextEncoding encoding, char* out, int32_t size) = 0;
-  // As toCString into out + 1, with a length byte at out[0] (at most 254).
+  // As toCString into out + 1 with size - 1 bytes; out[0] receives the
+  // number of bytes written before the NUL, at most 254 (a longer text is
+  // still written whole after it). On failure out[0] = 0 and the result of
+  // the conversion is returned; kInvalidArgument when out is null or size <= 0.
   virtual tresult toPascalString(TextEncoding encoding, uint8_t* out, int32_t size) = 0;
-  // Invariant-locale comparison with another string (null or foreign counts
-  // as empty): -1 less, 0 equal, 1 greater, -2 when the collation fails.
+  // Compares the text with another string's by the invariant (root)
+  // collation: -1 less, 0 equal, 1 greater, -2 when the collation fails.
+  // kIgnoreCase and kIgnoreDiacritics count, other flags are ignored. A null
+  // or foreign other counts as empty; the string itself gives 0.
   virtual int32_t compare(IString* other, int32_t flags) = 0;
-  // As compare, against `count` units at chars (-1: up to the NUL).
+  // As compare without flags, against `count` units at chars (negative: up
+  // to the NUL; null chars: the empty text).
   virtual int32_t compareChars(const char16_t* chars, int32_t count) = 0;
-  // Index of the first (or with kReverseSearch the last) match of search;
-  // -1 when not found or when either text is empty.
+  // Index in units of the first match of search by the invariant collation
+  // (the last with kReverseSearch; kIgnoreCase counts); -1 when nothing is
+  // found, either text is empty, or search is null or foreign.
   virtual int32_t indexOf(IString* search, int32_t flags) = 0;
-  // A new string (owned) with `count` units from `index` (-1: the rest);
-  // null for count 0, an index out of range, or no memory.
+  // A new string (one reference, the caller's) with `count` units from
+  // `index` (negative, or beyond the end: the rest); null for count 0, an
+  // index outside [0, length), or no memory.
   virtual IString* substring(int32_t index, int32_t count) = 0;
-  // Splits the text at any of the delimiter units; owned tokenizer or null.
+  // Splits the text at each unit that is one of the delimiters' units; with
+  // kKeepEmptyTokens the empty tokens between two delimiters or before the
+  // first are kept (never one after the last). A new tokenizer (one
+  // reference, the caller's) holding copies of the tokens; null when
+  // delimiters is null, either string has never held text, or no memory.
   virtual IStringTokenizer* tokenize(IString* delimiters, int32_t flags) = 0;
   // A new string (owned) with a copy of the text; null when out of memory.
   virtual IString* clone() = 0;
@@ -133,35 +149,65 @@ struct IString : IUnknown {
   // stopping at a NUL. Null or empty chars empty the string. kOutOfMemory
   // leaves the old text.
   virtual tresult assign(const char16_t* chars, int32_t count) = 0;
-  // Appends 8-bit text in `encoding` (`length` bytes, -1: up to the NUL).
+  // Appends `length` bytes (negative: up to the NUL) of 8-bit text in one
+  // of the eight encodings of toCString. 'ASCI' stores each byte as a unit,
+  // sign-extended (0x80-0xFF become U+FF80-U+FFFF); the others convert
+  // (malformed bytes become U+FFFD). kResultOk (also for null or empty text
+  // or length 0); kInvalidArgument for another encoding; kUnexpected when the
+  // text converts to nothing; kOutOfMemory; kResultFalse when the conversion
+  // failed after the room was reserved (the text is then unchanged).
   virtual tresult appendCString(TextEncoding encoding, const char* text, int32_t length) = 0;
-  // Appends length-prefixed 8-bit text.
+  // appendCString(encoding, text + 1, text[0]); kResultOk for null text or
+  // a length byte of 0.
   virtual tresult appendPascalString(TextEncoding encoding, const uint8_t* text) = 0;
-  // Appends up to `count` units (-1: up to the NUL), stopping at a NUL.
+  // Appends up to `count` units (negative: up to the NUL), stopping at a
+  // NUL; on an empty string the same as assign. chars may lie in this
+  // string's own text. kResultOk (also for null or empty chars or count 0);
+  // kOutOfMemory leaves the old text.
   virtual tresult append(const char16_t* chars, int32_t count) = 0;
-  // Appends another string's text (null or foreign: nothing).
+  // Appends another string's text (it may be this string). kResultOk, also
+  // when other is null or foreign (nothing changes); kOutOfMemory.
   virtual tresult appendString(IString* other) = 0;
-  // Appends another string's text `count` times.
+  // Appends another string's text (it may be this string) `count` times.
+  // kResultOk, also when other is null, foreign or empty or count <= 0
+  // (nothing changes); kOutOfMemory, also when the result would exceed
+  // INT32_MAX units.
   virtual tresult appendRepeated(IString* other, int32_t count) = 0;
-  // Appends a NUL-terminated wide string (on Linux wchar_t is UTF-32).
+  // Appends a NUL-terminated wide string (on Linux wchar_t is UTF-32: values
+  // above U+FFFF become surrogate pairs, invalid values U+FFFD). kResultOk,
+  // also for null; kOutOfMemory.
   virtual tresult appendPlatformString(const wchar_t* text) = 0;
-  // Inserts another string's text at `index`.
+  // Inserts another string's text (it may be this string) before the unit
+  // at `index`; an index at or past the end appends. kResultOk, also when
+  // other is empty or index < 0 (nothing changes); kInvalidArgument when
+  // other is null or foreign; kOutOfMemory leaves the old text.
   virtual tresult insert(int32_t index, IString* other) = 0;
-  // Removes `count` units (-1: the rest) at `index`. Always kResultOk.
+  // Removes `count` units (negative: the rest) at `index`; a range that
+  // does not lie inside the text changes nothing. Always kResultOk.
   virtual tresult remove(int32_t index, int32_t count) = 0;
-  // Cuts the text to `length` units; kInvalidArgument unless shorter.
+  // Cuts the text to `length` units, keeping the block. kResultOk;
+  // kInvalidArgument unless 0 <= length < the current length.
   virtual tresult truncate(int32_t length) = 0;
-  // Strips tab, LF, CR and space from both ends.
+  // Strips U+0009, U+000A, U+000D and U+0020 (no other space) from both
+  // ends, keeping the block.
   virtual void trimWhitespace() = 0;
-  // Upper-cases the text in place.
+  // Upper-cases the text in place by the simple (one-to-one) mapping of
+  // each unit; the length never changes.
   virtual void toUppercase() = 0;
-  // Lower-cases the text in place.
+  // Lower-cases the text in place, likewise.
   virtual void toLowercase() = 0;
   // Upper-cases the first lower-case letter after every non-letter.
   virtual void capitalize() = 0;
-  // Replaces every match of search by replacement; the number replaced.
+  // Replaces every match of search (by the invariant collation, kIgnoreCase
+  // counts) by replacement, left to right without overlaps; either may be
+  // this string (its text before the call is used). Returns the number
+  // replaced: 0 when search or replacement is null, the text or search is
+  // empty, search is foreign, or memory ran out (the text is then
+  // unchanged). A foreign replacement counts as empty.
   virtual int32_t replace(IString* search, IString* replacement, int32_t flags) = 0;
-  // Replaces typographic and accented characters by ASCII look-alikes.
+  // Replaces typographic quotation marks, primes and accents and the
+  // accented Latin-1 letters by ASCII look-alikes ("\u00c4" becomes "Ae");
+  // other units stay. Text without such units is not reassigned.
   virtual void foldToAscii() = 0;
 
   static constexpr UID iid = {0x75590D21, 0xD91F, 0x4DD0, {0xB8, 0x52, 0xED, 0xFE, 0xB3, 0xDA, 0x65, 0xD3}};
