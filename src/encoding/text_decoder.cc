@@ -221,9 +221,14 @@ int32_t Utf16Decoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t
 }
 
 tresult Utf16Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  int32_t byteOrder = byteOrder_;
-  return decodeAll(buffers, consumed, produced, [byteOrder](const uint8_t* in, uint32_t left, uint32_t* codePoint) {
-    return utf16Step(in, left, byteOrder, codePoint);
+  // The byte order is fixed per loop, so the step has no branch on it.
+  if (byteOrder_ == kByteOrderBigEndian) {
+    return decodeAll(buffers, consumed, produced, [](const uint8_t* in, uint32_t left, uint32_t* codePoint) {
+      return utf16Step(in, left, kByteOrderBigEndian, codePoint);
+    });
+  }
+  return decodeAll(buffers, consumed, produced, [](const uint8_t* in, uint32_t left, uint32_t* codePoint) {
+    return utf16Step(in, left, kByteOrderLittleEndian, codePoint);
   });
 }
 

@@ -35,6 +35,7 @@ class TextDecoder : public ObjectImpl<IDataTransformer> {
 
 // Each byte is the code point of its value (ASCII, Latin-1 and every
 // encoding without a decoder of its own).
+// Thread safety: as TextDecoder.
 class ByteDecoder final : public TextDecoder {
  public:
   static ByteDecoder* create() { return new (std::nothrow) ByteDecoder; }
@@ -45,6 +46,7 @@ class ByteDecoder final : public TextDecoder {
 // UTF-8 in the original scheme of up to six bytes. Overlong forms are
 // refused by a lower bound on the second byte; surrogate values and values
 // above 0x10FFFF are accepted.
+// Thread safety: as TextDecoder.
 class Utf8Decoder final : public TextDecoder {
  public:
   static Utf8Decoder* create() { return new (std::nothrow) Utf8Decoder; }
@@ -54,6 +56,7 @@ class Utf8Decoder final : public TextDecoder {
 
 // UTF-16 in the byte order given at creation; a surrogate pair gives one
 // code point, an unpaired surrogate is malformed.
+// Thread safety: as TextDecoder.
 class Utf16Decoder final : public TextDecoder {
  public:
   static Utf16Decoder* create(int32_t byteOrder) { return new (std::nothrow) Utf16Decoder(byteOrder); }

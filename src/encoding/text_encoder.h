@@ -33,6 +33,7 @@ class TextEncoder : public ObjectImpl<IDataTransformer> {
 };
 
 // One byte per code point, "?" for code points from 0x80.
+// Thread safety: as TextEncoder.
 class AsciiEncoder final : public TextEncoder {
  public:
   static AsciiEncoder* create() { return new (std::nothrow) AsciiEncoder; }
@@ -41,6 +42,7 @@ class AsciiEncoder final : public TextEncoder {
 };
 
 // One byte per code point, "?" for code points from 0x100.
+// Thread safety: as TextEncoder.
 class Latin1Encoder final : public TextEncoder {
  public:
   static Latin1Encoder* create() { return new (std::nothrow) Latin1Encoder; }
@@ -50,6 +52,7 @@ class Latin1Encoder final : public TextEncoder {
 
 // One to six bytes per code point in the original UTF-8 scheme (up to
 // 0x7FFFFFFF; surrogate values are encoded as they are).
+// Thread safety: as TextEncoder.
 class Utf8Encoder final : public TextEncoder {
  public:
   static Utf8Encoder* create() { return new (std::nothrow) Utf8Encoder; }
@@ -60,6 +63,7 @@ class Utf8Encoder final : public TextEncoder {
 // One 16-bit unit or a surrogate pair per code point, in the byte order
 // given at creation; surrogate values and values from 0x110000 cannot be
 // encoded.
+// Thread safety: as TextEncoder.
 class Utf16Encoder final : public TextEncoder {
  public:
   static Utf16Encoder* create(int32_t byteOrder) { return new (std::nothrow) Utf16Encoder(byteOrder); }
