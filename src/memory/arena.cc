@@ -104,22 +104,30 @@ bool Arena::unlinkFree(Chunk* chunk) {
   return true;
 }
 
-Chunk* Arena::findFit(size_t size) {
-  int index = binIndex(size);
-  // Below 256 bytes a bin holds one size; above, its chunks span a range,
-  // so look a little way along the list before moving to a larger bin.
-  int scanned = 0;
-  for (Chunk* chunk = bins_[index]; chunk != nullptr && scanned < 32; chunk = chunk->fd, ++scanned) {
-    if (chunk->size() >= size) return unlinkFree(chunk) ? chunk : nullptr;
-  }
-  ++index;
+int Arena::nextNonEmptyBin(int index) const {
   for (int word = index >> 6; word < kMapWords; ++word) {
     uint64_t bits = binMap_[word];
     if (word == index >> 6) bits &= ~uint64_t{0} << (index & 63);
-    if (bits != 0) {
-      Chunk* chunk = bins_[word * 64 + __builtin_ctzll(bits)];
-      return unlinkFree(chunk) ? chunk : nullptr;
+    if (bits != 0) return word * 64 + __builtin_ctzll(bits);
+  }
+  return kBinCount;
+}
+
+Chunk* Arena::findFit(size_t size) {
+  int index = binIndex(size);
+  // Below 256 bytes a bin holds one size; above, its chunks span a range,
+  // so look a little way along the list before moving to a larger bin,
+  // whose every chunk fits. A damaged chunk ends the walk of its list.
+  int scanned = 0;
+  for (Chunk* chunk = bins_[index]; chunk != nullptr && scanned < 32; chunk = chunk->fd, ++scanned) {
+    if (chunk->size() >= size) {
+      if (unlinkFree(chunk)) return chunk;
+      break;
     }
+  }
+  for (int bin = nextNonEmptyBin(index + 1); bin < kBinCount; bin = nextNonEmptyBin(bin + 1)) {
+    Chunk* chunk = bins_[bin];
+    if (unlinkFree(chunk)) return chunk;
   }
   return nullptr;
 }

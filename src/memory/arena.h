@@ -71,6 +71,8 @@ class Arena {
   void insertFree(Chunk* chunk);
   // Unlinks a free chunk; false (and a report) when its links are damaged.
   bool unlinkFree(Chunk* chunk);
+  // The first bin at or above `index` that holds a chunk, or kBinCount.
+  int nextNonEmptyBin(int index) const;
   Chunk* findFit(size_t size);
   // Marks the free, unlinked `chunk` in use with `size` bytes, freeing the rest.
   void useChunk(Chunk* chunk, size_t size);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -113,6 +114,28 @@ TEST_F(ArenaTest, LargeRequestsWithoutRoomGetDirectRegions) {
   release(inside);
   release(block);
   EXPECT_EQ(arena_->directBytes(), 0u);
+}
+
+TEST_F(ArenaTest, DamagedFreeListLinksAreReportedAndLeftAlone) {
+  void* before = arena_->allocate(1000);
+  void* damaged = arena_->allocate(1000);
+  void* after = arena_->allocate(1000);
+  release(damaged);
+  // The free chunk's forward link now leads to a chunk that does not link back.
+  Chunk stray = {};
+  Chunk::of(damaged)->fd = &stray;
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Fatal Memory System Error at %p\n", static_cast<void*>(arena_));
+  testing::internal::CaptureStdout();
+  void* block = arena_->allocate(1000);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  ASSERT_NE(block, nullptr) << "the allocation goes on elsewhere";
+  EXPECT_NE(block, damaged);
+  EXPECT_EQ(Chunk::of(damaged)->fd, &stray) << "the damaged link is left alone";
+  std::memset(block, 0, 1000);
+  release(block);
+  release(before);
+  release(after);
 }
 
 TEST(ArenaCapacityTest, LargeFirstRegionsAreTrimmedWhenFree) {
