@@ -198,6 +198,8 @@ TEST(StringAppendRepeatedTest, RepeatsAndRefusesOverflow) {
   RefPtr<IString> piece = makeString(u"abc");
   EXPECT_EQ(string->appendRepeated(piece.get(), INT32_MAX / 2), kOutOfMemory);
   EXPECT_EQ(string->appendRepeated(piece.get(), 0x55555556), kOutOfMemory);  // 3 * count wraps to 2
+  // Fits in int32 units but not in an int32 byte size: refused as well.
+  EXPECT_EQ(string->appendRepeated(piece.get(), 400000000), kOutOfMemory);
   EXPECT_EQ(textOf(string.get()), u"x");
   // Foreign: ignored. Itself: its text as it was before.
   ForeignString foreign(piece.get());
