@@ -102,12 +102,18 @@ struct ICompressionLevel : IUnknown {
 // The zlib transformers' `transform` copies the buffers into zlib's stream;
 // the deflater flushes with Z_FINISH while `finish` is set (call it until it
 // produces nothing) and returns kResultOk, or kResultFalse when it is not
-// open. The inflater returns kResultOk while inflate makes progress or has
-// reached the stream end (after which it consumes nothing more), and
-// kResultFalse for corrupt data, a missing dictionary, lack of memory, or
+// open or zlib cannot go on (as for more input after the stream end). The
+// inflater returns kResultOk while inflate makes progress or has reached the
+// stream end (after which it consumes nothing more), and kResultFalse for
+// corrupt data, a missing dictionary, lack of memory, when not open, or
 // when no progress is possible (so input that ends before the stream end
-// fails once it is exhausted). The Base-N coders add to the caller's
-// consumed and produced counts; the zlib transformers overwrite them.
+// fails once it is exhausted). The deflater's `close` returns deflateEnd's
+// code: kResultOk, or zlib's negative Z_DATA_ERROR when the stream was not
+// finished; the inflater's returns kResultOk. The Base-N coders add to the
+// caller's consumed and produced counts (which also give where in input
+// and output the call starts); the zlib transformers overwrite them. A
+// Base-N decoder that failed fails every later call and does nothing; the
+// Base-N coders' open, close and reset do nothing.
 RYXTEXT_API IDataTransformer* CreateDataTransformer(const UID* classId, int32_t mode);
 
 // The CRC-32 of zlib (reflected polynomial 0xEDB88320) of `length` bytes at

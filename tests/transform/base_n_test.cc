@@ -112,6 +112,11 @@ size_t groupCharacters(const Variant& variant) {
   return characters[&variant - kVariants];
 }
 
+size_t groupBytes(const Variant& variant) {
+  static const size_t bytes[] = {1, 5, 3};
+  return bytes[&variant - kVariants];
+}
+
 TEST(BaseNTest, FactoryMakesBothDirectionsAndAnswersTheTransformerInterface) {
   for (const Variant& variant : kVariants) {
     SCOPED_TRACE(variant.name);
@@ -193,7 +198,7 @@ TEST(BaseNTest, EncoderNeverWritesPastTheOutputSpace) {
     Step step = call(encoder.get(), "abcdefghij", output, group - 1, true);
     EXPECT_EQ(step.result, kResultOk);
     EXPECT_EQ(step.produced, 0);
-    EXPECT_LE(step.consumed, 5);
+    EXPECT_EQ(step.consumed, static_cast<int32_t>(groupBytes(variant)));
     EXPECT_EQ(output, std::string(group - 1, '#'));
     // Every output space of a group or more still gives the whole text.
     for (size_t space = group; space <= 2 * group + 1; ++space) {
