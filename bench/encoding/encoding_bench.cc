@@ -1,5 +1,5 @@
-// The UTF-8 and UTF-16 codecs' transform loops, and reading lines through a
-// text streamer, against glibc's iconv(3) converting the same bytes in the
+// The UTF-8 and UTF-16 codecs' transform loops, and reading and writing
+// lines through a text streamer, against glibc's iconv(3) converting the same bytes in the
 // same 16 KiB blocks. Inputs: twitter.json (much non-ASCII text) and
 // nes96.xml (almost all ASCII). Compare each pair as a ratio of one run:
 //   encoding_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
@@ -209,6 +209,66 @@ void readLinesIconvUtf16(benchmark::State& state) {
   state.SetLabel(kInputNames[state.range(0)]);
 }
 
+// A stream that takes every byte and keeps none.
+class SinkStream final : public IStream {
+ public:
+  tresult queryInterface(const UID& iid, void** out) override {
+    if (iid == IUnknown::iid || iid == IStream::iid) {
+      *out = static_cast<IStream*>(this);
+      return kResultOk;
+    }
+    *out = nullptr;
+    return kNoInterface;
+  }
+  uint32_t retain() override { return 2; }
+  uint32_t release() override { return 1; }
+  int32_t read(void*, int32_t) override { return -1; }
+  int32_t write(const void*, int32_t size) override {
+    bytes += static_cast<size_t>(size);
+    return size;
+  }
+  int64_t tell() override { return static_cast<int64_t>(bytes); }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+  size_t bytes = 0;
+};
+
+// Lines written as UTF-8 through a text streamer (the writers' path: code
+// points into a writing transform stream with the UTF-8 encoder), against
+// iconv converting the same UTF-16 text to UTF-8 in blocks.
+void writeLinesStreamer(benchmark::State& state) {
+  std::string utf16 = converted(state.range(0), "UTF-16LE");
+  std::vector<String> lines;
+  const char16_t* units = reinterpret_cast<const char16_t*>(utf16.data());
+  size_t count = utf16.size() / 2, start = 0;
+  for (size_t i = 0; i <= count; ++i) {
+    if (i < count && units[i] != u'\n') continue;
+    String line;  // empty lines stay the shared empty string
+    if (i > start) line.assign(units + start, static_cast<int32_t>(i - start));
+    lines.push_back(line);
+    start = i + 1;
+  }
+  SinkStream sink;
+  for (auto _ : state) {
+    ITextStreamer* streamer = CreateTextStreamer(&sink, kEncodingUtf8, kLineFormatLF, 0);
+    for (const String& line : lines) streamer->writeLine(&line, true);
+    streamer->release();
+  }
+  benchmark::DoNotOptimize(sink.bytes);
+  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void writeLinesIconvUtf8(benchmark::State& state) {
+  std::string utf16 = converted(state.range(0), "UTF-16LE");
+  iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+  std::vector<uint8_t> out(kBlock * 2);
+  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, utf16, out));
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
 BENCHMARK(decodeUtf8)->Arg(0)->Arg(1);
 BENCHMARK(decodeUtf8Iconv)->Arg(0)->Arg(1);
 BENCHMARK(encodeUtf8)->Arg(0)->Arg(1);
@@ -217,6 +277,8 @@ BENCHMARK(decodeUtf16)->Arg(0)->Arg(1);
 BENCHMARK(decodeUtf16Iconv)->Arg(0)->Arg(1);
 BENCHMARK(readLinesStreamer)->Arg(0)->Arg(1);
 BENCHMARK(readLinesIconvUtf16)->Arg(0)->Arg(1);
+BENCHMARK(writeLinesStreamer)->Arg(0)->Arg(1);
+BENCHMARK(writeLinesIconvUtf8)->Arg(0)->Arg(1);
 
 }  // namespace
 

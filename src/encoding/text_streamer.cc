@@ -242,13 +242,16 @@ void TextStreamer::startWriting() {
   }
 }
 
-bool TextStreamer::store(uint32_t codePoint) {
-  startWriting();
-  writeBuffer_[writeCount_++] = codePoint;
-  if (writeCount_ < kBufferEntries) return true;
+bool TextStreamer::writeBlock() {
   writeCount_ = 0;
   int32_t size = static_cast<int32_t>(sizeof writeBuffer_);
   return writeStream_ && writeStream_->write(writeBuffer_, size) == size;
+}
+
+bool TextStreamer::store(uint32_t codePoint) {
+  startWriting();
+  writeBuffer_[writeCount_++] = codePoint;
+  return writeCount_ < kBufferEntries || writeBlock();
 }
 
 void TextStreamer::storeLineEnd() {
@@ -271,22 +274,34 @@ void TextStreamer::storeLineEnd() {
 bool TextStreamer::writeChar(char16_t unit) { return store(unit); }
 
 bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
+  // The text is NUL-terminated; it is walked once, with the buffer count in
+  // a local between block writes.
   const char16_t* units = text ? text->text() : nullptr;
-  int32_t length = text ? text->length() : 0;
-  if (length > 0) startWriting();
-  for (int32_t i = 0; i < length; ++i) {
-    uint32_t codePoint = units[i];
-    if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
-      if (i + 1 == length) return false;
-      uint32_t next = units[i + 1];
-      // A high surrogate pairs only with a low one; before anything else
-      // it is stored alone and the next unit keeps its own meaning.
-      if (next >= 0xDC00 && next <= 0xDFFF) {
-        codePoint = (codePoint << 10) + next - 0x35FDC00;
-        ++i;
+  if (units && units[0] != 0) {
+    startWriting();
+    int32_t count = writeCount_;
+    for (const char16_t* at = units; *at != 0;) {
+      uint32_t codePoint = *at++;
+      if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+        uint32_t next = *at;
+        if (next == 0) {
+          writeCount_ = count;
+          return false;
+        }
+        // A high surrogate pairs only with a low one; before anything else
+        // it is stored alone and the next unit keeps its own meaning.
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          codePoint = (codePoint << 10) + next - 0x35FDC00;
+          ++at;
+        }
+      }
+      writeBuffer_[count++] = codePoint;
+      if (count == kBufferEntries) {
+        count = 0;
+        if (!writeBlock()) return false;
       }
     }
-    if (!store(codePoint)) return false;
+    writeCount_ = count;
   }
   if (appendLineEnd) storeLineEnd();
   return true;

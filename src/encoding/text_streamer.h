@@ -60,6 +60,8 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   // Puts a code point into the buffer; false when this call wrote a block
   // and the stream took less.
   bool store(uint32_t codePoint);
+  // Writes the full buffer and empties it; false when the stream took less.
+  bool writeBlock();
   void storeLineEnd();
 
   TextEncoding encoding_;              // replaced by a byte-order mark met on reading
