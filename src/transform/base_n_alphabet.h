@@ -18,6 +18,7 @@ constexpr uint8_t kBaseNMarkBits = 0xC0;
 // One variant. A group is bytesPerGroup bytes, the smallest whole number
 // of bytes whose bits split into characters: 8 x bytesPerGroup ==
 // bitsPerCharacter x charactersPerGroup.
+// Thread safety: constant tables, shared by every coder and thread.
 struct BaseNAlphabet {
   const UID* classId;
   int32_t bitsPerCharacter;

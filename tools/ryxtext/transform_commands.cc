@@ -17,7 +17,8 @@ namespace {
 
 constexpr size_t kBlockSize = 65536;
 
-// A FILE operand: "-" or none is standard input.
+// A FILE operand: "-" or none is standard input. Closes what it opened.
+// Thread safety: one thread.
 class Input {
  public:
   ~Input() {
