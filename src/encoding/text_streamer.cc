@@ -206,12 +206,17 @@ bool TextStreamer::readLine(String* line) {
     // Plain BMP characters go straight from the read buffer into the block,
     // without a lookahead step each.
     if (!hasPendingLow_) {
-      while (readAt_ < readCount_ && count < kBufferEntries) {
-        uint32_t codePoint = readBuffer_[readAt_];
+      const uint32_t* from = readBuffer_ + readAt_;
+      int32_t limit = readCount_ - readAt_;
+      if (limit > kBufferEntries - count) limit = kBufferEntries - count;
+      int32_t k = 0;
+      for (; k < limit; ++k) {
+        uint32_t codePoint = from[k];
         if (codePoint >= 0xD800 || codePoint == u'\r' || codePoint == u'\n') break;
-        block[count++] = static_cast<char16_t>(codePoint);
-        ++readAt_;
+        block[count + k] = static_cast<char16_t>(codePoint);
       }
+      count += k;
+      readAt_ += k;
       if (count == kBufferEntries) flushBlock();
     }
     fetchLookahead();
