@@ -75,12 +75,14 @@ tresult UnicodeString::appendPascalString(TextEncoding encoding, const uint8_t* 
 }
 
 tresult UnicodeString::append(const char16_t* chars, int32_t count) {
-  if (isEmpty()) return assign(chars, count);
-  if (!chars || chars[0] == 0 || count == 0) return kResultOk;
+  bool empty = isEmpty();
+  if (!chars || chars[0] == 0) return empty ? assign(chars, count) : kResultOk;
+  if (count == 0) return kResultOk;  // an empty string stays empty
   // The units actually appended: up to count, fewer when the source ends
   // first. The block is sized for these, not for count.
   int32_t available = 0;
   while ((count < 0 || available < count) && chars[available]) ++available;
+  if (empty) return assign(chars, available);
   int32_t length = getLength();
   if (static_cast<int64_t>(length) + available > INT32_MAX) return kOutOfMemory;
   // The source may be this string's own text, which the resize can move.

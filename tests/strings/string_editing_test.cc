@@ -50,6 +50,8 @@ TEST(StringAppendTest, AppendsUpToCountOrTheNul) {
       // The block is sized for the units that exist, so a huge count that
       // the source ends long before is no reason to fail.
       {u"ab", u"x", INT32_MAX, u"abx"},
+      {nullptr, u"x", INT32_MAX, u"x"},
+      {nullptr, u"xyz", 0, u""},  // nothing to assign, and nothing to crash on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "count " << c.count);
