@@ -259,6 +259,8 @@ void* Arena::reallocate(Chunk* chunk, size_t n) {
   }
   void* moved = allocate(n);
   if (moved == nullptr) return nullptr;
+  // A fresh direct region would take a page fault for every page copied.
+  if (Chunk::of(moved)->isDirect()) prefaultRegion(moved, have - kChunkOverhead);
   memcpy(moved, chunk->block(), have - kChunkOverhead);
   freeChunk(chunk);
   return moved;

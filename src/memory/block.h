@@ -75,6 +75,9 @@ void reportFatal(const void* arena);
 // a mapping back.
 void* mapRegion(size_t size);
 void unmapRegion(void* base, size_t size);
+// Makes the pages of [base, base + size) present and writable ahead of a
+// copy into them, where the system offers that; else does nothing.
+void prefaultRegion(void* base, size_t size);
 // Moves or resizes a mapping, keeping its bytes; null on failure (the old
 // mapping then stays).
 void* remapRegion(void* base, size_t oldSize, size_t newSize);

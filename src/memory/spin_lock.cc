@@ -49,7 +49,9 @@ void RecursiveSpinLock::acquire() {
 void RecursiveSpinLock::release() {
   if (--count_ == 0) {
     owner_.store(0, std::memory_order_relaxed);
-    locked_.exchange(0, std::memory_order_release);
+    // A release store is the atomic exchange's effect at a fraction of its
+    // cost: nobody needs the old value, which is 1.
+    locked_.store(0, std::memory_order_release);
   }
 }
 

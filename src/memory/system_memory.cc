@@ -30,6 +30,13 @@ void* mapRegion(size_t size) {
 
 void unmapRegion(void* base, size_t size) { munmap(base, size); }
 
+void prefaultRegion(void* base, size_t size) {
+  // Whole pages only; the first page of a direct region starts at its chunk.
+  uintptr_t start = reinterpret_cast<uintptr_t>(base) & ~uintptr_t{4095};
+  uintptr_t end = reinterpret_cast<uintptr_t>(base) + size;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
 void* remapRegion(void* base, size_t oldSize, size_t newSize) {
   void* moved = mremap(base, oldSize, newSize, MREMAP_MAYMOVE);
   return moved == MAP_FAILED ? nullptr : moved;
