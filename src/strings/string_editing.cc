@@ -130,14 +130,10 @@ tresult UnicodeString::insert(int32_t index, IString* other) {
   if (static_cast<int64_t>(length) + piece > INT32_MAX) return kOutOfMemory;
   if (!resizeBuffer(length + piece, false)) return kOutOfMemory;
   memmove(chars_ + index + piece, chars_ + index, static_cast<size_t>(length - index + 1) * sizeof(char16_t));
-  if (string == this) {
-    // Inserting our own text (piece == length): its head is still at
-    // [0, index) and its tail has just moved to [index + length, 2 length).
-    memcpy(chars_ + index, chars_, static_cast<size_t>(index) * sizeof(char16_t));
-    memcpy(chars_ + 2 * index, chars_ + index + length, static_cast<size_t>(length - index) * sizeof(char16_t));
-  } else {
-    memcpy(chars_ + index, string->chars_, static_cast<size_t>(piece) * sizeof(char16_t));
-  }
+  // When other is this string, its text is still whole at [0, length): the
+  // tail moved to [index + length, 2 length], past it. memmove, since the
+  // two ranges then overlap.
+  memmove(chars_ + index, string->chars_, static_cast<size_t>(piece) * sizeof(char16_t));
   return kResultOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "core/ref_ptr.h"
@@ -508,6 +509,92 @@ TEST(StringFoldToAsciiTest, LongTextsUseTheHeap) {
   std::u16string expected;
   for (int i = 0; i < 3000; ++i) expected += u"Ae";
   EXPECT_EQ(textOf(string.get()), expected);
+}
+
+// Random edits, checked step by step against the same edits on a
+// std::u16string; the string itself is often the argument, so the paths
+// that read a block while growing it are exercised too.
+TEST(StringEditingModelTest, RandomEditsMatchAPlainStringModel) {
+  std::mt19937 random(20261222);
+  const std::u16string alphabet = u"ab \t\u00e9\u00c4";
+  auto randomText = [&](int most) {
+    std::u16string text;
+    for (int n = static_cast<int>(random() % (most + 1)); n > 0; --n) text += alphabet[random() % alphabet.size()];
+    return text;
+  };
+  auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+  RefPtr<IString> string = makeString(nullptr);
+  std::u16string model;
+  for (int step = 0; step < 3000; ++step) {
+    std::u16string argument = randomText(6);
+    RefPtr<IString> other = makeString(argument.c_str());
+    bool self = random() % 4 == 0;
+    std::u16string piece = self ? model : argument;
+    IString* source = self ? string.get() : other.get();
+    int32_t n = static_cast<int32_t>(model.size());
+    int operation = static_cast<int>(random() % 7);
+    SCOPED_TRACE(testing::Message() << "step " << step << " operation " << operation << " self " << self);
+    switch (operation) {
+      case 0: {
+        int32_t count = static_cast<int32_t>(random() % 9) - 2;
+        ASSERT_EQ(string->append(argument.c_str(), count), kResultOk);
+        model += count < 0 ? argument : argument.substr(0, count);
+        break;
+      }
+      case 1:
+        ASSERT_EQ(string->appendString(source), kResultOk);
+        model += piece;
+        break;
+      case 2: {
+        int32_t count = static_cast<int32_t>(random() % 4) - 1;
+        ASSERT_EQ(string->appendRepeated(source, count), kResultOk);
+        for (int32_t i = 0; i < count; ++i) model += piece;
+        break;
+      }
+      case 3: {
+        int32_t index = static_cast<int32_t>(random() % (n + 3)) - 1;
+        ASSERT_EQ(string->insert(index, source), kResultOk);
+        if (model.empty()) {
+          model = piece;
+        } else if (!piece.empty() && index >= 0) {
+          model.insert(std::min<size_t>(index, model.size()), piece);
+        }
+        break;
+      }
+      case 4: {
+        int32_t index = static_cast<int32_t>(random() % (n + 3)) - 1;
+        int32_t count = static_cast<int32_t>(random() % (n + 3)) - 1;
+        ASSERT_EQ(string->remove(index, count), kResultOk);
+        if (count < 0) count = n - index;
+        if (index >= 0 && count > 0 && index + count <= n) model.erase(index, count);
+        break;
+      }
+      case 5: {
+        int32_t length = static_cast<int32_t>(random() % (n + 2)) - 1;
+        tresult result = string->truncate(length);
+        if (length >= 0 && length < n) {
+          ASSERT_EQ(result, kResultOk);
+          model.resize(length);
+        } else {
+          ASSERT_EQ(result, kInvalidArgument);
+        }
+        break;
+      }
+      default: {
+        string->trimWhitespace();
+        size_t start = 0, end = model.size();
+        while (start < end && isSpace(model[start])) ++start;
+        while (end > start && isSpace(model[end - 1])) --end;
+        model = model.substr(start, end - start);
+        break;
+      }
+    }
+    ASSERT_EQ(textOf(string.get()), model);
+    if (model.size() > 200) {  // keep the texts short enough to stay interesting
+      ASSERT_EQ(string->truncate(20), kResultOk);
+      model.resize(20);
+    }
+  }
 }
 
 }  // namespace
