@@ -22,6 +22,7 @@ namespace ryx::memory {
 
 // A mapped region of an arena. It sits right before the region's first
 // chunk; the arena's own record sits before the first region's segment.
+// Thread safety: under the arena's lock.
 struct Segment {
   char* base;
   size_t size;

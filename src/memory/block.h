@@ -37,6 +37,7 @@ constexpr size_t kDirectMark = 1;
 // owner of a block reads its header (the size, which only it changes) and
 // its prevFoot without the arena lock, while a neighbour's free or split
 // under the lock flips the header's kPrevInUse bit or rewrites prevFoot.
+// Thread safety: the owner of an in-use block, else the arena lock holder.
 struct Chunk {
   size_t prevFootWord;
   size_t headWord;

@@ -18,6 +18,7 @@ namespace ryx::memory {
 namespace {
 
 // Set up once under the set-up lock; magic 0 means not set up yet.
+// Thread safety: written once under the set-up lock, then only read.
 struct HeapParameters {
   size_t pageSize = 0;
   std::atomic<uintptr_t> magic{0};

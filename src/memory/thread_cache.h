@@ -18,6 +18,7 @@ constexpr uint64_t kCacheBudget = 0x80000;      // 512 KiB
 
 // Written into the first 24 bytes of a cached block, which keeps its header
 // and footer: to its arena it is still in use.
+// Thread safety: belongs to the cache's owning thread.
 struct CacheEntry {
   int32_t stamp;      // the cache's clock when the block was put
   int32_t classSize;  // 16 << class

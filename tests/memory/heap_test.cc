@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "memory/arena.h"
 #include "memory/block.h"
 #include "memory/memory_system.h"
+#include "memory/thread_cache.h"
 
 namespace ryx::memory {
 namespace {
@@ -52,6 +54,8 @@ TEST(HeapTest, BlocksCarryHeaderAndFooterInTheirFormat) {
       {0, 48},      {1, 48},      {24, 48},     {32, 48},       {33, 80},         {100, 144},
       {4096, 4112}, {8192, 8208}, {8193, 8224}, {10000, 10016}, {100000, 100016}, {200001, 200032},
   };
+  free(nullptr);
+  if (ThreadCache* cache = threadCache()) cacheEvict(cache, 0);  // every class starts empty
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     void* block = allocate(c.request);
@@ -104,9 +108,15 @@ TEST(HeapTest, ExportsServeZeroNullAndChecks) {
 }
 
 TEST(HeapTest, FreeOfNullBindsTheThread) {
-  EXPECT_EQ(threadBinding(), 0);
-  core_free(nullptr);
-  EXPECT_GT(threadBinding(), 0) << "the first call creates the thread's cache";
+  intptr_t before = -2;
+  intptr_t after = 0;
+  std::thread([&] {
+    before = threadBinding();
+    core_free(nullptr);
+    after = threadBinding();
+  }).join();
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, 0) << "the first call creates the thread's cache";
 }
 
 TEST(HeapTest, ReallocationKeepsContentsAcrossEveryPath) {
