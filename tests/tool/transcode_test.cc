@@ -2,6 +2,7 @@
 // sample texts of tests/data/encoding (UTF-8 files, one per encoding, each
 // representable in its encoding).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,6 +131,24 @@ TEST(TranscodeTest, LargeInputsStreamAcrossBlocks) {
   std::string utf16 = transcode("utf8", "utf16be", unicodeText);
   EXPECT_TRUE(sameBytes(utf16, iconv("UTF-8", "UTF-16BE", unicodeText)));
   EXPECT_TRUE(sameBytes(transcode("utf16be", "utf8", utf16), unicodeText));
+}
+
+// 32 MiB through two transcode steps in a pipe: neither holds its input
+// whole. (The sanitizers' shadow memory would dwarf the figure.)
+TEST(TranscodeTest, StreamsInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "memory use is not meaningful under a sanitizer";
+#endif
+  TempFile out("");
+  std::string tool = RYXTEXT_TOOL_PATH;
+  std::string command = "head -c 33554432 /dev/zero | tr '\\0' 'x' | " + tool +
+                        " transcode --from latin1 --to utf16le | " + tool +
+                        " transcode --from utf16le --to utf8 --no-bom | wc -c > " + out.path();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(std::stoll(readFile(out.path())), 33554432);
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 24 * 1024) << "KiB";
 }
 
 TEST(TranscodeTest, ByteOrderMarks) {
