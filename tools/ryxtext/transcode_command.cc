@@ -87,6 +87,19 @@ class Output {
     }
   }
 
+  // As put for each unit, with plain characters going straight to the block.
+  void putAll(const char16_t* units, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      char16_t unit = units[i];
+      if (pendingHigh_ || (unit >= 0xD800 && unit <= 0xDFFF)) {
+        put(unit);
+        continue;
+      }
+      block_[count_++] = unit;
+      if (count_ >= kBlockUnits - 1) flush();
+    }
+  }
+
   // Writes what is left; false when anything failed on the way.
   bool finish() {
     if (pendingHigh_) {
@@ -186,6 +199,14 @@ class LineEndFilter {
     } else {
       output_.put(unit);
     }
+  }
+
+  void putAll(const char16_t* units, size_t count) {
+    if (mode_ == LineEnds::kKeep) {
+      output_.putAll(units, count);
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) put(units[i]);
   }
 
   void finish() {
@@ -292,18 +313,21 @@ int runTranscode(const std::vector<std::string_view>& args) {
     // byte-order mark switched the streamer to a Unicode encoding.
     bool viaCodePage = false;
     bool first = true;
-    char16_t unit;
-    while (ok && reader->readChar(&unit)) {
-      if (first) {
+    char16_t units[4096];
+    size_t count;
+    do {
+      count = 0;
+      while (count < sizeof units / sizeof units[0] && reader->readChar(&units[count])) ++count;
+      if (first && count > 0) {
         viaCodePage = from->codePage && reader->getEncoding() == from->encoding;
         first = false;
       }
       if (viaCodePage) {
-        ok = codePageInput.put(static_cast<uint8_t>(unit));
+        for (size_t i = 0; ok && i < count; ++i) ok = codePageInput.put(static_cast<uint8_t>(units[i]));
       } else {
-        filter.put(unit);
+        filter.putAll(units, count);
       }
-    }
+    } while (ok && count > 0);
     if (ok && viaCodePage) ok = codePageInput.finish();
     filter.finish();
     bool written = output.finish();
