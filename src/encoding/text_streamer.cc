@@ -161,13 +161,13 @@ bool TextStreamer::takeChar(char16_t* out) {
 
 bool TextStreamer::readChar(char16_t* out) {
   if (!out || endOfStream_) return false;
-  startReading();
+  if (!readStarted_) startReading();
   return takeChar(out);
 }
 
 bool TextStreamer::readLine(String* line) {
   if (!line) return false;
-  if (!endOfStream_) startReading();
+  if (!endOfStream_ && !readStarted_) startReading();
   // The text goes in 512-unit blocks: the first replaces the line's text
   // (reusing its block when the value holds it alone), the rest append.
   char16_t block[kBufferEntries];
