@@ -286,6 +286,16 @@ TEST_F(TransformToolTest, Crc32MatchesPythonPerFile) {
   EXPECT_NE(missing.err.find("nothing-here"), std::string::npos);
 }
 
+TEST_F(TransformToolTest, AFullOutputIsReportedNotIgnored) {
+  put("data", sampleText(200000));
+  for (const char* filter : {"deflate", "base64", "base16"}) {
+    SCOPED_TRACE(filter);
+    ShellResult result = shell(std::string("\"$RYX\" ") + filter + " data > /dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("cannot write standard output"), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(TransformToolTest, FiltersStreamInBoundedMemory) {
   // 96 MiB through five filters in a pipe: none holds its input whole.
   ShellResult result = shell(
