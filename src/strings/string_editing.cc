@@ -183,6 +183,29 @@ void UnicodeString::capitalize() {
   }
 }
 
+namespace {
+
+// The finder takes the text it searches whole (ICU's search copies it in),
+// so asking it for each next match in all the rest of a long text would
+// make replace quadratic. It gets a window of the rest instead, doubled
+// until a match lies well inside it (whether a match stands depends only
+// on the few units after it) or the window reaches the end of the text.
+// Returns the match's index relative to `from`, or -1.
+int32_t findNext(const char16_t* text, int32_t length, int32_t from, const char16_t* what, int32_t whatLength,
+                 int32_t collation, int32_t* matched) {
+  constexpr int64_t kMargin = 64;  // units after a match that decide whether it stands
+  int64_t window = 4 * static_cast<int64_t>(whatLength) + 4 * kMargin;
+  for (;;) {
+    int64_t end = from + window < length ? from + window : length;
+    int32_t found =
+        platform::findText(text + from, static_cast<int32_t>(end - from), what, whatLength, collation, false, matched);
+    if (end == length || (found >= 0 && from + found + *matched + kMargin <= end)) return found;
+    window *= 2;
+  }
+}
+
+}  // namespace
+
 // The result is built in a new block while this string keeps its old text,
 // which is also where the finder reads (so a search or replacement that is
 // this very string still reads the old text). The blocks are swapped only
@@ -204,7 +227,7 @@ int32_t UnicodeString::replace(IString* search, IString* replacement, int32_t fl
   const char16_t* text = chars_;
   int32_t length = getLength();
   int32_t matched = 0;
-  int32_t found = platform::findText(text, length, what, whatLength, collation, false, &matched);
+  int32_t found = findNext(text, length, 0, what, whatLength, collation, &matched);
   // An empty matched range could never advance: it counts as no match.
   if (found < 0 || matched < 1) return 0;
 
@@ -236,7 +259,7 @@ int32_t UnicodeString::replace(IString* search, IString* replacement, int32_t fl
     ++replaced;
     position += found + matched;
     if (position >= length) break;
-    found = platform::findText(text + position, length - position, what, whatLength, collation, false, &matched);
+    found = findNext(text, length, position, what, whatLength, collation, &matched);
   }
   ok = ok && put(text + position, length - position);
   if (!ok) {

@@ -443,12 +443,27 @@ TEST(StringReplaceTest, ASearchWithoutCollationWeightEndsAtOnce) {
   }
 }
 
+TEST(StringReplaceTest, MatchesNearTheEndOfASearchWindowAreJudgedInFullContext) {
+  // The finder sees the rest of the text in growing windows. An "e" that a
+  // combining accent follows is no match for "e"; it must not become one
+  // because a window ends right after it.
+  for (int32_t before : {200, 255, 259, 260, 300, 515, 1000}) {
+    SCOPED_TRACE(before);
+    std::u16string text = std::u16string(before, u'\u3042') + u"e\u0301 e";
+    RefPtr<IString> string = makeString(text.c_str());
+    RefPtr<IString> e = makeString(u"e");
+    RefPtr<IString> capital = makeString(u"E");
+    EXPECT_EQ(string->replace(e.get(), capital.get(), 0), 1);
+    EXPECT_EQ(textOf(string.get()), std::u16string(before, u'\u3042') + u"e\u0301 E");
+  }
+}
+
 TEST(StringReplaceTest, ManyMatchesInALongText) {
   std::u16string text;
   std::u16string expected;
   for (int i = 0; i < 2000; ++i) {
-    text += u"ab,";
-    expected += u"ab;;";
+    text += i % 2 ? u"ab," : u"\u00e9\u3042,";  // through the collator's search and its ASCII shortcut
+    expected += i % 2 ? u"ab;;" : u"\u00e9\u3042;;";
   }
   RefPtr<IString> string = makeString(text.c_str());
   RefPtr<IString> comma = makeString(u",");
