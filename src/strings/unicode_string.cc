@@ -80,6 +80,9 @@ tresult UnicodeString::assign(const char16_t* chars, int32_t count) {
   }
   if (!chars_ || count > getLength()) {
     if (!resizeBuffer(count, false)) return kOutOfMemory;
+    // A count of 0 on a string without a block leaves it without one:
+    // empty, and nothing to store the NUL into.
+    if (!chars_) return kResultOk;
   }
   // The source may be this string's own text (count <= length kept the
   // block), so copying forwards unit by unit is safe.

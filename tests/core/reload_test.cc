@@ -53,7 +53,7 @@ TEST(ReloadTest, UnloadTearsDownAndReloadCreatesNewSharedObjects) {
   IString* second = getEmpty();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isEmpty());
-  EXPECT_EQ(second->retain(), 3u) << "a new empty string, held by the new module alone";
+  EXPECT_EQ(second->retain(), 3u) << "a new empty string, held only by the new module's own references";
   second->release();
   EXPECT_EQ(dlclose(library), 0);
 }

@@ -54,6 +54,7 @@ TEST_F(UnicodeStringTest, AssignFollowsTheBufferRule) {
       {u"0123456789abcde", -1, u"0123456789abcde", 64},  // 32 bytes needed: the next step
       {u"0123456789abcd", -1, u"0123456789abcd", 32},    // 30 bytes: fits
       {nullptr, 5, u"", 0},
+      {u"abc", 0, u"", 0},  // nothing to copy, and no block to hold a NUL
       {u"", 3, u"", 0},
   };
   for (const auto& c : cases) {
