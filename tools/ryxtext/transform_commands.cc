@@ -118,8 +118,9 @@ extern const Command kBase64Command = {
     "base64", "[-d] [FILE]", "encode FILE as Base64 text, or decode it with -d (white space is skipped)", runBase64};
 extern const Command kBase32Command = {
     "base32", "[-d] [FILE]", "encode FILE as Base32 text, or decode it with -d (white space is skipped)", runBase32};
-extern const Command kBase16Command = {"base16", "[-d] [FILE]",
-                                       "encode FILE as Base16 (hex) text, or decode it with -d", runBase16};
+extern const Command kBase16Command = {
+    "base16", "[-d] [FILE]", "encode FILE as Base16 (hex) text, or decode it with -d (white space is skipped)",
+    runBase16};
 extern const Command kDeflateCommand = {"deflate", "[--format zlib|gzip|raw] [--level 0-9] [FILE]",
                                         "compress FILE (zlib format and level 9 unless told otherwise)", runDeflate};
 extern const Command kInflateCommand = {"inflate", "[--format zlib|gzip|raw|auto] [FILE]",
