@@ -238,6 +238,61 @@ void registerIndexOf(const std::string& name, const std::vector<std::u16string>&
   });
 }
 
+// replace over all texts joined into one, against one ICU search session
+// walked with usearch_next that builds the same result. Both sides start
+// from a fresh copy of the text each time (assign here, a copy there).
+void registerReplace(const std::string& name, const std::vector<std::u16string>& texts, const char16_t* what,
+                     const char16_t* with, int32_t flags) {
+  struct Job {
+    std::u16string text, what, with, work, result;
+    IString* string;
+    IString* search;
+    IString* replacement;
+    UStringSearch* icu;
+  };
+  auto* job = new Job;
+  for (const std::u16string& text : texts) job->text += text + u"\n";
+  job->what = what;
+  job->with = with;
+  job->string = newString(job->text);
+  job->search = newString(job->what);
+  job->replacement = newString(job->with);
+  UErrorCode status = U_ZERO_ERROR;
+  job->icu = usearch_openFromCollator(job->what.c_str(), -1, u"x", 1, openCollator(flags), nullptr, &status);
+  if (U_FAILURE(status)) std::abort();
+  auto runOurs = [job, flags] {
+    job->string->assign(job->text.c_str(), static_cast<int32_t>(job->text.size()));
+    return static_cast<int64_t>(job->string->replace(job->search, job->replacement, flags));
+  };
+  auto runIcu = [job] {
+    job->work = job->text;
+    job->result.clear();
+    UErrorCode error = U_ZERO_ERROR;
+    usearch_setText(job->icu, job->work.c_str(), static_cast<int32_t>(job->work.size()), &error);
+    int64_t count = 0;
+    int32_t position = 0;
+    for (int32_t found = usearch_first(job->icu, &error); U_SUCCESS(error) && found != USEARCH_DONE;
+         found = usearch_next(job->icu, &error)) {
+      job->result.append(job->work, position, found - position);
+      job->result += job->with;
+      position = found + usearch_getMatchedLength(job->icu);
+      ++count;
+    }
+    job->result.append(job->work, position, std::u16string::npos);
+    return count;
+  };
+  if (runOurs() != runIcu() || std::u16string(*job->string->getTextPointer()) != job->result) {
+    std::fprintf(stderr, "%s: the two sides disagree\n", name.c_str());
+    std::exit(1);
+  }
+  benchmark::RegisterBenchmark((name + "/ryxtext").c_str(), [runOurs](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(runOurs());
+  });
+  benchmark::RegisterBenchmark((name + "/icu").c_str(), [runIcu](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(runIcu());
+  });
+}
+
 // toCString and appendCString with UTF-8 against ICU's direct UTF-8
 // functions into room reserved beforehand (one pass; appendCString makes
 // the two passes its contract asks for: count, then convert).
@@ -354,8 +409,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string base = name.substr(0, name.size() - suffix.size());
       auto peer = times_.find(base + "/icu");
       if (peer == times_.end()) continue;
-      std::printf("%-36s %14.2f %14.2f %8.2f %8.2f / %-7.2f\n", base.c_str(), ours / 1000, peer->second / 1000,
-                  ours / peer->second, heapCallsPerOperation[base + "/ryxtext"], heapCallsPerOperation[base + "/icu"]);
+      std::printf("%-36s %14.2f %14.2f %8.2f", base.c_str(), ours / 1000, peer->second / 1000, ours / peer->second);
+      auto calls = heapCallsPerOperation.find(base + "/ryxtext");
+      if (calls != heapCallsPerOperation.end()) {
+        std::printf(" %8.2f / %-7.2f", calls->second, heapCallsPerOperation[base + "/icu"]);
+      }
+      std::printf("\n");
     }
   }
 
@@ -380,6 +439,9 @@ int main(int argc, char** argv) {
   registerIndexOf("indexOf/tweets/tail/ignore-case", c.tweets, 4, nullptr, kIgnoreCase);
   registerIndexOf("indexOf/ascii/tail", c.ascii, 4, nullptr, 0);
   registerIndexOf("indexOf/ascii/missing", c.ascii, 0, u"zqzq", 0);
+  registerReplace("replace/tweets/http", c.tweets, u"http", u"HTTP", 0);
+  registerReplace("replace/tweets/newline", c.tweets, u"\n", u"\r\n", 0);
+  registerReplace("replace/ascii/the", c.ascii, u"the", u"THE", kIgnoreCase);
   registerUtf8("utf8/tweets", c.tweets);
   registerUtf8("utf8/ascii", c.ascii);
   benchmark::Initialize(&argc, argv);
