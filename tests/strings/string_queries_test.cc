@@ -317,7 +317,7 @@ TEST(StringHashCodeTest, MultipliesBy65599) {
   EXPECT_EQ(makeString(longText.c_str())->getHashCode(), expected);
 }
 
-TEST(PlatformStringTest, ToPlatformStringCopiesTheText) {
+TEST(StringPlatformStringTest, ToPlatformStringCopiesTheText) {
   RefPtr<IString> string = makeString(u"a\u00e9\U0001F600");
   PlatformString copy = string->toPlatformString();
   ASSERT_NE(copy, nullptr);
@@ -333,7 +333,7 @@ TEST(PlatformStringTest, ToPlatformStringCopiesTheText) {
   empty->freePlatformString(emptyCopy);
 }
 
-TEST(PlatformStringTest, AppendPlatformStringConvertsUtf32) {
+TEST(StringPlatformStringTest, AppendPlatformStringConvertsUtf32) {
   static const struct {
     const char16_t* start;
     const wchar_t* text;
