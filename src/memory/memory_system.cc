@@ -43,6 +43,11 @@ constinit MemorySystem gSystem;
 // late call runs on arena 0 without a cache.
 constinit std::atomic<bool> gKeyDeleted{false};
 
+// This thread's key value, mirrored because it is read on every call; the
+// key remains for its destructor at thread exit. A plain word: nothing to
+// destroy, and with TLS descriptors its read costs no call.
+constinit thread_local intptr_t tBinding = 0;
+
 struct Binding {
   ThreadCache* cache;
   int32_t arena;
@@ -91,6 +96,7 @@ int32_t arenaTableCount() {
 
 void setBinding(intptr_t value) {
   if (pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(value)) != 0) abort();
+  tBinding = value;
 }
 
 ThreadCache* createCache() {
@@ -132,8 +138,7 @@ ThreadCache* createCache() {
 }
 
 inline Binding lookupBinding() {
-  if (__builtin_expect(gKeyDeleted.load(std::memory_order_relaxed), 0)) return {nullptr, 0};
-  intptr_t value = reinterpret_cast<intptr_t>(pthread_getspecific(gSystem.tlsIndex));
+  intptr_t value = tBinding;
   if (value > 0) {
     // The slot was filled by this very thread, and only it clears it.
     ThreadCache* cache = gSystem.caches[value - 1].load(std::memory_order_relaxed);
@@ -255,6 +260,7 @@ void releaseThread(void* value) {
     arena = static_cast<int32_t>(~binding);
   }
   pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(~static_cast<intptr_t>(arena)));
+  tBinding = ~static_cast<intptr_t>(arena);
 }
 
 // On unload, no thread may later run a key destructor whose code is gone.
@@ -373,8 +379,7 @@ Statistics statistics() {
 
 intptr_t threadBinding() {
   ensureInitialised();
-  if (gKeyDeleted.load(std::memory_order_relaxed)) return 0;
-  return reinterpret_cast<intptr_t>(pthread_getspecific(gSystem.tlsIndex));
+  return tBinding;
 }
 
 ThreadCache* threadCache() {
