@@ -19,15 +19,20 @@ struct Page {
   // (byte 1A is U+001C, 1C is U+007F, 7F is U+001A); Windows maps them to
   // themselves, as it does every byte below 0x80, so we undo the rotation.
   bool rotatedControls;
+  // ICU's ibm-437 decodes byte E6 as U+03BC (Greek mu) and has no byte for
+  // U+00B5 (micro sign); the DOS page, as Windows and iconv define it, maps
+  // E6 to U+00B5. This pair is corrected in both directions (0: none).
+  char16_t microSign;
+  unsigned char microByte;
 };
 
 constexpr Page kPages[] = {
-    {kCodePageAscii, "US-ASCII", false},
-    {kCodePageLatin1, "ISO-8859-1", false},
-    {kCodePageWindowsLatin1, "windows-1252", false},
-    {kCodePageDos, "ibm-437", true},
-    {kCodePageMacRoman, "macintosh", false},
-    {kCodePageShiftJis, "windows-932", true},
+    {kCodePageAscii, "US-ASCII", false, 0, 0},
+    {kCodePageLatin1, "ISO-8859-1", false, 0, 0},
+    {kCodePageWindowsLatin1, "windows-1252", false, 0, 0},
+    {kCodePageDos, "ibm-437", true, 0x00B5, 0xE6},
+    {kCodePageMacRoman, "macintosh", false, 0, 0},
+    {kCodePageShiftJis, "windows-932", true, 0, 0},
 };
 constexpr int kPageCount = sizeof(kPages) / sizeof(kPages[0]);
 
@@ -60,10 +65,17 @@ void toUnicodeReplacement(const void*, UConverterToUnicodeArgs* args, const char
 // Every character the page cannot represent becomes the substitution "?".
 // ICU's own substitution drops default-ignorable characters (U+200B, U+FEFF)
 // instead, which would lose them silently and could leave no output at all.
-void fromUnicodeReplacement(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
-                            UConverterCallbackReason reason, UErrorCode* status) {
+// `context` is the converter's Page, whose micro sign is written as its byte.
+void fromUnicodeReplacement(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                            UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* status) {
   if (reason > UCNV_IRREGULAR) return;
   *status = U_ZERO_ERROR;
+  const Page* page = static_cast<const Page*>(context);
+  if (page->microSign && codePoint == page->microSign) {
+    const char byte = static_cast<char>(page->microByte);
+    ucnv_cbFromUWriteBytes(args, &byte, 1, 0, status);
+    return;
+  }
   ucnv_cbFromUWriteSub(args, 0, status);
 }
 
@@ -73,7 +85,7 @@ UConverter* openConverter(int page) {
   if (U_FAILURE(status)) return nullptr;
   ucnv_setSubstChars(converter, "?", 1, &status);
   ucnv_setToUCallBack(converter, toUnicodeReplacement, nullptr, nullptr, nullptr, &status);
-  ucnv_setFromUCallBack(converter, fromUnicodeReplacement, nullptr, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(converter, fromUnicodeReplacement, &kPages[page], nullptr, nullptr, &status);
   if (U_FAILURE(status)) {
     ucnv_close(converter);
     return nullptr;
@@ -151,9 +163,14 @@ int32_t toUtf16(int page, const char* in, int32_t length, char16_t* out, int32_t
   if (preflight) return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status) ? produced : -1;
   if (U_FAILURE(status)) return -1;
   if (page >= 0 && kPages[page].rotatedControls) {
+    const char16_t mu = kPages[page].microSign ? 0x03BC : 0;
     for (int32_t i = 0; i < produced; ++i) {
       char16_t& unit = out[i];
-      unit = unit == 0x1C ? 0x1A : unit == 0x7F ? 0x1C : unit == 0x1A ? 0x7F : unit;
+      unit = unit == 0x1C   ? 0x1A
+             : unit == 0x7F ? 0x1C
+             : unit == 0x1A ? 0x7F
+             : unit == mu   ? kPages[page].microSign
+                            : unit;
     }
   }
   return produced;

@@ -46,6 +46,7 @@ TEST(CodePageTest, SampleTextsRoundTrip) {
       {kCodePageLatin1, u"\u00e9\u00a0\u00ff\u00d7 caf\u00e9", "\xe9\xa0\xff\xd7 caf\xe9"},
       {kCodePageWindowsLatin1, u"\u20ac\u201c\u2122\u0153\u0178\u00e9", "\x80\x93\x99\x9c\x9f\xe9"},
       {kCodePageDos, u"\u00c7\u00e9\u2591\u2502\u03b1\u00df\u221e\u25a0", "\x80\x82\xb0\xb3\xe0\xe1\xec\xfe"},
+      {kCodePageDos, u"5 \u00b5m", "5 \xe6m"},  // E6 is the micro sign, as the DOS page has it
       {kCodePageMacRoman, u"\u00c4\u00e9\u2020\u2260\u03c0\u03a9\uf8ff", "\x80\x8e\xa0\xad\xb9\xbd\xf0"},
       {kCodePageShiftJis, u"\u65e5\u672c\u8a9e\uff71\uff5e\u2460x", "\x93\xfa\x96\x7b\x8c\xea\xb1\x81\x60\x87\x40x"},
       {kCodePageUtf8, u"h\u00e9\u65e5\U0001F600", "h\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80"},
@@ -268,7 +269,8 @@ TEST(CodePageTest, EveryByteOfEachSingleBytePageDecodesAndReencodes) {
 
 // Every BMP character a page represents (gives something but "?") decodes
 // back to itself; this also proves that no character is dropped (no output).
-// Shift-JIS maps a few private-use characters one way only, so those are left out.
+// Shift-JIS maps a few private-use characters one way only, so those are left out,
+// and so does the DOS page with U+03BC (Greek mu), written as the micro sign's byte.
 TEST(CodePageTest, EveryRepresentedBmpCharacterRoundTrips) {
   for (uint32_t codePage :
        {kCodePageAscii, kCodePageLatin1, kCodePageWindowsLatin1, kCodePageDos, kCodePageMacRoman, kCodePageShiftJis}) {
@@ -281,6 +283,7 @@ TEST(CodePageTest, EveryRepresentedBmpCharacterRoundTrips) {
       int32_t count = wideToMultiByte(codePage, &unit, 1, bytes, 4);
       ASSERT_GT(count, 0) << value;
       if (count == 1 && bytes[0] == '?' && value != '?') continue;
+      if (codePage == kCodePageDos && value == 0x03BC) continue;
       ++represented;
       char16_t back[4];
       ASSERT_EQ(multiByteToWide(codePage, bytes, count, back, 4), 1) << value;
