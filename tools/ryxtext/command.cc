@@ -3,6 +3,7 @@
 #include <ryxtext/strings.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace tool {
@@ -104,26 +105,11 @@ bool readTextOperand(std::string_view operand, std::string& out) {
   return true;
 }
 
-bool loadText(const Command& command, std::string_view operand, String& text, int& status) {
-  std::string utf8;
-  std::u16string units;
-  if (!readTextOperand(operand, utf8)) {
-    status = kExitFailure;
-    return false;
-  }
-  if (!utf8ToUtf16(utf8, units)) {
-    status = fail(std::string(command.name) + ": TEXT is not valid UTF-8");
-    return false;
-  }
-  if (text.assign(units.c_str(), static_cast<int32_t>(units.size())) != kResultOk) {
-    status = fail(std::string(command.name) + ": out of memory");
-    return false;
-  }
-  return true;
-}
+namespace {
 
-bool utf8ToUtf16(std::string_view in, std::u16string& out) {
-  out.clear();
+// Strict UTF-8: false on malformed input. Appends the UTF-16 units to *out
+// when out is not null.
+bool decodeUtf8(std::string_view in, std::u16string* out) {
   size_t i = 0;
   while (i < in.size()) {
     unsigned char lead = static_cast<unsigned char>(in[i]);
@@ -148,13 +134,45 @@ bool utf8ToUtf16(std::string_view in, std::u16string& out) {
     }
     static const uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+    if (!out) {
+      // validating only
+    } else if (cp >= 0x10000) {
+      out->push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      out->push_back(static_cast<char16_t>(cp));
     }
     i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool utf8ToUtf16(std::string_view in, std::u16string& out) {
+  out.clear();
+  return decodeUtf8(in, &out);
+}
+
+bool loadText(const Command& command, std::string_view operand, String& text, int& status) {
+  std::string utf8;
+  if (!readTextOperand(operand, utf8)) {
+    status = kExitFailure;
+    return false;
+  }
+  if (!decodeUtf8(utf8, nullptr)) {
+    status = fail(std::string(command.name) + ": TEXT is not valid UTF-8");
+    return false;
+  }
+  // Validated here; converted by the library's own UTF-8 path.
+  if (utf8.size() > INT32_MAX) {
+    status = fail(std::string(command.name) + ": TEXT is too long");
+    return false;
+  }
+  text.clear();
+  if (text.appendCString(kEncodingUtf8, utf8.data(), static_cast<int32_t>(utf8.size())) != kResultOk) {
+    status = fail(std::string(command.name) + ": out of memory");
+    return false;
   }
   return true;
 }
