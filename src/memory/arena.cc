@@ -85,12 +85,17 @@ void Arena::insertFree(Chunk* chunk) {
   binMap_[index >> 6] |= uint64_t{1} << (index & 63);
 }
 
+bool Arena::linked(const Chunk* chunk, int index) const {
+  const Chunk* fd = chunk->fd;
+  const Chunk* bk = chunk->bk;
+  return (bk != nullptr ? bk->fd == chunk : bins_[index] == chunk) && (fd == nullptr || fd->bk == chunk);
+}
+
 bool Arena::unlinkFree(Chunk* chunk) {
   int index = binIndex(chunk->size());
   Chunk* fd = chunk->fd;
   Chunk* bk = chunk->bk;
-  bool linked = (bk != nullptr ? bk->fd == chunk : bins_[index] == chunk) && (fd == nullptr || fd->bk == chunk);
-  if (!linked) {
+  if (!linked(chunk, index)) {
     reportFatal(this);
     return false;
   }
@@ -248,6 +253,32 @@ void* Arena::reallocate(Chunk* chunk, size_t n) {
     return chunk->block();
   }
   Chunk* next = chunk->next();
+  if (!next->inUse()) {
+    // Growing into a free neighbour whose rest stays in the same bin: the
+    // rest takes over the neighbour's place in its list (the common case
+    // of a buffer growing step by step at the end of a region).
+    size_t nextSize = next->size();
+    int index = binIndex(nextSize);
+    if (have + nextSize >= want + kMinChunk && binIndex(have + nextSize - want) == index && linked(next, index)) {
+      size_t restSize = have + nextSize - want;
+      Chunk* fd = next->fd;
+      Chunk* bk = next->bk;
+      chunk->setHead(want | kInUse | (chunk->head() & kPrevInUse));
+      Chunk* rest = chunk->at(want);
+      rest->setPrevFoot(footer());
+      rest->setHead(restSize | kPrevInUse);
+      rest->fd = fd;
+      rest->bk = bk;
+      if (bk != nullptr) {
+        bk->fd = rest;
+      } else {
+        bins_[index] = rest;
+      }
+      if (fd != nullptr) fd->bk = rest;
+      rest->next()->setPrevFoot(restSize);
+      return chunk->block();
+    }
+  }
   if (!next->inUse() && have + next->size() >= want && unlinkFree(next)) {
     size_t merged = have + next->size();
     chunk->setHead(merged | kInUse | (chunk->head() & kPrevInUse));

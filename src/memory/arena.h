@@ -70,6 +70,8 @@ class Arena {
   Arena(uintptr_t magic) : magic_(magic) {}
   static int binIndex(size_t size);
   void insertFree(Chunk* chunk);
+  // Whether the free chunk's neighbours in bin `index` link back to it.
+  bool linked(const Chunk* chunk, int index) const;
   // Unlinks a free chunk; false (and a report) when its links are damaged.
   bool unlinkFree(Chunk* chunk);
   // The first bin at or above `index` that holds a chunk, or kBinCount.

@@ -83,6 +83,22 @@ TEST_F(ArenaTest, ShrinksAndGrowsInPlaceWhenTheNeighbourAllows) {
   release(blocker);
 }
 
+TEST_F(ArenaTest, StepwiseGrowthAtTheEndOfFreeSpaceStaysInPlace) {
+  auto* block = static_cast<unsigned char*>(arena_->allocate(9000));
+  for (size_t size = 9032; size <= 60000; size += 32) {
+    auto* grown = static_cast<unsigned char*>(arena_->reallocate(Chunk::of(block), size));
+    ASSERT_EQ(grown, block) << size;
+    grown[size - 1] = static_cast<unsigned char>(size);
+    ASSERT_EQ(grown[size - 33], static_cast<unsigned char>(size - 32));
+  }
+  // The rest of the region is still one free chunk right behind the block.
+  void* after = arena_->allocate(100000);
+  EXPECT_EQ(static_cast<unsigned char*>(after), block + (headerOf(block) & ~size_t{15}));
+  release(after);
+  release(block);
+  EXPECT_EQ(arena_->allocate(900000), block) << "everything coalesced again";
+}
+
 TEST_F(ArenaTest, GrowsByRegionsAndGivesBackAllButOneSpare) {
   size_t initial = arena_->mappedBytes();
   EXPECT_EQ(initial, kGranularity);
