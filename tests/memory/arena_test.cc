@@ -85,6 +85,7 @@ TEST_F(ArenaTest, ShrinksAndGrowsInPlaceWhenTheNeighbourAllows) {
 
 TEST_F(ArenaTest, StepwiseGrowthAtTheEndOfFreeSpaceStaysInPlace) {
   auto* block = static_cast<unsigned char*>(arena_->allocate(9000));
+  block[8999] = static_cast<unsigned char>(9000);
   for (size_t size = 9032; size <= 60000; size += 32) {
     auto* grown = static_cast<unsigned char*>(arena_->reallocate(Chunk::of(block), size));
     ASSERT_EQ(grown, block) << size;
