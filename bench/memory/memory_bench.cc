@@ -9,6 +9,8 @@
 //   realloc/x1.5: a buffer grows by half its size up to 8 MiB.
 // Prints a table of ratios (peer time / ours; above 1 means ours is faster):
 //   memory_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only
+// With --isolated every workload of every allocator runs in a fresh child
+// process, so that no heap starts from the state another workload left.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <ryxtext/memory.h>
@@ -224,13 +226,15 @@ void registerAll(const std::vector<Allocator>& list) {
   }
 }
 
-// Debian's jemalloc uses initial-exec TLS, so dlopen refuses it; it then
-// runs in a child process of this program with jemalloc preloaded (the
-// child measures only jemalloc's row and checks that malloc is jemalloc's).
-void runJemallocChild(int argc, char** argv, RatioReporter& reporter) {
-  std::string command =
-      std::string("LD_PRELOAD=") + JEMALLOC_LIBRARY + " /proc/" + std::to_string(getpid()) + "/exe --jemalloc-child";
-  for (int i = 1; i < argc; ++i) command += std::string(" '") + argv[i] + "'";
+// Runs this program again as a child that measures one allocator, with
+// jemalloc preloaded for jemalloc's row, and collects its times.
+void runChild(const char* allocator, const std::string& filter, int argc, char** argv, RatioReporter& reporter) {
+  std::string command = std::strcmp(allocator, "jemalloc") == 0 ? std::string("LD_PRELOAD=") + JEMALLOC_LIBRARY : "";
+  command += " /proc/" + std::to_string(getpid()) + "/exe --child " + allocator;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--isolated") != 0) command += std::string(" '") + argv[i] + "'";
+  }
+  if (!filter.empty()) command += " '--benchmark_filter=" + filter + "'";
   std::fflush(stdout);
   FILE* child = popen(command.c_str(), "r");
   if (child == nullptr) return;
@@ -248,15 +252,45 @@ void runJemallocChild(int argc, char** argv, RatioReporter& reporter) {
   pclose(child);
 }
 
+// The allocator a child measures, reached as the parent would reach it.
+bool childAllocator(const char* name, Allocator& allocator) {
+  if (std::strcmp(name, "ryxtext") == 0) {
+    allocator = {"ryxtext", oursAllocate, oursRelease, oursResize};
+    return true;
+  }
+  if (std::strcmp(name, "glibc") == 0) {
+    requireMallocFrom("libc.so");
+    allocator = {"glibc", glibcAllocate, glibcRelease, glibcResize};
+    return true;
+  }
+  if (std::strcmp(name, "mimalloc") == 0) {
+    allocator = {"mimalloc", nullptr, nullptr, nullptr};
+    bool opened = openPeer(allocator, MIMALLOC_LIBRARY, "mi_malloc", "mi_free", "mi_realloc");
+    requireMallocFrom("libc.so");
+    return opened;
+  }
+  if (std::strcmp(name, "jemalloc") == 0) {
+    // Debian's jemalloc uses initial-exec TLS, so dlopen refuses it; the
+    // child has it preloaded and checks that malloc is jemalloc's.
+    requireMallocFrom("libjemalloc");
+    allocator = {"jemalloc", glibcAllocate, glibcRelease, glibcResize};
+    return true;
+  }
+  return false;
+}
+
+const char* const kAllocators[] = {"ryxtext", "glibc", "mimalloc", "jemalloc"};
+
 int main(int argc, char** argv) {
   std::vector<Allocator> list;
-  if (argc > 1 && std::strcmp(argv[1], "--jemalloc-child") == 0) {
-    requireMallocFrom("libjemalloc");
-    list.push_back({"jemalloc", glibcAllocate, glibcRelease, glibcResize});
+  if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
+    Allocator allocator;
+    if (!childAllocator(argv[2], allocator)) return 1;
+    list.push_back(allocator);
     registerAll(list);
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -264,24 +298,35 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
   }
+  std::vector<std::string> workloads = {"small/churn", "larson/1",       "larson/2",    "larson/4",
+                                        "larson/8",    "realloc/step32", "realloc/x1.5"};
+  bool isolated = false;
+  for (int i = 1; i < argc; ++i) isolated = isolated || std::strcmp(argv[i], "--isolated") == 0;
+  if (isolated) {
+    // Every workload of every allocator in a fresh process of its own, so
+    // that no heap starts from the state another workload left.
+    RatioReporter reporter;
+    for (const std::string& workload : workloads) {
+      for (const char* allocator : kAllocators) {
+        runChild(allocator, "^" + workload + "/" + allocator + "(/|$)", argc, argv, reporter);
+      }
+    }
+    reporter.printRatios(workloads);
+    return 0;
+  }
+
   requireMallocFrom("libc.so");
   list.push_back({"ryxtext", oursAllocate, oursRelease, oursResize});
   list.push_back({"glibc", glibcAllocate, glibcRelease, glibcResize});
   Allocator mimalloc{"mimalloc", nullptr, nullptr, nullptr};
   if (openPeer(mimalloc, MIMALLOC_LIBRARY, "mi_malloc", "mi_free", "mi_realloc")) list.push_back(mimalloc);
-  Allocator jemalloc{"jemalloc", nullptr, nullptr, nullptr};
-  bool jemallocHere = openPeer(jemalloc, JEMALLOC_LIBRARY, "malloc", "free", "realloc");
-  if (jemallocHere) list.push_back(jemalloc);
   requireMallocFrom("libc.so");
   registerAll(list);
-
-  std::vector<std::string> workloads = {"small/churn", "larson/1",       "larson/2",    "larson/4",
-                                        "larson/8",    "realloc/step32", "realloc/x1.5"};
   std::vector<char*> arguments(argv, argv + argc);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (!jemallocHere) runJemallocChild(static_cast<int>(arguments.size()), arguments.data(), reporter);
+  runChild("jemalloc", "", static_cast<int>(arguments.size()), arguments.data(), reporter);
   reporter.printRatios(workloads);
   benchmark::Shutdown();
   return 0;
