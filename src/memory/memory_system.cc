@@ -39,8 +39,8 @@ struct MemorySystem {
 constinit RecursiveSpinLock gSetupLock;
 constinit HeapParameters gParameters;
 constinit MemorySystem gSystem;
-// Set by the finaliser when the library unloads: the key is gone, and any
-// late call runs on arena 0 without a cache.
+// Set by the finaliser when the library unloads: the key is gone, and a
+// thread that was not bound yet runs on arena 0 without a cache.
 constinit std::atomic<bool> gKeyDeleted{false};
 
 // This thread's key value, mirrored because it is read on every call; the
