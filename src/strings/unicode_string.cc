@@ -72,24 +72,19 @@ tresult UnicodeString::assign(const char16_t* chars, int32_t count) {
     clearBuffer();
     return kResultOk;
   }
-  if (count < 0 || (chars_ && chars >= chars_ && chars < chars_ + capacity_ / 2)) {
-    // Whole source, or a source inside our own block: never more than its
-    // text, so that our block is not resized under it.
-    int32_t available = unitLength(chars);
-    if (count < 0 || count > available) count = available;
-  }
+  // Only the units that exist are sized and copied: the text is the same as
+  // copying up to the source's NUL, and a count far beyond it (or a source
+  // inside our own block) never resizes the block under the source.
+  int32_t available = 0;
+  while ((count < 0 || available < count) && chars[available]) ++available;
+  count = available;
   if (!chars_ || count > getLength()) {
     if (!resizeBuffer(count, false)) return kOutOfMemory;
-    // A count of 0 on a string without a block leaves it without one:
-    // empty, and nothing to store the NUL into.
-    if (!chars_) return kResultOk;
+    if (!chars_) return kResultOk;  // count 0 and no block: empty, nothing to store
   }
-  // The source may be this string's own text (count <= length kept the
-  // block), so copying forwards unit by unit is safe.
-  for (int32_t i = 0; i < count; ++i) {
-    chars_[i] = chars[i];
-    if (chars[i] == 0) break;
-  }
+  // count <= length kept the block, so a source inside it lies at or after
+  // the destination: copying forwards is safe.
+  for (int32_t i = 0; i < count; ++i) chars_[i] = chars[i];
   chars_[count] = 0;
   return kResultOk;
 }

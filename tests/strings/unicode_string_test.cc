@@ -50,11 +50,12 @@ TEST_F(UnicodeStringTest, AssignFollowsTheBufferRule) {
   } cases[] = {
       {u"abc", -1, u"abc", 32},
       {u"abc", 2, u"ab", 32},
-      {u"ab", 5, u"ab", 32},       // stops after the source's NUL
+      {u"ab", 5, u"ab", 32},                             // stops at the source's NUL
       {u"0123456789abcde", -1, u"0123456789abcde", 64},  // 32 bytes needed: the next step
       {u"0123456789abcd", -1, u"0123456789abcd", 32},    // 30 bytes: fits
       {nullptr, 5, u"", 0},
-      {u"abc", 0, u"", 0},  // nothing to copy, and no block to hold a NUL
+      {u"abc", 0, u"", 0},            // nothing to copy and no block to hold a NUL
+      {u"xy", INT32_MAX, u"xy", 32},  // sized for the units that exist
       {u"", 3, u"", 0},
   };
   for (const auto& c : cases) {
@@ -66,6 +67,7 @@ TEST_F(UnicodeStringTest, AssignFollowsTheBufferRule) {
     if (c.capacity == 0) {
       EXPECT_EQ(s->chars(), nullptr);
     }
+    EXPECT_EQ(s->getLength(), static_cast<int32_t>(std::u16string(c.expected).size()));
     s->release();
   }
 }
