@@ -1,0 +1,38 @@
+// Out-of-memory loops over the heap layer's fault injection (the static
+// archive only): run an operation with its 1st, 2nd, ... allocation refused
+// until a run completes without reaching the refused call, and check after
+// each run that no block was left behind.
+#ifndef RYXTEXT_TESTS_SUPPORT_HEAP_FAULTS_H_
+#define RYXTEXT_TESTS_SUPPORT_HEAP_FAULTS_H_
+
+#include <gtest/gtest.h>
+
+#include "core/heap_faults.h"
+
+namespace testing_support {
+
+// `attempt()` runs the operation and releases everything it made; it can
+// ask ryx::heap::faults::failed() whether an allocation was refused, to
+// check the failure result. Returns the number of allocations a full run
+// made.
+template <class Attempt>
+int64_t forEachAllocationFailure(Attempt attempt) {
+  constexpr int64_t kMostAllocations = 100000;
+  for (int64_t nth = 1; nth <= kMostAllocations; ++nth) {
+    SCOPED_TRACE(testing::Message() << "allocation " << nth << " refused");
+    int64_t before = ryx::heap::faults::outstanding();
+    ryx::heap::faults::failAt(nth);
+    attempt();
+    bool refused = ryx::heap::faults::failed();
+    int64_t calls = ryx::heap::faults::calls();
+    ryx::heap::faults::failAt(0);
+    EXPECT_EQ(ryx::heap::faults::outstanding(), before) << "blocks left behind";
+    if (!refused) return calls;
+  }
+  ADD_FAILURE() << "the operation never completed";
+  return -1;
+}
+
+}  // namespace testing_support
+
+#endif  // RYXTEXT_TESTS_SUPPORT_HEAP_FAULTS_H_
