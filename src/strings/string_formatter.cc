@@ -204,17 +204,21 @@ class FormatSink final : public TemplateSink {
         if (argument.kind() == kVariantString && argument.string) appended = out_->appendString(argument.string);
         break;
     }
+    if (appended == kOutOfMemory) argumentResult_ = kOutOfMemory;
     return appended == kResultOk;
   }
 
   bool finish() { return collector_.flush(); }
-  tresult collectorResult() const { return collector_.result(); }
+  // kOutOfMemory when the temporary string could not grow, for literal
+  // units or for an argument; else kResultOk.
+  tresult growthResult() const { return collector_.result() != kResultOk ? collector_.result() : argumentResult_; }
 
  private:
   PlatformUnicodeString* out_;
   UnitCollector collector_;
   const Variant* args_;
   int32_t argCount_;
+  tresult argumentResult_ = kResultOk;  // kOutOfMemory once an argument could not be appended
 };
 
 bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
@@ -429,8 +433,8 @@ tresult UnicodeStringBase::appendFormat(IString* format, const Variant* args, in
   {
     FormatSink sink(temporary, args, argCount);
     bool parsed = parseTemplate(chars.chars, sink) && sink.finish();
-    if (sink.collectorResult() != kResultOk)
-      result = sink.collectorResult();  // the temporary string could not grow
+    if (sink.growthResult() != kResultOk)
+      result = sink.growthResult();  // the temporary string could not grow
     else
       result = parsed ? appendString(temporary) : kResultFalse;
   }
