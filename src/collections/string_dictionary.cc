@@ -84,6 +84,9 @@ void StringDictionary::convertTo(ICStringDictionary* target, TextEncoding encodi
     CString key, value;
     if (!entry->key.isEmpty()) key.append(entry->key, encoding);
     if (!entry->value.isEmpty()) value.append(entry->value, encoding);
+    // A text still without bytes got no block (a failed conversion leaves
+    // an empty one): out of memory stores nothing rather than a blank text.
+    if ((!entry->key.isEmpty() && !key.text()) || (!entry->value.isEmpty() && !value.text())) continue;
     target->appendEntry(key, value);
   }
 }
@@ -151,8 +154,10 @@ void CStringDictionary::convertTo(IStringDictionary* target, TextEncoding encodi
     // New strings of their own (clones of the shared empty string).
     String key, value;
     if (!key.unshare() || !value.unshare()) continue;
-    key->appendCString(encoding, entry->key.text() ? entry->key.text() : "", -1);
-    value->appendCString(encoding, entry->value.text() ? entry->value.text() : "", -1);
+    // Out of memory stores nothing rather than an entry with a blank text.
+    if (key->appendCString(encoding, entry->key.text() ? entry->key.text() : "", -1) == kOutOfMemory ||
+        value->appendCString(encoding, entry->value.text() ? entry->value.text() : "", -1) == kOutOfMemory)
+      continue;
     target->appendEntry(key, value);
   }
 }
