@@ -75,6 +75,9 @@ constexpr int32_t kSuppressByteOrderMark = 1;  // write no byte-order mark befor
 // U+0080 and above) and read byte by byte. Malformed input reads as U+FFFD
 // and reading goes on; characters above U+FFFF are read as surrogate pairs.
 // Text written is complete at the stream once the streamer is released.
+// When memory runs out for the codec at the start of reading, reading finds
+// no input; at the start of writing, nothing is written and every write
+// reports false. Raw code points never reach the stream.
 // Thread safety: one thread at a time; only the reference count is atomic.
 struct ITextStreamer : IUnknown {
   // The encoding given at creation, or the one named by a byte-order mark
@@ -92,16 +95,19 @@ struct ITextStreamer : IUnknown {
   // sets getLineFormat) and puts the text before it into `*line` (emptied
   // first). True when at least one character, line end included, was
   // taken; false, with `*line` empty, when nothing was left. A last line
-  // without a line end leaves the line format unchanged.
+  // without a line end leaves the line format unchanged. A line whose text
+  // could not be stored for lack of memory is taken but comes back empty.
   virtual bool readLine(String* line) = 0;
   // Writes one UTF-16 unit as a character (a surrogate unit alone is not
   // paired). False only when a full block went to the stream and the stream
-  // took less (or there is no stream).
+  // took less (or there is no stream), or when writing could not start for
+  // lack of memory.
   virtual bool writeChar(char16_t unit) = 0;
   // Writes the text of `*text` (null: none), a surrogate pair as one
   // character, then the line end of the line format if `appendLineEnd`.
-  // False when the text ends in a high surrogate (nothing more is written)
-  // or when a block write of the text fell short; true otherwise. An empty
+  // False when the text ends in a high surrogate (nothing more is written),
+  // when a block write of the text fell short or when writing could not
+  // start for lack of memory; true otherwise. An empty
   // text without line end starts nothing.
   virtual bool writeLine(const String* text, bool appendLineEnd) = 0;
   // Writes the line end of the line format. Always true.

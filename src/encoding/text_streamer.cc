@@ -117,7 +117,13 @@ void TextStreamer::startReading() {
     if (prefixed) prefixed->release();  // the transform stream keeps it
     decoder->release();
   }
-  readStream_ = readTransform_ ? readTransform_ : stream_;
+  // Without the decoder's stream the bytes have no character form: reading
+  // ends rather than hand out raw bytes as characters.
+  readStream_ = readTransform_;
+  if (!readStream_) {
+    endOfStream_ = true;
+    return;
+  }
   fetchLookahead();
 }
 
@@ -170,16 +176,18 @@ bool TextStreamer::readLine(String* line) {
   if (!endOfStream_ && !readStarted_) startReading();
   // The text goes in 512-unit blocks: the first replaces the line's text
   // (reusing its block when the value holds it alone), the rest append.
+  // A line whose text could not be stored for lack of memory comes back
+  // empty, never with the old text or a part of its own.
   char16_t block[kBufferEntries];
   int32_t count = 0;
   bool assigned = false;
+  bool lost = false;
   auto flushBlock = [&] {
-    if (assigned) {
-      line->append(block, count);
-    } else {
-      line->assign(block, count);
-      assigned = true;
+    if (!lost && (assigned ? line->append(block, count) : line->assign(block, count)) != kResultOk) {
+      line->clear();
+      lost = true;
     }
+    assigned = true;
     count = 0;
   };
   bool took = false;
@@ -239,7 +247,10 @@ void TextStreamer::startWriting() {
     if (stream_) writeTransform_ = CreateTransformStream(stream_, encoder, kTransformStreamWrite);
     encoder->release();
   }
-  writeStream_ = writeTransform_ ? writeTransform_ : stream_;
+  // Without the encoder's stream the code points have no byte form: nothing
+  // goes to the stream (not even the mark) and every write reports false.
+  writeStream_ = writeTransform_;
+  if (!writeStream_) return;
   if (writeByteOrderMark_ && stream_) {
     int32_t size = 0;
     const uint8_t* mark = byteOrderMarkOf(encoding_, &size);
@@ -255,6 +266,7 @@ bool TextStreamer::writeBlock() {
 
 bool TextStreamer::store(uint32_t codePoint) {
   startWriting();
+  if (!writeStream_ && stream_) return false;  // the encoder's stream could not be made
   writeBuffer_[writeCount_++] = codePoint;
   return writeCount_ < kBufferEntries || writeBlock();
 }
@@ -284,6 +296,7 @@ bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
   const char16_t* units = text ? text->text() : nullptr;
   if (units && units[0] != 0) {
     startWriting();
+    if (!writeStream_ && stream_) return false;  // the encoder's stream could not be made
     int32_t count = writeCount_;
     for (const char16_t* at = units; *at != 0;) {
       uint32_t codePoint = *at++;

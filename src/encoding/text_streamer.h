@@ -58,7 +58,7 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   // Takes one unit as readChar does, after reading has started.
   bool takeChar(char16_t* out);
   // Puts a code point into the buffer; false when this call wrote a block
-  // and the stream took less.
+  // and the stream took less, or when the encoder's stream could not be made.
   bool store(uint32_t codePoint);
   // Writes the full buffer and empties it; false when the stream took less.
   bool writeBlock();

@@ -1,0 +1,164 @@
+// Out-of-memory loops over the codec factories and the text streamer: each
+// run has one heap allocation refused, and must then give null, or a
+// streamer that reports the failure without writing or handing out wrong
+// text, and leave no block behind.
+#include <gtest/gtest.h>
+#include <ryxtext/strings.h>
+
+#include <string>
+
+#include "core/heap_faults.h"
+#include "encoding/text_encoding.h"
+#include "support/heap_faults.h"
+#include "support/memory_stream.h"
+
+namespace ryx {
+namespace {
+
+using testing_support::forEachAllocationFailure;
+using testing_support::MemoryStream;
+
+std::u16string textOf(const String& value) { return value.text() ? std::u16string(value.text()) : std::u16string(); }
+
+// The UTF-16 bytes of `text` in either byte order.
+std::string utf16Bytes(const std::u16string& text, bool bigEndian) {
+  std::string out;
+  for (char16_t unit : text) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  }
+  return out;
+}
+
+const TextEncoding kEncodings[] = {kEncodingAscii,   kEncodingLatin1,  kEncodingUtf8,
+                                   kEncodingUtf16LE, kEncodingUtf16BE, kEncodingShiftJis};
+
+TEST(EncodingOomTest, CodecFactoriesGiveNull) {
+  for (TextEncoding encoding : kEncodings) {
+    SCOPED_TRACE(encoding);
+    for (auto factory : {createTextEncoder, createTextDecoder}) {
+      forEachAllocationFailure([&] {
+        IDataTransformer* codec = factory(encoding);
+        if (heap::faults::failed()) {
+          EXPECT_EQ(codec, nullptr);
+        } else {
+          ASSERT_NE(codec, nullptr);
+          int32_t in = 0, out = 0;
+          EXPECT_EQ(codec->getBufferSizes(&in, &out), kResultOk);
+        }
+        if (codec) codec->release();
+      });
+    }
+  }
+}
+
+TEST(EncodingOomTest, CreateTextStreamerGivesNullAndKeepsNoReference) {
+  MemoryStream* stream = MemoryStream::create();
+  forEachAllocationFailure([&] {
+    ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingUtf8, kLineFormatLF, 0);
+    if (heap::faults::failed()) {
+      EXPECT_EQ(streamer, nullptr);
+    } else {
+      ASSERT_NE(streamer, nullptr);
+    }
+    if (streamer) streamer->release();
+    EXPECT_EQ(stream->references(), 1);
+  });
+  stream->release();
+}
+
+// A streamer that could not make its encoder's stream writes nothing and
+// says so; it never writes the raw code points.
+TEST(EncodingOomTest, WritingWritesTheTextOrNothing) {
+  static const struct {
+    TextEncoding encoding;
+    std::string expected;
+  } cases[] = {
+      {kEncodingUtf8,
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9\n"
+       "\xF0\x9F\x98\x80\n"},
+      {kEncodingUtf16LE, "\xFF\xFE" + utf16Bytes(u"caf\u00e9\n\U0001F600\n", false)},
+      {kEncodingLatin1, "caf\xE9\n?\n"},
+  };
+  String first, second;
+  ASSERT_EQ(first.assign(u"caf\u00e9"), kResultOk);
+  ASSERT_EQ(second.assign(u"\U0001F600"), kResultOk);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    forEachAllocationFailure([&] {
+      MemoryStream* stream = MemoryStream::create();
+      ITextStreamer* streamer = CreateTextStreamer(stream, c.encoding, kLineFormatLF, 0);
+      if (!streamer) {
+        EXPECT_TRUE(heap::faults::failed());
+        stream->release();
+        return;
+      }
+      bool wroteFirst = streamer->writeLine(&first, true);
+      bool wroteSecond = streamer->writeLine(&second, true);
+      streamer->release();
+      if (heap::faults::failed()) {
+        EXPECT_FALSE(wroteFirst);
+        EXPECT_FALSE(wroteSecond);
+        EXPECT_EQ(stream->bytes(), "") << "nothing reaches the stream";
+      } else {
+        EXPECT_TRUE(wroteFirst && wroteSecond);
+        EXPECT_EQ(stream->bytes(), c.expected);
+      }
+      EXPECT_EQ(stream->release(), 0u);
+    });
+  }
+}
+
+// A streamer that could not make its decoder's stream hands out no
+// characters (never the raw bytes); a line that could not be stored comes
+// back empty, never with the previous line's text or a part.
+TEST(EncodingOomTest, ReadingGivesTheTextOrNothing) {
+  static const struct {
+    TextEncoding encoding;
+    std::string bytes;
+  } cases[] = {
+      {kEncodingUnknown,
+       "\xEF\xBB\xBF"
+       "first line\r\nsecond line, \xC3\xA9\n"},
+      {kEncodingUtf16BE, utf16Bytes(u"first line\r\nsecond line, \u00e9\n", true)},
+      {kEncodingLatin1, "first line\r\nsecond line, \xE9\n"},
+  };
+  const std::u16string kLines[] = {u"first line", u"second line, \u00e9"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    forEachAllocationFailure([&] {
+      MemoryStream* stream = MemoryStream::create(c.bytes);
+      ITextStreamer* streamer = CreateTextStreamer(stream, c.encoding, kLineFormatNone, 0);
+      if (!streamer) {
+        EXPECT_TRUE(heap::faults::failed());
+        stream->release();
+        return;
+      }
+      String lines[3];
+      bool read[3];
+      for (int i = 0; i < 3; ++i) read[i] = streamer->readLine(&lines[i]);
+      EXPECT_FALSE(read[2]);
+      EXPECT_TRUE(lines[2].isEmpty());
+      for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        if (!heap::faults::failed()) {
+          EXPECT_TRUE(read[i]);
+          EXPECT_EQ(textOf(lines[i]), kLines[i]);
+        } else if (read[i]) {
+          // The whole line, or nothing when its text could not be stored.
+          EXPECT_TRUE(lines[i].isEmpty() || textOf(lines[i]) == kLines[i])
+              << std::string(textOf(lines[i]).begin(), textOf(lines[i]).end());
+        } else {
+          EXPECT_TRUE(lines[i].isEmpty());
+        }
+      }
+      streamer->release();
+      EXPECT_EQ(stream->release(), 0u);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace ryx
