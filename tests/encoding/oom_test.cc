@@ -6,6 +6,7 @@
 #include <ryxtext/strings.h>
 
 #include <string>
+#include <vector>
 
 #include "core/heap_faults.h"
 #include "encoding/text_encoding.h"
@@ -113,19 +114,29 @@ TEST(EncodingOomTest, WritingWritesTheTextOrNothing) {
 
 // A streamer that could not make its decoder's stream hands out no
 // characters (never the raw bytes); a line that could not be stored comes
-// back empty, never with the previous line's text or a part.
+// back empty, never with the text the value held before or a part. The
+// long line is stored in several blocks.
 TEST(EncodingOomTest, ReadingGivesTheTextOrNothing) {
-  static const struct {
+  const std::string longLine(1500, 'x');
+  const struct {
     TextEncoding encoding;
     std::string bytes;
+    std::vector<std::u16string> lines;
   } cases[] = {
       {kEncodingUnknown,
        "\xEF\xBB\xBF"
-       "first line\r\nsecond line, \xC3\xA9\n"},
-      {kEncodingUtf16BE, utf16Bytes(u"first line\r\nsecond line, \u00e9\n", true)},
-      {kEncodingLatin1, "first line\r\nsecond line, \xE9\n"},
+       "first line\r\nsecond line, \xC3\xA9\n",
+       {u"first line", u"second line, \u00e9"}},
+      {kEncodingUtf16BE,
+       utf16Bytes(u"first line\r\nsecond line, \u00e9\n", true),
+       {u"first line", u"second line, \u00e9"}},
+      {kEncodingLatin1, "first line\r\nsecond line, \xE9\n", {u"first line", u"second line, \u00e9"}},
+      {kEncodingLatin1,
+       longLine + "\n" + longLine + "y",
+       {std::u16string(1500, u'x'), std::u16string(1500, u'x') + u"y"}},
   };
-  const std::u16string kLines[] = {u"first line", u"second line, \u00e9"};
+  String stale;
+  ASSERT_EQ(stale.assign(u"the text held before"), kResultOk);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
     forEachAllocationFailure([&] {
@@ -136,24 +147,28 @@ TEST(EncodingOomTest, ReadingGivesTheTextOrNothing) {
         stream->release();
         return;
       }
-      String lines[3];
-      bool read[3];
-      for (int i = 0; i < 3; ++i) read[i] = streamer->readLine(&lines[i]);
-      EXPECT_FALSE(read[2]);
-      EXPECT_TRUE(lines[2].isEmpty());
-      for (int i = 0; i < 2; ++i) {
+      String line = stale;  // shared: the first read makes a copy of its own
+      std::vector<std::u16string> got;
+      std::vector<bool> read;
+      for (size_t i = 0; i <= c.lines.size(); ++i) {
+        read.push_back(streamer->readLine(&line));
+        got.push_back(textOf(line));
+      }
+      EXPECT_FALSE(read.back());
+      EXPECT_EQ(got.back(), u"");
+      for (size_t i = 0; i < c.lines.size(); ++i) {
         SCOPED_TRACE(i);
         if (!heap::faults::failed()) {
           EXPECT_TRUE(read[i]);
-          EXPECT_EQ(textOf(lines[i]), kLines[i]);
+          EXPECT_EQ(got[i], c.lines[i]);
         } else if (read[i]) {
           // The whole line, or nothing when its text could not be stored.
-          EXPECT_TRUE(lines[i].isEmpty() || textOf(lines[i]) == kLines[i])
-              << std::string(textOf(lines[i]).begin(), textOf(lines[i]).end());
+          EXPECT_TRUE(got[i].empty() || got[i] == c.lines[i]) << got[i].size() << " units";
         } else {
-          EXPECT_TRUE(lines[i].isEmpty());
+          EXPECT_EQ(got[i], u"");
         }
       }
+      EXPECT_EQ(textOf(stale), u"the text held before");
       streamer->release();
       EXPECT_EQ(stream->release(), 0u);
     });

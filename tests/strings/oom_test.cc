@@ -2,11 +2,16 @@
 // with its 1st, 2nd, ... heap allocation refused and must then give its
 // documented failure result, keep the old text where it promises to, and
 // leave no block behind.
+
+// GCC 12 reports a false -Wrestrict inside std::basic_string::operator+ at -O3
+// (GCC bug 105329); the concatenations here are ordinary.
+#pragma GCC diagnostic ignored "-Wrestrict"
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/heap_faults.h"
+#include "strings/constant_string.h"
 #include "strings/mutable_cstring.h"
 #include "strings/unicode_string.h"
 #include "support/heap_faults.h"
@@ -254,6 +259,110 @@ TEST_F(StringsOomTest, FormatterAppendsFailWithOutOfMemory) {
       admitTheRest();
       target->assign(u"old: ", -1);
     });
+  }
+}
+
+// Many tokens (the delimiter array grows in steps) and long texts (the
+// fold works in a heap block beyond its stack array, the template's
+// literal units go in several batches).
+TEST_F(StringsOomTest, LongerInputsFailAsCleanly) {
+  std::u16string words;
+  for (int i = 0; i < 23; ++i) words += u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u",";
+  IString* source = make(words);
+  IString* comma = make(u",");
+  forEachAllocationFailure([&] {
+    IStringTokenizer* tokenizer = source->tokenize(comma, 0);
+    if (heap::faults::failed()) {
+      EXPECT_EQ(tokenizer, nullptr);
+    } else {
+      ASSERT_NE(tokenizer, nullptr);
+      int tokens = 0;
+      char16_t delimiter = 0;
+      while (!tokenizer->done()) {
+        EXPECT_EQ(tokenizer->nextToken(delimiter)->length(), 2);
+        ++tokens;
+      }
+      EXPECT_EQ(tokens, 23);
+    }
+    if (tokenizer) tokenizer->release();
+  });
+
+  for (size_t repeat : {size_t{3}, size_t{3000}}) {
+    SCOPED_TRACE(repeat);
+    std::u16string text, folded;
+    for (size_t i = 0; i < repeat; ++i) {
+      text += u"\u00c4pfel ";
+      folded += u"Aepfel ";
+    }
+    IString* target = make(text);
+    forEachAllocationFailure([&] {
+      target->foldToAscii();
+      EXPECT_EQ(textOf(target), heap::faults::failed() ? text : folded) << "all folded or nothing";
+      admitTheRest();
+      target->assign(text.c_str(), -1);
+    });
+  }
+
+  std::u16string literal(600, u'x');
+  IString* format = make(literal + u"%i(1)" + literal);
+  IString* target = make(u"old");
+  IStringFormatter* formatter = formatterOf(target);
+  Variant one;
+  one.type = kVariantInt;
+  one.intValue = 1;
+  forEachAllocationFailure([&] {
+    tresult result = formatter->appendFormat(format, &one, 1);
+    if (heap::faults::failed()) {
+      EXPECT_EQ(result, kOutOfMemory);
+      EXPECT_EQ(textOf(target), u"old");
+    } else {
+      EXPECT_EQ(result, kResultOk);
+      EXPECT_EQ(textOf(target), u"old" + literal + u"1" + literal);
+    }
+    admitTheRest();
+    target->assign(u"old", -1);
+  });
+}
+
+// The constant tables keep what they insert for the process, so these runs
+// are counted by hand: a refusal gives null and inserts nothing (no block
+// kept), and the next call makes the constant.
+TEST(ConstantStringOomTest, RefusalGivesNullAndALaterCallWorks) {
+  static const struct {
+    const char* name;
+    bool (*get)();  // true when a value came back
+    int32_t (*count)();
+  } cases[] = {
+      {"GetConstantString", [] { return GetConstantString("oom test constant, unique to this test") != nullptr; },
+       constantStringCount},
+      {"GetConstantCString",
+       [] { return GetConstantCString("oom test 8-bit constant, unique to this test") != nullptr; },
+       constantCStringCount},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(GetEmptyString(), nullptr);
+    bool made = false;
+    for (int64_t nth = 1; nth < 100 && !made; ++nth) {
+      SCOPED_TRACE(nth);
+      int64_t before = heap::faults::outstanding();
+      int32_t entries = c.count();
+      heap::faults::failAt(nth);
+      bool got = c.get();
+      bool refused = heap::faults::failed();
+      heap::faults::failAt(0);
+      if (refused) {
+        EXPECT_FALSE(got);
+        EXPECT_EQ(heap::faults::outstanding(), before) << "blocks left behind";
+        EXPECT_EQ(c.count(), entries);
+      } else {
+        EXPECT_TRUE(got);
+        EXPECT_EQ(c.count(), entries + 1);
+        made = true;
+      }
+    }
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(c.get()) << "the same constant again, without allocating";
   }
 }
 
