@@ -79,9 +79,9 @@ TEST(EncodingOomTest, WritingWritesTheTextOrNothing) {
       {kEncodingUtf8,
        "\xEF\xBB\xBF"
        "caf\xC3\xA9\n"
-       "\xF0\x9F\x98\x80\n"},
-      {kEncodingUtf16LE, "\xFF\xFE" + utf16Bytes(u"caf\u00e9\n\U0001F600\n", false)},
-      {kEncodingLatin1, "caf\xE9\n?\n"},
+       "\xF0\x9F\x98\x80\n!"},
+      {kEncodingUtf16LE, "\xFF\xFE" + utf16Bytes(u"caf\u00e9\n\U0001F600\n!", false)},
+      {kEncodingLatin1, "caf\xE9\n?\n!"},
   };
   String first, second;
   ASSERT_EQ(first.assign(u"caf\u00e9"), kResultOk);
@@ -98,13 +98,15 @@ TEST(EncodingOomTest, WritingWritesTheTextOrNothing) {
       }
       bool wroteFirst = streamer->writeLine(&first, true);
       bool wroteSecond = streamer->writeLine(&second, true);
+      bool wroteChar = streamer->writeChar(u'!');
       streamer->release();
       if (heap::faults::failed()) {
         EXPECT_FALSE(wroteFirst);
         EXPECT_FALSE(wroteSecond);
+        EXPECT_FALSE(wroteChar);
         EXPECT_EQ(stream->bytes(), "") << "nothing reaches the stream";
       } else {
-        EXPECT_TRUE(wroteFirst && wroteSecond);
+        EXPECT_TRUE(wroteFirst && wroteSecond && wroteChar);
         EXPECT_EQ(stream->bytes(), c.expected);
       }
       EXPECT_EQ(stream->release(), 0u);

@@ -474,6 +474,20 @@ TEST(CStringOomTest, ObjectOperationsKeepTheOldBlock) {
   string->release();
 }
 
+TEST(CStringOomTest, ACopyOfALiteralIsWholeOrEmpty) {
+  const CString literal("a literal text");
+  forEachAllocationFailure([&] {
+    CString copy(literal);
+    if (heap::faults::failed()) {
+      EXPECT_TRUE(copy.isEmpty());
+    } else {
+      ASSERT_NE(copy.get(), nullptr) << "an object of its own";
+      EXPECT_STREQ(copy.text(), "a literal text");
+    }
+    EXPECT_EQ(literal.get(), nullptr);
+  });
+}
+
 TEST(CStringOomTest, ValueOperationsChangeNothingWhenMemoryRunsOut) {
   CString owned = CString::adopt(CreateMutableCString("owned"));
   String unicode = String::adopt(nullptr);

@@ -183,6 +183,49 @@ TEST(TransformOomTest, InflateThroughAReadingStream) {
   });
 }
 
+// The other two pairings: inflating what is written and deflating what is
+// read. Inflate's window comes at its first call, here inside a write; the
+// write then reports what it consumed, and what reached the target is a
+// prefix of the text.
+TEST(TransformOomTest, InflateWhileWritingAndDeflateWhileReading) {
+  const std::string text = sampleText();
+  const std::string compressed = zlibCompress(text);
+  for (int32_t mode : {kTransformDecode, kTransformEncode}) {
+    SCOPED_TRACE(mode == kTransformDecode ? "inflate, writing" : "deflate, reading");
+    bool writing = mode == kTransformDecode;
+    forEachAllocationFailure([&] {
+      MemoryStream* bytes = MemoryStream::create(writing ? "" : text);
+      IDataTransformer* transformer = CreateDataTransformer(&kZlibTransformerClass, mode);
+      IStream* stream = transformer ? CreateTransformStream(bytes, transformer, writing) : nullptr;
+      if (transformer) transformer->release();
+      if (!stream) {
+        EXPECT_TRUE(heap::faults::failed());
+        EXPECT_EQ(extraReferences(bytes), 0u);
+        bytes->release();
+        return;
+      }
+      if (writing) {
+        int32_t written = stream->write(compressed.data(), static_cast<int32_t>(compressed.size()));
+        stream->release();
+        const std::string& out = bytes->bytes();
+        if (heap::faults::failed()) {
+          EXPECT_LT(written, static_cast<int32_t>(compressed.size()));
+          EXPECT_EQ(out, text.substr(0, out.size()));
+        } else {
+          EXPECT_EQ(written, static_cast<int32_t>(compressed.size()));
+          EXPECT_EQ(out, text);
+        }
+      } else {
+        std::string out = readAll(stream, 4096);
+        stream->release();
+        EXPECT_FALSE(heap::faults::failed()) << "deflate allocates only at its open";
+        EXPECT_EQ(zlibUncompress(out, text.size()), text);
+      }
+      EXPECT_EQ(bytes->release(), 0u);
+    });
+  }
+}
+
 // Base-N coders and text codecs through both directions of the stream.
 TEST(TransformOomTest, CodersThroughBothStreamDirections) {
   static const struct {
