@@ -7,16 +7,14 @@
 
 #include <string>
 
+#include "strings/string_values.h"
 #include "strings/template_parser.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
 namespace {
 
-std::u16string textOf(IString* string) {
-  const char16_t* chars = *string->getTextPointer();
-  return chars ? std::u16string(chars) : std::u16string();
-}
+using testing_support::textOf;
 
 // A new string with `text` (owned by the test through the fixture).
 class StringFormatterTest : public ::testing::Test {

@@ -7,27 +7,15 @@
 
 #include "core/ref_ptr.h"
 #include "strings/foreign_string.h"
+#include "strings/string_values.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
 namespace {
 
 using testing_support::ForeignString;
-
-// A new string holding `text` (null: never assigned, chars null).
-RefPtr<IString> makeString(const char16_t* text) {
-  PlatformUnicodeString* string = PlatformUnicodeString::create();
-  EXPECT_NE(string, nullptr);
-  if (text) {
-    EXPECT_EQ(string->assign(text, -1), kResultOk);
-  }
-  return RefPtr<IString>::adopt(string);
-}
-
-std::u16string textOf(IString* string) {
-  const char16_t* chars = *string->getTextPointer();
-  return chars ? std::u16string(chars) : std::u16string();
-}
+using testing_support::makeString;
+using testing_support::textOf;
 
 TEST(StringCopyToTest, CopiesAndAlwaysTerminates) {
   static const struct {

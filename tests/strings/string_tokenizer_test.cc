@@ -7,19 +7,13 @@
 
 #include "core/ref_ptr.h"
 #include "strings/foreign_string.h"
+#include "strings/string_values.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
 namespace {
 
-RefPtr<IString> makeString(const char16_t* text) {
-  PlatformUnicodeString* string = PlatformUnicodeString::create();
-  EXPECT_NE(string, nullptr);
-  if (text) {
-    EXPECT_EQ(string->assign(text, -1), kResultOk);
-  }
-  return RefPtr<IString>::adopt(string);
-}
+using testing_support::makeString;
 
 // A string with a block even for an empty text (assigning an empty text
 // frees the block, so an empty one is made by truncating).
