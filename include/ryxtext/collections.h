@@ -19,6 +19,7 @@ struct ICStringDictionary;
 // References returned by getKeyAt, getValueAt and lookupValue point into
 // the dictionary (or at a shared empty value) and stay valid until that
 // entry is removed or replaced; copy the value to keep it.
+// Thread safety: one thread at a time; only the reference count is atomic.
 struct IStringDictionary : IUnknown {
   // True when keys are compared case-sensitively (the initial setting).
   virtual bool isCaseSensitive() = 0;
@@ -61,6 +62,7 @@ struct IStringDictionary : IUnknown {
 // byte, or with ASCII case folding unless case-sensitive; a null text counts
 // as empty. Entries never point at a caller's literal: a key or value
 // without an owning object is copied into one.
+// Thread safety: one thread at a time; only the reference count is atomic.
 struct ICStringDictionary : IUnknown {
   // True when keys are compared case-sensitively (the initial setting).
   virtual bool isCaseSensitive() = 0;
@@ -99,6 +101,8 @@ struct ICStringDictionary : IUnknown {
 // A new empty, case-sensitive dictionary (owned, one reference); null when
 // out of memory.
 RYXTEXT_API IStringDictionary* CreateStringDictionary();
+// The same for 8-bit keys and values: a new empty, case-sensitive
+// dictionary (owned, one reference); null when out of memory.
 RYXTEXT_API ICStringDictionary* CreateCStringDictionary();
 
 #endif  // RYXTEXT_COLLECTIONS_H_

@@ -47,6 +47,8 @@ constexpr tresult kOutOfMemory = static_cast<tresult>(0x8007000E);     // heap r
 constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057);  // null, out of range, unknown kind
 
 // The root of every interface. Slots 0 to 2 of every interface table.
+// Thread safety: the library's objects count references atomically, so
+// retain and release may come from any thread.
 struct IUnknown {
   // Looks for the interface `iid` on the same object. On success `*out`
   // receives the interface pointer with one added reference (to be
@@ -65,6 +67,7 @@ struct IUnknown {
 
 // A byte stream that the caller implements; all byte input and output of the
 // library passes through one.
+// Thread safety: the library calls a stream from one thread at a time.
 struct IStream : IUnknown {
   // Places up to `size` bytes in `buffer`; returns the count placed. Fewer
   // than asked means no more are available now; 0 or less means the end of
@@ -87,6 +90,7 @@ struct IStream : IUnknown {
 // A stream that transforms what is written to it before passing it on. The
 // library asks a stream it has written to for this interface when it
 // flushes or closes, and then calls flush.
+// Thread safety: as IStream.
 struct ITransformStream : IStream {
   // Replaces the stream that receives the transformed bytes. The library
   // never calls it on caller streams.
@@ -99,6 +103,7 @@ struct ITransformStream : IStream {
 };
 
 // A stream over bytes in memory, whose content can be read in place.
+// Thread safety: as IStream.
 struct IMemoryStream : IStream {
   // The start of the stream's bytes; valid until the stream changes.
   virtual void* getBuffer() = 0;

@@ -33,6 +33,7 @@ struct TransformBuffers {
 };
 
 // A byte transformer: text codec, compressor or Base-N coder.
+// Thread safety: one thread at a time; only the reference count is atomic.
 struct IDataTransformer : IUnknown {
   // The caller presets both to 16384; the library's transformers set both to
   // 16384 and return kResultOk.

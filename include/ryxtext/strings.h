@@ -72,6 +72,7 @@ static_assert(sizeof(Variant) == 16, "Variant is a 16-byte value");
 
 // Lets one string operation recognise another string of this library and
 // read its text directly.
+// Thread safety: as IString.
 struct IStringInternal : IUnknown {
   // The string object itself (its base part). Borrowed: queryInterface adds
   // no reference for this interface and the caller never releases it.
@@ -83,6 +84,8 @@ struct IStringInternal : IUnknown {
 // The UTF-16 string object. Operations that take another IString read its
 // text only when it is a string of this library (answers IStringInternal);
 // any other argument is "foreign" and treated as each operation says.
+// Thread safety: one thread changes a string at a time; several may read a
+// string that nobody changes. The reference count is atomic.
 struct IString : IUnknown {
   // True when the text is empty (no block, or a NUL first).
   virtual bool isEmpty() = 0;
@@ -214,6 +217,7 @@ struct IString : IUnknown {
 };
 
 // The tokens of IString::tokenize, handed out in order.
+// Thread safety: one thread at a time; only the reference count is atomic.
 struct IStringTokenizer : IUnknown {
   // True when no token is left.
   virtual bool done() = 0;
@@ -235,6 +239,7 @@ struct IStringTokenizer : IUnknown {
 // type "int"/"i", "hex"/"x", "float"/"f", "string"/"s" or anything else
 // (the argument's own kind). The width is a zero-padded width for int and
 // hex, the precision for float and the most units a scanned string takes.
+// Thread safety: as IString.
 struct IStringFormatter : IUnknown {
   // Reads the text as a decimal number ("%lf"; the first "," counts as
   // "."). kResultOk, or kResultFalse with out = 0 when none is there.
@@ -284,6 +289,7 @@ struct IStringFormatter : IUnknown {
 // beyond ASCII follow Unicode's character properties for letters and case
 // (isAlpha, isAlphaNumeric, isLowercase, isUppercase, toLowercase,
 // toUppercase) and the C library's "C" locale for the others.
+// Thread safety: stateless; any thread, concurrently.
 struct IUnicodeUtilities : IUnknown {
   // True for a letter.
   virtual bool isAlpha(char16_t unit) = 0;
@@ -449,6 +455,8 @@ class String {
 // The 8-bit string object: a reference-counted block of bytes holding a
 // NUL-terminated text (ASCII, UTF-8 or another 8-bit encoding, as the
 // context says). Usually reached through a CString value.
+// Thread safety: one thread changes an object at a time; the reference
+// count is atomic.
 struct IMutableCString : IUnknown {
   // Sizes the block for a text of `length` bytes and its NUL: the block is
   // ((length + 1) rounded down to a multiple of 16) + 16 bytes. length <= 0

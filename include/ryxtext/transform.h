@@ -68,6 +68,7 @@ constexpr UID kBase64TransformerClass = {0x16A5BE85, 0x5D6B, 0x47D0, {0xB9, 0xB6
 
 // zlib settings of the deflater and inflater; they take effect at the next
 // `open` of the transformer.
+// Thread safety: as IDataTransformer.
 struct IZlibSettings : IUnknown {
   // The largest window size zlib supports: always 15.
   virtual int32_t getMaxWindowBits() = 0;
@@ -82,6 +83,7 @@ struct IZlibSettings : IUnknown {
 };
 
 // The deflater's compression level.
+// Thread safety: as IDataTransformer.
 struct ICompressionLevel : IUnknown {
   // Stores `level` clamped to 0..1 (not above 0, or not a number, gives 0);
   // the next open uses zlib level round(level x 9), halves away from zero,

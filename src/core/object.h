@@ -73,6 +73,7 @@ class Object : public IUnknown {
 // in order, then IUnknown with the object's base pointer. The final
 // overriders of the IUnknown slots live here, so every interface table
 // forwards to the same three operations.
+// Thread safety: as Object; queryInterface reads nothing that changes.
 template <class... Interfaces>
 class ObjectImpl : public Object, public Interfaces... {
  public:

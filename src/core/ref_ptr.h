@@ -8,6 +8,8 @@
 
 namespace ryx {
 
+// Holds one reference to `object_`, or null.
+// Thread safety: one thread at a time per RefPtr; the object's count is atomic.
 template <class T>
 class RefPtr {
  public:

@@ -57,6 +57,7 @@ namespace {
 // count is not what ends it: release never drops below the module's own
 // reference, and the teardown step runs the destructor. The count lives
 // here rather than in Object, whose release would free at zero.
+// Thread safety: any thread, concurrently; the count is atomic.
 class SharedUnicodeUtilities final : public PlatformUnicodeUtilities {
  public:
   // Answers both identifiers itself, so that every reference it hands out

@@ -13,6 +13,7 @@
 
 namespace testing_support {
 
+// Thread safety: one thread at a time; only the reference count is atomic.
 class MemoryStream final : public IMemoryStream {
  public:
   // A new stream with one reference, reading `content` from the start.
