@@ -206,18 +206,9 @@ tresult Utf8Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int
 // UTF-16.
 
 int32_t Utf16Decoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) {
-  if (available < 2) return 0;
-  uint16_t first = loadUnit(in, byteOrder_);
-  if (first < 0xD800 || first > 0xDFFF) {
-    *codePoint = first;
-    return 2;
-  }
-  if (first >= 0xDC00) return -1;
-  if (available < 4) return 0;
-  uint16_t second = loadUnit(in + 2, byteOrder_);
-  if (second < 0xDC00 || second > 0xDFFF) return -1;
-  *codePoint = (static_cast<uint32_t>(first) << 10) + second - 0x35FDC00;
-  return 4;
+  // decodeChar reports any malformed unit as -1, whatever its length.
+  int32_t used = available > 0 ? utf16Step(in, static_cast<uint32_t>(available), byteOrder_, codePoint) : 0;
+  return used < 0 ? -1 : used;
 }
 
 tresult Utf16Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
