@@ -90,65 +90,45 @@ size_t runIconv(iconv_t cd, const std::string& bytes, std::vector<uint8_t>& out)
   return produced;
 }
 
-void decodeUtf8(benchmark::State& state) {
-  const std::string& text = input(state.range(0));
-  IDataTransformer* decoder = ryx::createTextDecoder(kEncodingUtf8);
-  std::vector<uint8_t> out(kBlock * 4);
-  for (auto _ : state) benchmark::DoNotOptimize(runTransformer(decoder, text, out));
-  decoder->release();
-  state.SetBytesProcessed(state.iterations() * text.size());
+// The input for a row: the file as it is (UTF-8) or converted once to
+// `form`; the rate is always counted in bytes of the UTF-8 file.
+std::string rowInput(int which, const char* form) { return form ? converted(which, form) : input(which); }
+
+void finishRow(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
   state.SetLabel(kInputNames[state.range(0)]);
 }
 
-void decodeUtf8Iconv(benchmark::State& state) {
-  const std::string& text = input(state.range(0));
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  std::vector<uint8_t> out(kBlock * 4);
-  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, text, out));
+// One row for a library codec: `transformer` (released here), the input
+// is in `form` (null: UTF-8), the output block is `outFactor` times kBlock.
+void transformerRow(benchmark::State& state, IDataTransformer* transformer, const char* form, size_t outFactor) {
+  std::string bytes = rowInput(state.range(0), form);
+  std::vector<uint8_t> out(kBlock * outFactor);
+  for (auto _ : state) benchmark::DoNotOptimize(runTransformer(transformer, bytes, out));
+  transformer->release();
+  finishRow(state);
+}
+
+// The same row for iconv converting from `from` (null: UTF-8) to `to`.
+void iconvRow(benchmark::State& state, const char* to, const char* from, size_t outFactor) {
+  std::string bytes = rowInput(state.range(0), from);
+  iconv_t cd = iconv_open(to, from ? from : "UTF-8");
+  std::vector<uint8_t> out(kBlock * outFactor);
+  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, bytes, out));
   iconv_close(cd);
-  state.SetBytesProcessed(state.iterations() * text.size());
-  state.SetLabel(kInputNames[state.range(0)]);
+  finishRow(state);
 }
 
+void decodeUtf8(benchmark::State& state) { transformerRow(state, ryx::createTextDecoder(kEncodingUtf8), nullptr, 4); }
+void decodeUtf8Iconv(benchmark::State& state) { iconvRow(state, "UTF-32LE", nullptr, 4); }
 void encodeUtf8(benchmark::State& state) {
-  std::string utf32 = converted(state.range(0), "UTF-32LE");
-  IDataTransformer* encoder = ryx::createTextEncoder(kEncodingUtf8);
-  std::vector<uint8_t> out(kBlock * 2);
-  for (auto _ : state) benchmark::DoNotOptimize(runTransformer(encoder, utf32, out));
-  encoder->release();
-  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
-  state.SetLabel(kInputNames[state.range(0)]);
+  transformerRow(state, ryx::createTextEncoder(kEncodingUtf8), "UTF-32LE", 2);
 }
-
-void encodeUtf8Iconv(benchmark::State& state) {
-  std::string utf32 = converted(state.range(0), "UTF-32LE");
-  iconv_t cd = iconv_open("UTF-8", "UTF-32LE");
-  std::vector<uint8_t> out(kBlock * 2);
-  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, utf32, out));
-  iconv_close(cd);
-  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
-  state.SetLabel(kInputNames[state.range(0)]);
-}
-
+void encodeUtf8Iconv(benchmark::State& state) { iconvRow(state, "UTF-8", "UTF-32LE", 2); }
 void decodeUtf16(benchmark::State& state) {
-  std::string utf16 = converted(state.range(0), "UTF-16LE");
-  IDataTransformer* decoder = ryx::createTextDecoder(kEncodingUtf16LE);
-  std::vector<uint8_t> out(kBlock * 4);
-  for (auto _ : state) benchmark::DoNotOptimize(runTransformer(decoder, utf16, out));
-  decoder->release();
-  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
-  state.SetLabel(kInputNames[state.range(0)]);
+  transformerRow(state, ryx::createTextDecoder(kEncodingUtf16LE), "UTF-16LE", 4);
 }
-
-void decodeUtf16Iconv(benchmark::State& state) {
-  std::string utf16 = converted(state.range(0), "UTF-16LE");
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-16LE");
-  std::vector<uint8_t> out(kBlock * 4);
-  for (auto _ : state) benchmark::DoNotOptimize(runIconv(cd, utf16, out));
-  iconv_close(cd);
-  state.SetBytesProcessed(state.iterations() * input(state.range(0)).size());
-  state.SetLabel(kInputNames[state.range(0)]);
-}
+void decodeUtf16Iconv(benchmark::State& state) { iconvRow(state, "UTF-32LE", "UTF-16LE", 4); }
 
 // An IStream over a string, for the streamer.
 class StringStream final : public IStream {
