@@ -1,6 +1,7 @@
 #include "support/tool_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,12 @@ ToolResult runTool(const std::vector<std::string>& args, const std::string& inpu
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+void expectRefusal(const ToolResult& result, int status, const std::string& message) {
+  EXPECT_EQ(result.status, status);
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_TRUE(result.out.empty());
 }
 
 }  // namespace testing_support

@@ -16,6 +16,10 @@ struct ToolResult {
 
 ToolResult runTool(const std::vector<std::string>& args, const std::string& input = {});
 
+// Fails the calling test unless `result` is a refusal: exit `status`,
+// `message` within standard error and nothing on standard output.
+void expectRefusal(const ToolResult& result, int status, const std::string& message);
+
 }  // namespace testing_support
 
 #endif  // RYXTEXT_TESTS_SUPPORT_TOOL_RUNNER_H_

@@ -5,6 +5,7 @@
 
 namespace {
 
+using testing_support::expectRefusal;
 using testing_support::runTool;
 using testing_support::ToolResult;
 
@@ -75,10 +76,7 @@ TEST(StrCommandTest, RefusesBadCommandLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    ToolResult result = runTool(c.args);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    EXPECT_TRUE(result.out.empty());
+    expectRefusal(runTool(c.args), c.status, c.message);
   }
 }
 

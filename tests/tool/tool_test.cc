@@ -4,6 +4,7 @@
 
 namespace {
 
+using testing_support::expectRefusal;
 using testing_support::runTool;
 using testing_support::ToolResult;
 
@@ -33,10 +34,7 @@ TEST(ToolTest, UsageErrorsExitTwo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    ToolResult result = runTool(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    EXPECT_TRUE(result.out.empty());
+    expectRefusal(runTool(c.args), 2, c.message);
   }
 }
 

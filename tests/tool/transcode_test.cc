@@ -15,6 +15,7 @@
 
 namespace {
 
+using testing_support::expectRefusal;
 using testing_support::runTool;
 using testing_support::ToolResult;
 
@@ -260,10 +261,7 @@ TEST(TranscodeTest, UsageAndInputErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    ToolResult result = runTool(c.args, "x");
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    EXPECT_TRUE(result.out.empty());
+    expectRefusal(runTool(c.args, "x"), c.status, c.message);
   }
 }
 

@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::expectRefusal;
 using testing_support::runTool;
 using testing_support::ToolResult;
 
@@ -111,10 +112,7 @@ TEST_F(TransformToolTest, UsageErrorsExitTwo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    ToolResult result = runTool(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    EXPECT_TRUE(result.out.empty());
+    expectRefusal(runTool(c.args), 2, c.message);
   }
   ToolResult help = runTool({"--help"});
   for (const char* name : {"base64", "base32", "base16", "deflate", "inflate", "crc32"})
