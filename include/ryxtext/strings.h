@@ -636,7 +636,8 @@ class CString {
     if (units <= 0 || !string.get()) return;
     int64_t perUnit = 1;
     if (encoding == kEncodingShiftJis || encoding == kEncodingUtf16LE || encoding == kEncodingUtf16BE) perUnit = 2;
-    if (encoding == kEncodingUtf8) perUnit = 4;
+    // The system code page may be multi-byte (UTF-8 on Linux): room as for UTF-8.
+    if (encoding == kEncodingUtf8 || encoding == kEncodingSystem) perUnit = 4;
     int32_t current = length();
     int64_t room = perUnit * units + 1;
     if (room > 0x7FFFFFF0 - static_cast<int64_t>(current)) return;
