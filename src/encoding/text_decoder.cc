@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "encoding/utf16.h"
+
 namespace ryx {
 namespace {
 
@@ -65,8 +67,8 @@ inline int32_t utf16Step(const uint8_t* in, uint32_t available, int32_t byteOrde
   if (first >= 0xDC00) return -2;
   if (available < 4) return 0;
   uint16_t second = loadUnit(in + 2, byteOrder);
-  if (second < 0xDC00 || second > 0xDFFF) return -2;
-  *codePoint = (static_cast<uint32_t>(first) << 10) + second - 0x35FDC00;
+  if (!utf16::isLowSurrogate(second)) return -2;
+  *codePoint = utf16::combineSurrogates(first, second);
   return 4;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "encoding/utf16.h"
+
 namespace ryx {
 namespace {
 
@@ -143,8 +145,8 @@ int32_t Utf16Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space
     units[0] = static_cast<uint16_t>(codePoint);
     count = 1;
   } else {
-    units[0] = static_cast<uint16_t>((codePoint >> 10) + 0xD7C0);
-    units[1] = static_cast<uint16_t>(0xDC00 + (codePoint & 0x3FF));
+    units[0] = static_cast<uint16_t>(utf16::highSurrogate(codePoint));
+    units[1] = static_cast<uint16_t>(utf16::lowSurrogate(codePoint));
     count = 2;
   }
   if (space < 2 * count) return 0;
@@ -184,8 +186,8 @@ tresult encodeUtf16(const TransformBuffers* buffers, int32_t* consumed, int32_t*
         result = kResultFailed;
         break;
       }
-      storeUnit(out, (codePoint >> 10) + 0xD7C0, kBigEndian);
-      storeUnit(out + 2, 0xDC00 + (codePoint & 0x3FF), kBigEndian);
+      storeUnit(out, utf16::highSurrogate(codePoint), kBigEndian);
+      storeUnit(out + 2, utf16::lowSurrogate(codePoint), kBigEndian);
       out += 4;
       space -= 4;
     } else {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "encoding/text_encoding.h"
+#include "encoding/utf16.h"
 
 namespace ryx {
 namespace {
@@ -149,8 +150,8 @@ void TextStreamer::fetchLookaheadSlowly() {
     lookahead_ = static_cast<char16_t>(codePoint);
   } else if (codePoint <= 0x10FFFF) {
     // Above U+FFFF: a surrogate pair, handed out unit by unit.
-    lookahead_ = static_cast<char16_t>((codePoint >> 10) + 0xD7C0);
-    pendingLow_ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    lookahead_ = static_cast<char16_t>(utf16::highSurrogate(codePoint));
+    pendingLow_ = static_cast<char16_t>(utf16::lowSurrogate(codePoint));
     hasPendingLow_ = true;
   } else {
     // Beyond Unicode (5- and 6-byte UTF-8 forms): no UTF-16 form.
@@ -300,7 +301,7 @@ bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
     int32_t count = writeCount_;
     for (const char16_t* at = units; *at != 0;) {
       uint32_t codePoint = *at++;
-      if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+      if (utf16::isHighSurrogate(codePoint)) {
         uint32_t next = *at;
         if (next == 0) {
           writeCount_ = count;
@@ -308,8 +309,8 @@ bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
         }
         // A high surrogate pairs only with a low one; before anything else
         // it is stored alone and the next unit keeps its own meaning.
-        if (next >= 0xDC00 && next <= 0xDFFF) {
-          codePoint = (codePoint << 10) + next - 0x35FDC00;
+        if (utf16::isLowSurrogate(next)) {
+          codePoint = utf16::combineSurrogates(codePoint, next);
           ++at;
         }
       }
