@@ -67,7 +67,8 @@ struct IUnknown {
 
 // A byte stream that the caller implements; all byte input and output of the
 // library passes through one.
-// Thread safety: the library calls a stream from one thread at a time.
+// Thread safety: the library calls a stream only from the thread using the
+// object it was handed to, with no locking and no threads of its own.
 struct IStream : IUnknown {
   // Places up to `size` bytes in `buffer`; returns the count placed. Fewer
   // than asked means no more are available now; 0 or less means the end of
