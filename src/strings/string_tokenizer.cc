@@ -12,22 +12,17 @@ StringTokenizer::~StringTokenizer() {
     heap::freeSized(node, sizeof(Node));
     node = next;
   }
-  heap::free(delimiters_);
 }
 
 bool StringTokenizer::addToken(IString* token, char16_t delimiter) {
-  if (delimiterCount_ == delimiterCapacity_) {
-    int32_t capacity = delimiterCapacity_ + kDelimiterGrowth;
-    void* grown = heap::resize(delimiters_, static_cast<size_t>(capacity) * sizeof(char16_t));
-    if (!grown) {
-      token->release();
-      return false;
-    }
-    delimiters_ = static_cast<char16_t*>(grown);
-    delimiterCapacity_ = capacity;
+  // The delimiter goes first, so that a refused node can take it back out.
+  if (!delimiters_.append(delimiter)) {
+    token->release();
+    return false;
   }
   Node* node = static_cast<Node*>(heap::allocate(sizeof(Node)));
   if (!node) {
+    delimiters_.removeAt(delimiters_.count() - 1);
     token->release();
     return false;
   }
@@ -38,7 +33,6 @@ bool StringTokenizer::addToken(IString* token, char16_t delimiter) {
     first_ = node;
   }
   last_ = node;
-  delimiters_[delimiterCount_++] = delimiter;
   return true;
 }
 

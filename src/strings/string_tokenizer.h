@@ -6,11 +6,12 @@
 #include <ryxtext/strings.h>
 
 #include "core/object.h"
+#include "core/step_array.h"
 
 namespace ryx {
 
 // Filled completely by tokenize, read afterwards. Invariant: the token list
-// and delimiters_[0, delimiterCount_) are index-aligned, and every token
+// and delimiters_ are index-aligned, and every token
 // holds one reference. Thread safety: one thread at a time.
 class StringTokenizer final : public ObjectImpl<IStringTokenizer> {
  public:
@@ -41,13 +42,11 @@ class StringTokenizer final : public ObjectImpl<IStringTokenizer> {
 
   Node* first_ = nullptr;
   Node* last_ = nullptr;
-  char16_t* delimiters_ = nullptr;  // one entry per token, from the heap
-  int32_t delimiterCount_ = 0;
-  int32_t delimiterCapacity_ = 0;  // entries at delimiters_
-  bool cursorStarted_ = false;     // the cursor is made on the first done/nextToken
-  Node* cursor_ = nullptr;         // the next node to hand out; null at the end
-  int32_t delimiterIndex_ = 0;     // the next entry of delimiters_ to hand out
-  String current_;                 // the token handed out last
+  StepArray<char16_t, kDelimiterGrowth> delimiters_;  // one entry per token
+  bool cursorStarted_ = false;                        // the cursor is made on the first done/nextToken
+  Node* cursor_ = nullptr;                            // the next node to hand out; null at the end
+  int32_t delimiterIndex_ = 0;                        // the next entry of delimiters_ to hand out
+  String current_;                                    // the token handed out last
 };
 
 }  // namespace ryx
