@@ -118,8 +118,10 @@ void checkDecoding(const Variant& v, const std::string& text, fuzz::Generator& g
 
   decoder = create(v, kTransformDecode);
   bool shortWrite = false;
-  FUZZ_CHECK(fuzz::writeThrough(decoder, text, generator, &shortWrite) == expected.output);
+  tresult flushed = kResultOk;
+  FUZZ_CHECK(fuzz::writeThrough(decoder, text, generator, &shortWrite, &flushed) == expected.output);
   if (shortWrite) FUZZ_CHECK(expected.failed);
+  FUZZ_CHECK((flushed == kResultOk) == !expected.failed);
   decoder->release();
 }
 
@@ -141,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(encoded.output == referenceEncode(v, input));
   encoder = create(v, kTransformEncode);
   bool shortWrite = false;
-  FUZZ_CHECK(fuzz::writeThrough(encoder, input, generator, &shortWrite) == encoded.output && !shortWrite);
+  tresult flushed = kResultFalse;
+  FUZZ_CHECK(fuzz::writeThrough(encoder, input, generator, &shortWrite, &flushed) == encoded.output);
+  FUZZ_CHECK(!shortWrite && flushed == kResultOk);
   encoder->release();
 
   std::string text;

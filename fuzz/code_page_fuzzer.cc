@@ -12,7 +12,8 @@
 // - converting the units back to the page and reading them again gives the
 //   same units (when no byte was malformed or unmapped);
 // - toCString into a short buffer writes nothing past its size, succeeds
-//   exactly when the text and its NUL fit, and else leaves a NUL last.
+//   exactly when the text and its NUL fit, and else leaves a NUL last;
+//   toPascalString does the same after its length byte.
 #include <ryxtext/strings.h>
 #include <string.h>
 
@@ -156,6 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tresult fits = toCStringChecked(part, encoding, small, &cut);
   FUZZ_CHECK((fits == kResultOk) == (static_cast<size_t>(small) > back.size()));
   if (fits == kResultOk) FUZZ_CHECK(cut == back);
+  // The Pascal form: a length byte (at most 254), then the same bytes.
+  std::vector<uint8_t> pascalOut(static_cast<size_t>(small) + 1 + 16, 0x5A);
+  tresult pascalFits = part->toPascalString(encoding, pascalOut.data(), small + 1);
+  for (size_t k = static_cast<size_t>(small) + 1; k < pascalOut.size(); ++k) FUZZ_CHECK(pascalOut[k] == 0x5A);
+  FUZZ_CHECK((pascalFits == kResultOk) == (fits == kResultOk));
+  if (pascalFits == kResultOk) {
+    FUZZ_CHECK(pascalOut[0] == (back.size() < 254 ? back.size() : 254));
+    FUZZ_CHECK(memcmp(pascalOut.data() + 1, back.c_str(), back.size() + 1) == 0);
+  } else {
+    FUZZ_CHECK(pascalOut[0] == 0);
+  }
   part->release();
   string->release();
   return 0;

@@ -13,7 +13,8 @@
 //   longest string argument) per placeholder; a format without "%" is
 //   appended as it is;
 // - structured mode: scanFormat over appendFormat's output with the same
-//   format reads back every placeholder with the value printed.
+//   format reads back every placeholder with the value printed (integers
+//   in decimal or hexadecimal, zero-padded or not, and strings).
 #include <ryxtext/strings.h>
 #include <stdio.h>
 #include <string.h>
@@ -126,8 +127,23 @@ void freeMode(fuzz::InputReader& reader, int32_t argCount) {
 
 void structuredMode(fuzz::InputReader& reader, int32_t argCount) {
   if (argCount == 0) argCount = 1;
+  // Each argument is an integer or a string without white space; the
+  // strings are held by `texts` for the call.
   std::vector<Variant> values(static_cast<size_t>(argCount));
-  for (Variant& value : values) {
+  std::vector<String> texts(static_cast<size_t>(argCount));
+  for (size_t i = 0; i < values.size(); ++i) {
+    Variant& value = values[i];
+    if (reader.below(4) == 0) {
+      static const char kUnits[] = "abcXYZ09-+._%()=";
+      std::u16string units;
+      for (uint32_t n = 1 + reader.below(12); n > 0; --n)
+        units.push_back(static_cast<char16_t>(kUnits[reader.below(sizeof kUnits - 1)]));
+      if (reader.below(4) == 0) units.push_back(static_cast<char16_t>(0x100 + reader.u16() % 0x1000));
+      texts[i] = makeString(units);
+      value.type = kVariantString;
+      value.string = texts[i].get();
+      continue;
+    }
     value.type = kVariantInt;
     uint64_t bits = 0;
     for (int k = 0; k < 8; ++k) bits = bits << 8 | reader.byte();
@@ -137,19 +153,26 @@ void structuredMode(fuzz::InputReader& reader, int32_t argCount) {
   static const char16_t kSeparators[] = u" ,;:/_|!#[]{}<>";
   std::u16string format;
   std::vector<int32_t> order;  // argument index of each placeholder
-  std::vector<bool> hex;
   int32_t tokens = 1 + static_cast<int32_t>(reader.below(8));
   for (int32_t t = 0; t < tokens; ++t) {
     int32_t index = static_cast<int32_t>(reader.below(static_cast<uint32_t>(argCount)));
+    bool isString = values[static_cast<size_t>(index)].kind() == kVariantString;
     bool isHex = reader.flag();
     uint8_t width = reader.byte() % 24;
+    const char* type = isString ? (reader.flag() ? "string" : "s")
+                       : isHex  ? (reader.flag() ? "hex" : "x")
+                                : (reader.flag() ? "int" : "i");
     char placeholder[48];
-    snprintf(placeholder, sizeof placeholder, width ? "%%%s(%d:%d)" : "%%%s(%d)",
-             isHex ? (reader.flag() ? "hex" : "x") : (reader.flag() ? "int" : "i"), index + 1, width);
+    // A scanned string takes at most `width` units: none for strings here.
+    if (width && !isString)
+      snprintf(placeholder, sizeof placeholder, "%%%s(%d:%d)", type, index + 1, width);
+    else
+      snprintf(placeholder, sizeof placeholder, "%%%s(%d)", type, index + 1);
     for (const char* c = placeholder; *c; ++c) format.push_back(static_cast<char16_t>(*c));
     order.push_back(index);
-    hex.push_back(isHex);
-    // A separator that no number reads, so the numbers stay apart.
+    // A separator that no number reads, so the numbers stay apart; white
+    // space first after a string, which reads up to it.
+    if (isString) format.push_back(u' ');
     int32_t separators = 1 + static_cast<int32_t>(reader.below(3));
     for (int32_t s = 0; s < separators; ++s)
       format.push_back(kSeparators[reader.below(sizeof kSeparators / sizeof kSeparators[0] - 1)]);
@@ -164,13 +187,17 @@ void structuredMode(fuzz::InputReader& reader, int32_t argCount) {
   std::vector<Variant> args(static_cast<size_t>(argCount + kGuards));
   int32_t filled = scanChecked(target, formatString, args.data(), argCount);
   FUZZ_CHECK(filled == static_cast<int32_t>(order.size()));
-  for (size_t p = 0; p < order.size(); ++p) {
-    const Variant& arg = args[static_cast<size_t>(order[p])];
-    FUZZ_CHECK(arg.type == kVariantInt);
-  }
   // Every argument a placeholder names reads back the value printed.
-  for (int32_t index : order)
-    FUZZ_CHECK(args[static_cast<size_t>(index)].intValue == values[static_cast<size_t>(index)].intValue);
+  for (int32_t index : order) {
+    const Variant& arg = args[static_cast<size_t>(index)];
+    const Variant& value = values[static_cast<size_t>(index)];
+    if (value.kind() == kVariantString) {
+      FUZZ_CHECK(arg.type == (kVariantString | kVariantShared));
+      FUZZ_CHECK(textOf(String(arg.string)) == textOf(texts[static_cast<size_t>(index)]));
+    } else {
+      FUZZ_CHECK(arg.type == kVariantInt && arg.intValue == value.intValue);
+    }
+  }
   clearAll(args.data(), argCount + kGuards);
 }
 

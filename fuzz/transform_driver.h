@@ -71,7 +71,8 @@ inline TransformRun transformDirect(IDataTransformer* transformer, const std::st
 }
 
 // A reading transform stream over `input`, read in generator-chosen sizes
-// until a read returns 0. Every read stays within its size.
+// until a read returns 0. Every read stays within its size, and a read
+// that returns fewer bytes than asked is followed only by reads of 0.
 inline std::string readThrough(IDataTransformer* transformer, const std::string& input, Generator& generator,
                                size_t outputLimit) {
   testing_support::MemoryStream* source = testing_support::MemoryStream::create(input);
@@ -81,15 +82,19 @@ inline std::string readThrough(IDataTransformer* transformer, const std::string&
   FUZZ_CHECK(stream->write("x", 1) == -1);
   std::string output;
   std::vector<uint8_t> room;
+  bool ended = false;  // a read returned fewer bytes than asked
   for (;;) {
     uint32_t size = chunkLength(generator);
     room.assign(size + 16, 0xA5);
     int32_t n = stream->read(room.data(), static_cast<int32_t>(size));
     FUZZ_CHECK(n >= 0 && static_cast<uint32_t>(n) <= size);
     for (uint32_t k = size; k < size + 16; ++k) FUZZ_CHECK(room[k] == 0xA5);
+    // Fewer than asked only at the end (or failure): nothing comes after.
+    if (ended) FUZZ_CHECK(n == 0);
     output.append(reinterpret_cast<const char*>(room.data()), static_cast<size_t>(n));
     FUZZ_CHECK(stream->tell() == static_cast<int64_t>(output.size()));
     if (n == 0 || output.size() > outputLimit) break;
+    ended = static_cast<uint32_t>(n) < size;
   }
   stream->release();
   FUZZ_CHECK(source->references() == 1);
@@ -98,10 +103,11 @@ inline std::string readThrough(IDataTransformer* transformer, const std::string&
 }
 
 // A writing transform stream into a MemoryStream, fed in generator-chosen
-// writes until one takes less than offered; then released, which flushes.
-// `*shortWrite` tells whether a write fell short.
+// writes until one takes less than offered, then flushed and released.
+// `*shortWrite` tells whether a write fell short, `*flushed` what flush
+// returned.
 inline std::string writeThrough(IDataTransformer* transformer, const std::string& input, Generator& generator,
-                                bool* shortWrite) {
+                                bool* shortWrite, tresult* flushed) {
   testing_support::MemoryStream* target = testing_support::MemoryStream::create();
   IStream* stream = CreateTransformStream(target, transformer, kTransformStreamWrite);
   FUZZ_CHECK(stream);
@@ -118,6 +124,10 @@ inline std::string writeThrough(IDataTransformer* transformer, const std::string
     }
     at += n;
   }
+  void* flushable = nullptr;
+  FUZZ_CHECK(stream->queryInterface(ITransformStream::iid, &flushable) == kResultOk && flushable == stream);
+  *flushed = static_cast<ITransformStream*>(flushable)->flush();
+  static_cast<ITransformStream*>(flushable)->release();
   stream->release();
   FUZZ_CHECK(target->references() == 1);
   std::string output = target->bytes();

@@ -108,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     inflater = createZlib(kTransformDecode, windowBits, 0);
     bool shortWrite = false;
-    FUZZ_CHECK(agrees(fuzz::writeThrough(inflater, input, generator, &shortWrite)));
+    tresult flushed = kResultOk;
+    FUZZ_CHECK(agrees(fuzz::writeThrough(inflater, input, generator, &shortWrite, &flushed)));
+    if (bits == 15) FUZZ_CHECK((flushed == kResultOk) == expected.complete);
     inflater->release();
   }
 
@@ -121,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!deflated.failed);
   deflater = createZlib(kTransformEncode, deflateBits, level);
   bool shortWrite = false;
-  std::string written = fuzz::writeThrough(deflater, input, generator, &shortWrite);
-  FUZZ_CHECK(!shortWrite);
+  tresult flushed = kResultFalse;
+  std::string written = fuzz::writeThrough(deflater, input, generator, &shortWrite, &flushed);
+  FUZZ_CHECK(!shortWrite && flushed == kResultOk);
   deflater->release();
 
   Reference back = referenceInflate(deflated.output, windowBits);
