@@ -5,19 +5,13 @@
 #include <string>
 
 #include "collections/static_values.h"
+#include "support/string_values.h"
 
 namespace ryx {
 namespace {
 
-String str(const char16_t* text) {
-  String value;
-  if (text[0]) {
-    EXPECT_EQ(value.assign(text), kResultOk);
-  }
-  return value;
-}
-
-std::u16string textOf(const String& value) { return value.text() ? std::u16string(value.text()) : std::u16string(); }
+using testing_support::stringValue;
+using testing_support::textOf;
 std::string textOf(const CString& value) { return value.text() ? std::string(value.text()) : std::string(); }
 
 // The entries as "key=value;..." for compact checks.
@@ -49,20 +43,20 @@ TEST_F(StringDictionaryTest, NewDictionaryIsEmptyAndCaseSensitive) {
   EXPECT_EQ(dictionary_->countEntries(), 0);
   EXPECT_EQ(&dictionary_->getKeyAt(0), &emptyStringValue());
   EXPECT_EQ(&dictionary_->getValueAt(-1), &emptyStringValue());
-  EXPECT_EQ(&dictionary_->lookupValue(str(u"a")), &emptyStringValue());
+  EXPECT_EQ(&dictionary_->lookupValue(stringValue(u"a")), &emptyStringValue());
   EXPECT_TRUE(emptyStringValue().isEmpty());
   EXPECT_EQ(emptyStringValue().get(), GetEmptyString()) << "the shared empty string";
 }
 
 TEST_F(StringDictionaryTest, DuplicateKeysFirstOneWins) {
-  dictionary_->appendEntry(str(u"a"), str(u"1"));
-  dictionary_->appendEntry(str(u"a"), str(u"2"));
-  dictionary_->appendEntry(str(u"b"), str(u"3"));
+  dictionary_->appendEntry(stringValue(u"a"), stringValue(u"1"));
+  dictionary_->appendEntry(stringValue(u"a"), stringValue(u"2"));
+  dictionary_->appendEntry(stringValue(u"b"), stringValue(u"3"));
   EXPECT_EQ(dictionary_->countEntries(), 3);
-  EXPECT_EQ(textOf(dictionary_->lookupValue(str(u"a"))), u"1");
-  dictionary_->removeEntry(str(u"a"));
+  EXPECT_EQ(textOf(dictionary_->lookupValue(stringValue(u"a"))), u"1");
+  dictionary_->removeEntry(stringValue(u"a"));
   EXPECT_EQ(entriesOf(dictionary_), u"a=2;b=3;");
-  dictionary_->removeEntry(str(u"zzz"));
+  dictionary_->removeEntry(stringValue(u"zzz"));
   EXPECT_EQ(entriesOf(dictionary_), u"a=2;b=3;");
   dictionary_->removeAll();
   EXPECT_EQ(dictionary_->countEntries(), 0);
@@ -70,10 +64,10 @@ TEST_F(StringDictionaryTest, DuplicateKeysFirstOneWins) {
 }
 
 TEST_F(StringDictionaryTest, SetEntryReplacesOrAppends) {
-  dictionary_->appendEntry(str(u"a"), str(u"1"));
-  dictionary_->setEntry(str(u"a"), str(u"2"));
+  dictionary_->appendEntry(stringValue(u"a"), stringValue(u"1"));
+  dictionary_->setEntry(stringValue(u"a"), stringValue(u"2"));
   EXPECT_EQ(entriesOf(dictionary_), u"a=2;");
-  dictionary_->setEntry(str(u"b"), str(u"3"));
+  dictionary_->setEntry(stringValue(u"b"), stringValue(u"3"));
   EXPECT_EQ(entriesOf(dictionary_), u"a=2;b=3;");
   // The entry's own value and key as arguments.
   dictionary_->setEntry(dictionary_->getKeyAt(1), dictionary_->getValueAt(1));
@@ -82,19 +76,19 @@ TEST_F(StringDictionaryTest, SetEntryReplacesOrAppends) {
 }
 
 TEST_F(StringDictionaryTest, CaseInsensitiveKeysKeepTheStoredKey) {
-  dictionary_->appendEntry(str(u"a"), str(u"1"));
-  EXPECT_TRUE(dictionary_->lookupValue(str(u"A")).isEmpty());
+  dictionary_->appendEntry(stringValue(u"a"), stringValue(u"1"));
+  EXPECT_TRUE(dictionary_->lookupValue(stringValue(u"A")).isEmpty());
   dictionary_->setCaseSensitive(false);
   EXPECT_FALSE(dictionary_->isCaseSensitive());
-  EXPECT_EQ(textOf(dictionary_->lookupValue(str(u"A"))), u"1");
-  dictionary_->setEntry(str(u"A"), str(u"3"));
+  EXPECT_EQ(textOf(dictionary_->lookupValue(stringValue(u"A"))), u"1");
+  dictionary_->setEntry(stringValue(u"A"), stringValue(u"3"));
   EXPECT_EQ(entriesOf(dictionary_), u"a=3;");
-  dictionary_->removeEntry(str(u"A"));
+  dictionary_->removeEntry(stringValue(u"A"));
   EXPECT_EQ(dictionary_->countEntries(), 0);
 }
 
 TEST_F(StringDictionaryTest, SharesTheCallersStringObjects) {
-  String key = str(u"key"), value = str(u"value");
+  String key = stringValue(u"key"), value = stringValue(u"value");
   dictionary_->appendEntry(key, value);
   EXPECT_EQ(dictionary_->getKeyAt(0).get(), key.get());
   EXPECT_EQ(value->retain(), 3u);  // the caller's value, the entry and this call
@@ -111,16 +105,16 @@ TEST_F(StringDictionaryTest, SharesTheCallersStringObjects) {
 TEST_F(StringDictionaryTest, GrowsFiveEntriesAtATime) {
   static const int32_t expected[] = {5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 15, 15};
   for (int i = 0; i < 12; ++i) {
-    dictionary_->appendEntry(str(u"k"), str(u"v"));
+    dictionary_->appendEntry(stringValue(u"k"), stringValue(u"v"));
     EXPECT_EQ(dictionary_->capacity(), expected[i]) << i;
   }
 }
 
 TEST_F(StringDictionaryTest, CopyFromReplacesEveryEntry) {
   StringDictionary* other = StringDictionary::create();
-  for (const char16_t* key : {u"x", u"y", u"z"}) other->appendEntry(str(key), str(u"o"));
+  for (const char16_t* key : {u"x", u"y", u"z"}) other->appendEntry(stringValue(key), stringValue(u"o"));
   other->setCaseSensitive(false);
-  for (int i = 0; i < 5; ++i) dictionary_->appendEntry(str(u"old"), str(u"v"));
+  for (int i = 0; i < 5; ++i) dictionary_->appendEntry(stringValue(u"old"), stringValue(u"v"));
   dictionary_->copyFrom(other);
   EXPECT_EQ(entriesOf(dictionary_), u"x=o;y=o;z=o;");
   EXPECT_EQ(dictionary_->getValueAt(2).get(), other->getValueAt(2).get()) << "shared, not duplicated";
@@ -133,8 +127,8 @@ TEST_F(StringDictionaryTest, CopyFromReplacesEveryEntry) {
 }
 
 TEST_F(StringDictionaryTest, ConvertToEightBit) {
-  dictionary_->appendEntry(str(u"caf\u00e9"), str(u"\u00e9"));
-  dictionary_->appendEntry(str(u""), str(u"v"));
+  dictionary_->appendEntry(stringValue(u"caf\u00e9"), stringValue(u"\u00e9"));
+  dictionary_->appendEntry(stringValue(u""), stringValue(u"v"));
   CStringDictionary* target = CStringDictionary::create();
   target->appendEntry("stale", "entry");
   dictionary_->convertTo(target, kEncodingUtf8);
@@ -223,7 +217,7 @@ TEST_F(CStringDictionaryTest, CopyFromAndConvertTo) {
   EXPECT_EQ(dictionary_->countEntries(), 2);
 
   StringDictionary* target = StringDictionary::create();
-  target->appendEntry(str(u"stale"), str(u"entry"));
+  target->appendEntry(stringValue(u"stale"), stringValue(u"entry"));
   dictionary_->convertTo(target, kEncodingUtf8);
   EXPECT_EQ(entriesOf(target), u"x=caf\u00e9;y=;");
   EXPECT_NE(target->getValueAt(1).get(), GetEmptyString()) << "new strings of their own";

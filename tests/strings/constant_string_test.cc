@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "core/module.h"
+#include "support/string_values.h"
 
 namespace ryx {
 namespace {
 
-std::u16string textOf(const String& value) { return value.text() ? std::u16string(value.text()) : std::u16string(); }
+using testing_support::textOf;
 
 TEST(ConstantStringTest, SameTextSamePointer) {
   const String* div = GetConstantString("div");

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "strings/string_values.h"
 #include "strings/template_parser.h"
 #include "strings/unicode_string.h"
+#include "support/string_values.h"
 
 namespace ryx {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/ref_ptr.h"
 #include "strings/foreign_string.h"
-#include "strings/string_values.h"
 #include "strings/unicode_string.h"
+#include "support/string_values.h"
 
 namespace ryx {
 namespace {

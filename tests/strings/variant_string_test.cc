@@ -4,15 +4,11 @@
 #include <new>
 #include <string>
 
+#include "support/string_values.h"
+
 namespace {
 
-String stringOf(const char16_t* text) {
-  String value;
-  if (text[0]) {
-    EXPECT_EQ(value.assign(text), kResultOk);
-  }
-  return value;
-}
+using testing_support::stringValue;
 
 TEST(ParseVariantStringTest, NumbersAndStrings) {
   static const struct {
@@ -32,7 +28,7 @@ TEST(ParseVariantStringTest, NumbersAndStrings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::u16string(c.text).size());
-    String text = stringOf(c.text);
+    String text = stringValue(c.text);
     Variant result;
     result.type = kVariantFloat;  // poison
     result.floatValue = 99.0;
@@ -51,7 +47,7 @@ TEST(ParseVariantStringTest, NumbersAndStrings) {
 }
 
 TEST(ParseVariantStringTest, StringResultAddsNoReference) {
-  String text = stringOf(u"word");
+  String text = stringValue(u"word");
   EXPECT_EQ(text->retain(), 2u);
   text->release();
   Variant result;
@@ -67,13 +63,13 @@ TEST(ParseVariantStringTest, StringResultAddsNoReference) {
 }
 
 TEST(ParseVariantStringTest, ReleasesASharedValueFirst) {
-  String held = stringOf(u"held");
+  String held = stringValue(u"held");
   IString* object = held.get();
   object->retain();  // the variant's reference
   Variant result;
   result.type = kVariantString | kVariantShared;
   result.string = object;
-  ParseVariantString(result, stringOf(u"12"));
+  ParseVariantString(result, stringValue(u"12"));
   EXPECT_EQ(result.type, kVariantInt);
   EXPECT_EQ(result.intValue, 12);
   EXPECT_EQ(object->retain(), 2u) << "the variant's reference was released";

@@ -1,7 +1,7 @@
-// Strings for the strings tests: a library string made from a literal, and
-// the text of any string as a std::u16string for comparisons.
-#ifndef RYXTEXT_TESTS_STRINGS_STRING_VALUES_H_
-#define RYXTEXT_TESTS_STRINGS_STRING_VALUES_H_
+// Strings for the tests: a library string object or a String value made
+// from a literal, and the text of either as a std::u16string to compare.
+#ifndef RYXTEXT_TESTS_SUPPORT_STRING_VALUES_H_
+#define RYXTEXT_TESTS_SUPPORT_STRING_VALUES_H_
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,21 @@ inline std::u16string textOf(IString* string) {
   return chars ? std::u16string(chars) : std::u16string();
 }
 
+// A String value holding `text` (not null; empty: the shared empty string);
+// a failed assignment fails the calling test.
+inline String stringValue(const char16_t* text) {
+  String value;
+  if (text[0]) {
+    EXPECT_EQ(value.assign(text), kResultOk);
+  }
+  return value;
+}
+
+// The value's text; empty when its text pointer is null.
+inline std::u16string textOf(const String& value) {
+  return value.text() ? std::u16string(value.text()) : std::u16string();
+}
+
 }  // namespace testing_support
 
-#endif  // RYXTEXT_TESTS_STRINGS_STRING_VALUES_H_
+#endif  // RYXTEXT_TESTS_SUPPORT_STRING_VALUES_H_
