@@ -336,6 +336,8 @@ class String {
   String() { take(GetEmptyString()); }
   // Holds `string` with one more reference (null: the empty string).
   explicit String(IString* string) { take(string ? string : GetEmptyString()); }
+  // Copies share the object (one more reference); a move takes `other`'s
+  // reference and leaves it empty, without an object.
   String(const String& other) : string_(other.string_), text_(other.text_) {
     if (string_) string_->retain();
   }
@@ -379,7 +381,9 @@ class String {
 
   // The units, NUL-terminated; null when empty.
   const char16_t* text() const { return *text_; }
+  // True when there is no unit before the NUL.
   bool isEmpty() const { return *text_ == nullptr || **text_ == 0; }
+  // The units before the NUL, counted on each call; 0 when empty.
   int32_t length() const {
     const char16_t* p = *text_;
     if (!p) return 0;
@@ -390,6 +394,7 @@ class String {
   // The object, borrowed; null only when even the empty string could not
   // be made.
   IString* get() const { return string_; }
+  // The object's operations; only while get() is not null.
   IString* operator->() const { return string_; }
 
   // Releases the text and takes the shared empty string.
@@ -524,6 +529,8 @@ class CString {
   // Points at `literal` (null: empty) without copying it; the literal must
   // outlive this value and the value's changes (which copy it first).
   CString(const char* literal) : text_(const_cast<char*>(literal)) {}
+  // Copies as the class comment says; a move takes `other`'s text and
+  // reference and leaves it empty.
   CString(const CString& other) { copyFrom(other); }
   CString(CString&& other) noexcept : text_(other.text_), string_(other.string_) {
     other.text_ = nullptr;
@@ -561,7 +568,9 @@ class CString {
 
   // The NUL-terminated bytes; null counts as the empty text.
   const char* text() const { return text_; }
+  // True when there is no byte before the NUL.
   bool isEmpty() const { return !text_ || !text_[0]; }
+  // The bytes before the NUL (strlen on each call); 0 when empty.
   int32_t length() const { return text_ ? static_cast<int32_t>(strlen(text_)) : 0; }
   // The owning object, borrowed; null for a literal or the empty value.
   IMutableCString* get() const { return string_; }
