@@ -20,6 +20,7 @@
 // 16-byte interface identifier in GUID layout, written in registry form
 // {data1-data2-data3-data4[0..1]-data4[2..7]}. Only compared for equality,
 // as two 64-bit halves.
+// Thread safety: a plain value.
 struct UID {
   uint32_t data1;
   uint16_t data2;
@@ -27,6 +28,7 @@ struct UID {
   uint8_t data4[8];
 };
 
+// True when all 16 bytes are equal.
 inline bool operator==(const UID& a, const UID& b) {
   uint64_t ah[2], bh[2];
   memcpy(ah, &a, sizeof ah);

@@ -24,6 +24,7 @@ constexpr TextEncoding kEncodingSystem = 0x53797374;    // 'Syst', the system's 
 
 // The record a transformer is handed for one transform call. The
 // transformer reads it and never changes it.
+// Thread safety: a plain record of one caller.
 struct TransformBuffers {
   const uint8_t* input;  // bytes to consume
   uint8_t* output;       // space to fill

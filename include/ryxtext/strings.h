@@ -24,6 +24,7 @@ constexpr int32_t kIgnoreDiacritics = 4;  // compare ignores diacritics
 constexpr int32_t kKeepEmptyTokens = 8;   // tokenize yields empty tokens between delimiters
 
 // What getChars fills and releaseChars clears.
+// Thread safety: a plain record of one caller.
 struct StringChars {
   const char16_t* chars;  // the string's code units; may be null for an empty string
   int32_t tag;            // 0
@@ -48,6 +49,7 @@ constexpr int16_t kVariantShared = 0x10;
 
 // A new Variant is empty, so that clearing one that was never set (as
 // ParseVariantString and scanFormat do first) releases nothing.
+// Thread safety: a value is used by one thread at a time.
 struct Variant {
   int16_t type = kVariantEmpty;  // kind in the low four bits, plus kVariantShared
   union {
@@ -57,6 +59,7 @@ struct Variant {
     IUnknown* object;
   };
 
+  // The kind (kVariantEmpty, kVariantInt...) without kVariantShared.
   int16_t kind() const { return static_cast<int16_t>(type & kVariantKindMask); }
   // Releases a held reference, then empties the variant.
   void clear() {
