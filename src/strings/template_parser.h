@@ -14,6 +14,8 @@ constexpr int32_t kFormatHex = 1;     // "hex", "x"
 constexpr int32_t kFormatFloat = 2;   // "float", "f"
 constexpr int32_t kFormatString = 3;  // "string", "s"
 
+// One placeholder as the parser read it.
+// Thread safety: a plain record of one parse.
 struct Placeholder {
   int32_t type;   // kFormatAuto .. kFormatString
   int32_t index;  // 0-based argument: the written number - 1 (-1 when none)
