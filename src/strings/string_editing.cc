@@ -18,12 +18,6 @@ namespace {
 
 constexpr char16_t kEmptyText[1] = {0};
 
-// A byte stored as a unit the way the 8-bit paths specify it: widened as a
-// signed value, so 0x80-0xFF become U+FF80-U+FFFF.
-inline char16_t widenByte(char byte) {
-  return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(byte)));
-}
-
 inline bool isTrimmedSpace(char16_t unit) { return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' '; }
 
 // Whether `units` points into the block [block, block + capacityBytes).

@@ -94,8 +94,7 @@ tresult UnicodeString::assignFromCString(const char* text) {
   int32_t bytes = 0;
   while (text[bytes]) ++bytes;
   if (!resizeBuffer(bytes, true)) return kOutOfMemory;
-  for (int32_t i = 0; i <= bytes; ++i)
-    chars_[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(text[i])));
+  for (int32_t i = 0; i <= bytes; ++i) chars_[i] = widenByte(text[i]);
   return kResultOk;
 }
 

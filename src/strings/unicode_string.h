@@ -123,6 +123,12 @@ UnicodeString* internalString(IString* string);
 // Length of a NUL-terminated run of units; 0 for null.
 int32_t unitLength(const char16_t* chars);
 
+// A byte stored as a unit the way the ASCII and constant-string paths store
+// it: widened as a signed value, so 0x80-0xFF become U+FF80-U+FFFF.
+inline char16_t widenByte(char byte) {
+  return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(byte)));
+}
+
 }  // namespace ryx
 
 #endif  // RYXTEXT_STRINGS_UNICODE_STRING_H_
