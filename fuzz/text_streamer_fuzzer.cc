@@ -10,13 +10,120 @@
 // - readLine empties the line first, stops after CR LF, CR or LF and sets
 //   getLineFormat to it (a last line without line end keeps the format);
 // - after the end, readChar and readLine return false and isEndOfStream is
-//   true.
+//   true;
+// - the units read, written with writeChar, writeLine and writeNewline in
+//   another encoding and read back, come back as that encoding keeps them.
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>
 
 #include "fuzz_support.h"
 #include "reference_decoders.h"
 #include "support/memory_stream.h"
+
+namespace {
+
+// The units a streamer reading back what a streamer wrote in `encoding`
+// gives for the code points it stored: UTF-8 keeps every value (a
+// surrogate value is encoded as it is), UTF-16 turns surrogate values into
+// U+FFFD, the one-byte encodings each code point beyond their range into
+// one "?".
+std::u16string throughEncoding(const std::vector<uint32_t>& codePoints, TextEncoding encoding) {
+  std::u16string result;
+  for (uint32_t c : codePoints) {
+    bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (encoding == kEncodingUtf8 || encoding == kEncodingUtf16LE || encoding == kEncodingUtf16BE) {
+      if (surrogate && encoding != kEncodingUtf8) {
+        result.push_back(u'\uFFFD');
+      } else if (c > 0xFFFF) {
+        result.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+      } else {
+        result.push_back(static_cast<char16_t>(c));
+      }
+      continue;
+    }
+    uint32_t limit = encoding == kEncodingLatin1 ? 0x100 : 0x80;
+    result.push_back(c < limit ? static_cast<char16_t>(c) : u'?');
+  }
+  return result;
+}
+
+// The code points writeLine stores for a run: a high surrogate followed by
+// a low one is one code point, any other surrogate stays alone.
+void appendCodePoints(const std::u16string& run, std::vector<uint32_t>* out) {
+  for (size_t i = 0; i < run.size(); ++i) {
+    uint32_t c = run[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < run.size() && run[i + 1] >= 0xDC00 && run[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (run[i + 1] - 0xDC00);
+      ++i;
+    }
+    out->push_back(c);
+  }
+}
+
+// Writes `units` with a streamer in `encoding` (writeLine for runs without
+// NUL, writeChar for single units, writeNewline between them), then reads
+// the bytes back with a streamer given the same encoding: the units come
+// back as throughEncoding says for the code points stored.
+void checkWriting(const std::u16string& units, TextEncoding encoding, LineFormat format, fuzz::Generator& generator) {
+  testing_support::MemoryStream* target = testing_support::MemoryStream::create();
+  ITextStreamer* writer = CreateTextStreamer(target, encoding, format, 0);
+  FUZZ_CHECK(writer);
+  std::vector<uint32_t> written;  // the code points stored
+  static const char16_t* const kLineEnds[] = {u"", u"\r\n", u"\r", u"\n"};
+  for (size_t at = 0; at < units.size();) {
+    switch (generator.below(4)) {
+      case 0: {  // one unit alone (a surrogate is not paired)
+        FUZZ_CHECK(writer->writeChar(units[at]));
+        written.push_back(units[at]);  // a surrogate stays a value of its own
+        ++at;
+        break;
+      }
+      case 1:
+        FUZZ_CHECK(writer->writeNewline());
+        appendCodePoints(kLineEnds[format], &written);
+        break;
+      default: {  // a run: up to a NUL, never ending in a high surrogate
+        size_t end = at;
+        size_t limit = at + fuzz::chunkLength(generator);
+        while (end < units.size() && end < limit && units[end] != 0) ++end;
+        while (end > at && units[end - 1] >= 0xD800 && units[end - 1] <= 0xDBFF) --end;
+        if (end == at) break;
+        String run;
+        FUZZ_CHECK(run.assign(units.data() + at, static_cast<int32_t>(end - at)) == kResultOk);
+        bool lineEnd = generator.below(4) == 0;
+        FUZZ_CHECK(writer->writeLine(&run, lineEnd));
+        appendCodePoints(units.substr(at, end - at), &written);
+        if (lineEnd) appendCodePoints(kLineEnds[format], &written);
+        at = end;
+        break;
+      }
+    }
+  }
+  writer->release();
+  FUZZ_CHECK(target->references() == 1);
+  std::string bytes = target->bytes();
+  target->release();
+
+  // Text in a one-byte encoding may itself start like a byte-order mark.
+  auto byteAt = [&](size_t i) { return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : -1; };
+  bool utf = encoding == kEncodingUtf8 || encoding == kEncodingUtf16LE || encoding == kEncodingUtf16BE;
+  if (!utf && ((byteAt(0) == 0xFE && byteAt(1) == 0xFF) || (byteAt(0) == 0xFF && byteAt(1) == 0xFE) ||
+               (byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF)))
+    return;
+  testing_support::MemoryStream* source = testing_support::MemoryStream::create(bytes);
+  ITextStreamer* reader = CreateTextStreamer(source, encoding, kLineFormatNone, 0);
+  FUZZ_CHECK(reader);
+  std::u16string back;
+  char16_t unit = 0;
+  while (reader->readChar(&unit)) back.push_back(unit);
+  FUZZ_CHECK(back == throughEncoding(written, encoding));
+  FUZZ_CHECK(reader->getEncoding() == encoding);
+  reader->release();
+  source->release();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader reader(data, size);
@@ -104,5 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   streamer->release();
   FUZZ_CHECK(stream->references() == 1);  // the streamer let go of the stream
   stream->release();
+
+  // The units read, written again in the encoding given.
+  static const TextEncoding kWritten[] = {kEncodingUtf8, kEncodingUtf16LE, kEncodingUtf16BE, kEncodingLatin1,
+                                          kEncodingAscii};
+  checkWriting(units, kWritten[generator.below(5)], static_cast<LineFormat>(generator.below(4)), generator);
   return 0;
 }
