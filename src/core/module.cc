@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "platform/code_page.h"
+#include "platform/collation.h"
+
 namespace ryx::module {
 namespace {
 
@@ -11,13 +14,18 @@ constexpr int kStageCount = static_cast<int>(TeardownStage::kCount);
 // Trivially destructible on purpose: the registry must outlive every static
 // destructor of the library. Zero-initialised before any initialiser runs.
 struct Stage {
-  std::atomic<int> claimed;                   // slots handed out
+  std::atomic<int> claimed;  // slots handed out
   std::atomic<TeardownStep> steps[kStepsPerStage];
 };
 Stage stages[kStageCount];
 std::atomic<bool> tornDown;
 
 }  // namespace
+
+// The platform layer opens its ICU objects on first use; closing them is
+// part of the module's end, after the objects that might still use them.
+static const bool platformRegistered = registerTeardown(TeardownStage::kStaticObjects, platform::closeCollators) &&
+                                       registerTeardown(TeardownStage::kStaticObjects, platform::closeConverters);
 
 bool registerTeardown(TeardownStage stage, TeardownStep step) {
   Stage& s = stages[static_cast<int>(stage)];

@@ -7,8 +7,6 @@
 
 #include <atomic>
 
-#include "core/module.h"
-
 namespace ryx::platform {
 namespace {
 
@@ -41,15 +39,17 @@ constexpr int kPageCount = sizeof(kPages) / sizeof(kPages[0]);
 // opens a new one, and puts it back (or closes it when every slot is full).
 constexpr int kPoolSlots = 8;
 std::atomic<UConverter*> pool[kPageCount][kPoolSlots];
-std::atomic<bool> teardownRegistered;
+}  // namespace
 
-void closeAll() {
+void closeConverters() {
   for (auto& page : pool) {
     for (auto& slot : page) {
       if (UConverter* converter = slot.exchange(nullptr, std::memory_order_acquire)) ucnv_close(converter);
     }
   }
 }
+
+namespace {
 
 // Every malformed or unmapped byte sequence becomes one U+FFFD. ICU's own
 // substitution would give U+001A for some pages, which the control-code
@@ -89,9 +89,6 @@ UConverter* openConverter(int page) {
   if (U_FAILURE(status)) {
     ucnv_close(converter);
     return nullptr;
-  }
-  if (!teardownRegistered.exchange(true, std::memory_order_relaxed)) {
-    module::registerTeardown(module::TeardownStage::kStaticObjects, closeAll);
   }
   return converter;
 }

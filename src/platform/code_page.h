@@ -6,7 +6,8 @@
 // convert into room of that size.
 //
 // ASCII-only text and UTF-8 take direct paths; the other code pages go
-// through ICU converters opened once and closed at module teardown.
+// through ICU converters opened once and closed by closeConverters at module
+// teardown.
 #ifndef RYXTEXT_PLATFORM_CODE_PAGE_H_
 #define RYXTEXT_PLATFORM_CODE_PAGE_H_
 
@@ -46,6 +47,10 @@ int32_t wideToMultiByte(uint32_t codePage, const char16_t* in, int32_t inLength,
 // the counts are UTF-16 units. A malformed or unmapped byte sequence becomes
 // U+FFFD. Returns 0 on failure (same cases as above).
 int32_t multiByteToWide(uint32_t codePage, const char* in, int32_t inLength, char16_t* out, int32_t outSize);
+
+// Closes every converter opened so far. Called once, by the module teardown,
+// when no other call can run; a later call opens them again on first use.
+void closeConverters();
 
 }  // namespace ryx::platform
 

@@ -6,8 +6,6 @@
 
 #include <atomic>
 
-#include "core/module.h"
-
 namespace ryx::platform {
 namespace {
 
@@ -22,25 +20,6 @@ std::atomic<UCollator*> collators[4];
 // puts it back after use; opening one per call costs a break iterator each.
 constexpr int kSearchSlots = 8;
 std::atomic<UStringSearch*> searchPool[4][kSearchSlots];
-
-std::atomic<bool> teardownRegistered;
-
-void closeAll() {
-  for (auto& pool : searchPool) {
-    for (auto& slot : pool) {
-      if (UStringSearch* search = slot.exchange(nullptr, std::memory_order_acquire)) usearch_close(search);
-    }
-  }
-  for (auto& slot : collators) {
-    if (UCollator* collator = slot.exchange(nullptr, std::memory_order_acquire)) ucol_close(collator);
-  }
-}
-
-void registerTeardownOnce() {
-  if (!teardownRegistered.exchange(true, std::memory_order_relaxed)) {
-    module::registerTeardown(module::TeardownStage::kStaticObjects, closeAll);
-  }
-}
 
 UCollator* openCollator(int32_t index) {
   UErrorCode status = U_ZERO_ERROR;
@@ -76,7 +55,6 @@ const UCollator* collatorFor(int32_t flags) {
   if (collator) return collator;
   UCollator* fresh = openCollator(index);
   if (!fresh) return nullptr;
-  registerTeardownOnce();
   if (collators[index].compare_exchange_strong(collator, fresh, std::memory_order_acq_rel)) return fresh;
   ucol_close(fresh);
   return collator;
@@ -234,6 +212,17 @@ int32_t findText(const char16_t* text, int32_t textLength, const char16_t* searc
 int32_t findTextByCollator(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength,
                            int32_t flags, bool fromEnd, int32_t* matchLength) {
   return find(text, textLength, search, searchLength, flags, fromEnd, matchLength, false);
+}
+
+void closeCollators() {
+  for (auto& pool : searchPool) {
+    for (auto& slot : pool) {
+      if (UStringSearch* search = slot.exchange(nullptr, std::memory_order_acquire)) usearch_close(search);
+    }
+  }
+  for (auto& slot : collators) {
+    if (UCollator* collator = slot.exchange(nullptr, std::memory_order_acquire)) ucol_close(collator);
+  }
 }
 
 }  // namespace ryx::platform

@@ -2,8 +2,8 @@
 // collator: what the string operations use where a Windows build would call
 // CompareStringEx and FindNLSStringEx with the invariant locale.
 //
-// One collator per strength is opened on first use and closed at module
-// teardown; no collator is opened per call.
+// One collator per strength is opened on first use and closed by
+// closeCollators at module teardown; no collator is opened per call.
 #ifndef RYXTEXT_PLATFORM_COLLATION_H_
 #define RYXTEXT_PLATFORM_COLLATION_H_
 
@@ -41,6 +41,11 @@ int32_t findText(const char16_t* text, int32_t textLength, const char16_t* searc
 // check the shortcut against it.
 int32_t findTextByCollator(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength,
                            int32_t flags, bool fromEnd, int32_t* matchLength);
+
+// Closes every collator and search object opened so far. Called once, by
+// the module teardown, when no other call can run; a later call opens them
+// again on first use.
+void closeCollators();
 
 }  // namespace ryx::platform
 

@@ -1,27 +1,6 @@
 #include "platform/platform_string.h"
 
-#include "core/heap.h"
-
 namespace ryx::platform {
-
-PlatformString allocPlatformString(const char16_t* text) {
-  int32_t length = 0;
-  if (text) {
-    while (text[length]) ++length;
-  }
-  return allocPlatformStringN(text, length);
-}
-
-PlatformString allocPlatformStringN(const char16_t* text, int32_t length) {
-  if (length < 0 || (length > 0 && !text)) return nullptr;
-  auto* copy = static_cast<char16_t*>(heap::allocate((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
-  if (!copy) return nullptr;
-  for (int32_t i = 0; i < length; ++i) copy[i] = text[i];
-  copy[length] = 0;
-  return copy;
-}
-
-void freePlatformString(PlatformString string) { heap::free(string); }
 
 int32_t wideStringToUtf16(const wchar_t* text, char16_t* out, int32_t outSize) {
   static_assert(sizeof(wchar_t) == 4, "wide strings are UTF-32 here");

@@ -7,25 +7,6 @@
 namespace ryx::platform {
 namespace {
 
-TEST(PlatformStringTest, CopiesUpToTheNul) {
-  PlatformString copy = allocPlatformString(u"ab\u00e9");
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(std::u16string(copy), u"ab\u00e9");
-  freePlatformString(copy);
-
-  PlatformString empty = allocPlatformString(nullptr);
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty[0], 0);
-  freePlatformString(empty);
-  freePlatformString(nullptr);
-
-  PlatformString counted = allocPlatformStringN(u"a\0b", 3);
-  ASSERT_NE(counted, nullptr);
-  EXPECT_EQ(std::u16string(counted, 4), std::u16string(u"a\0b\0", 4));
-  freePlatformString(counted);
-  EXPECT_EQ(allocPlatformStringN(u"a", -1), nullptr);
-}
-
 TEST(PlatformStringTest, WideStringsBecomeUtf16) {
   static const struct {
     const wchar_t* text;
