@@ -6,7 +6,8 @@
 // Invariants:
 // - getEncoding is the mark's encoding, else the one given ('Lat1' for 0);
 // - the units handed out are the reference decoding of the bytes after the
-//   mark, as UTF-16, whatever the mix of calls and the stream's chunking;
+//   mark, as UTF-16, whatever the mix of calls and the stream's chunking
+//   (a stream that fails part way reads as the bytes it handed out);
 // - readLine empties the line first, stops after CR LF, CR or LF and sets
 //   getLineFormat to it (a last line without line end keeps the format);
 // - after the end, readChar and readLine return false and isEndOfStream is
@@ -133,6 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t maxChunk = static_cast<int32_t>(reader.below(8));  // 0: no limit
   std::string bytes = reader.rest();
   fuzz::Generator generator(fuzz::hashBytes(data, size));
+  // Sometimes the stream fails part way: what it handed out is the text.
+  int64_t failAfter = -1;
+  const std::string stored = bytes;  // what the stream holds
+  if (generator.below(4) == 0) {
+    failAfter = generator.below(static_cast<uint32_t>(bytes.size()) + 1);
+    bytes.resize(static_cast<size_t>(failAfter));
+  }
 
   // The expected reading.
   TextEncoding encoding = given == kEncodingUnknown ? kEncodingLatin1 : given;
@@ -152,8 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                          : fuzz::referenceBytes(text);
   std::u16string units = fuzz::toUtf16Units(decoded.codePoints);
 
-  testing_support::MemoryStream* stream = testing_support::MemoryStream::create(bytes);
+  testing_support::MemoryStream* stream = testing_support::MemoryStream::create(stored);
   stream->setMaxChunk(maxChunk);
+  stream->setFailAfter(failAfter);
   ITextStreamer* streamer = CreateTextStreamer(stream, given, kLineFormatNone, 0);
   FUZZ_CHECK(streamer);
   String line;

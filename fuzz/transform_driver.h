@@ -73,10 +73,13 @@ inline TransformRun transformDirect(IDataTransformer* transformer, const std::st
 // A reading transform stream over `input`, read in generator-chosen sizes
 // until a read returns 0. Every read stays within its size, and a read
 // that returns fewer bytes than asked is followed only by reads of 0.
+// With `failAfter` >= 0 the source fails (-1) once it has handed out that
+// many bytes, which the stream takes as the end of its input.
 inline std::string readThrough(IDataTransformer* transformer, const std::string& input, Generator& generator,
-                               size_t outputLimit) {
+                               size_t outputLimit, int64_t failAfter = -1) {
   testing_support::MemoryStream* source = testing_support::MemoryStream::create(input);
   source->setMaxChunk(static_cast<int32_t>(generator.below(2) ? chunkLength(generator) : 0));
+  source->setFailAfter(failAfter);
   IStream* stream = CreateTransformStream(source, transformer, kTransformStreamRead);
   FUZZ_CHECK(stream);
   FUZZ_CHECK(stream->write("x", 1) == -1);

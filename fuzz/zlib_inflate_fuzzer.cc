@@ -106,6 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(agrees(fuzz::readThrough(inflater, input, generator, kOutputLimit)));
     inflater->release();
 
+    // A source that fails part way reads as the input it handed out.
+    size_t cut = generator.below(static_cast<uint32_t>(input.size()) + 1);
+    Reference partial = referenceInflate(input.substr(0, cut), windowBits);
+    inflater = createZlib(kTransformDecode, windowBits, 0);
+    std::string read = fuzz::readThrough(inflater, input, generator, kOutputLimit, static_cast<int64_t>(cut));
+    inflater->release();
+    if (bits == 15 && !partial.truncated) {
+      FUZZ_CHECK(read == partial.output);
+    } else {
+      FUZZ_CHECK(read.compare(0, partial.output.size(), partial.output) == 0 ||
+                 partial.output.compare(0, read.size(), read) == 0);
+    }
+
     inflater = createZlib(kTransformDecode, windowBits, 0);
     bool shortWrite = false;
     tresult flushed = kResultOk;
