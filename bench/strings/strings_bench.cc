@@ -294,8 +294,8 @@ void registerReplace(const std::string& name, const std::vector<std::u16string>&
 }
 
 // toCString and appendCString with UTF-8 against ICU's direct UTF-8
-// functions into room reserved beforehand (one pass; appendCString makes
-// the two passes its contract asks for: count, then convert).
+// functions into room reserved beforehand (one pass each; appendCString also
+// sizes the string's block, once before and once after converting).
 void registerUtf8(const std::string& name, const std::vector<std::u16string>& texts) {
   struct Texts {
     std::vector<std::u16string> utf16;

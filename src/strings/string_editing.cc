@@ -48,18 +48,22 @@ tresult UnicodeString::appendCString(TextEncoding encoding, const char* text, in
     chars_[current + length] = 0;
     return kResultOk;
   }
-  // Two passes: count the units, then convert into the room reserved.
+  // No code page gives more units than bytes (a UTF-8 sequence of n bytes is
+  // at most n units, a malformed byte one U+FFFD), so one conversion into
+  // room for `length` units replaces the count-then-convert pair; the block
+  // then takes the size the count would have given it.
   uint32_t codePage = codePageOf(encoding);
-  int32_t units = platform::multiByteToWide(codePage, text, length, nullptr, 0);
-  if (units < 1) return kUnexpected;
-  if (static_cast<int64_t>(current) + units > INT32_MAX) return kOutOfMemory;
-  if (!resizeBuffer(current + units, false)) return kOutOfMemory;
-  if (platform::multiByteToWide(codePage, text, length, chars_ + current, units + 1) <= 0) {
-    // The reserved units hold nothing defined: the text stays as it was.
+  if (static_cast<int64_t>(current) + length > INT32_MAX) return kOutOfMemory;
+  if (!resizeBuffer(current + length, false)) return kOutOfMemory;
+  int32_t units = platform::multiByteToWide(codePage, text, length, chars_ + current, length + 1);
+  if (units < 1) {
+    // Nothing defined was written: the text stays as it was.
     chars_[current] = 0;
-    return kResultFalse;
+    resizeBuffer(current, false);
+    return kUnexpected;
   }
   chars_[current + units] = 0;
+  resizeBuffer(current + units, false);  // only shrinks, so it cannot fail the text
   return kResultOk;
 }
 
