@@ -160,8 +160,7 @@ struct IString : IUnknown {
   // sign-extended (0x80-0xFF become U+FF80-U+FFFF); the others convert
   // (malformed bytes become U+FFFD). kResultOk (also for null or empty text
   // or length 0); kInvalidArgument for another encoding; kUnexpected when the
-  // text converts to nothing; kOutOfMemory; kResultFalse when the conversion
-  // failed after the room was reserved (the text is then unchanged).
+  // conversion yields nothing (the text is then unchanged); kOutOfMemory.
   virtual tresult appendCString(TextEncoding encoding, const char* text, int32_t length) = 0;
   // appendCString(encoding, text + 1, text[0]); kResultOk for null text or
   // a length byte of 0.
