@@ -159,6 +159,7 @@ TEST(CStringValueTest, AppendStringInAnEncoding) {
     const char* expected;
   } cases[] = {
       {kEncodingUtf8, "x:caf\xC3\xA9"},
+      {kEncodingSystem, "x:caf\xC3\xA9"},  // the system's code page is UTF-8 here: room for 3 bytes a unit
       {kEncodingLatin1, "x:caf\xE9"},
       {kEncodingAscii, "x:caf?"},
       {kEncodingUtf16LE, "x:"},  // refused by toCString: nothing appended
