@@ -64,9 +64,11 @@ bool readTextOperand(std::string_view operand, std::string& out);
 // be read, is not valid UTF-8, or memory runs out.
 bool loadText(const Command& command, std::string_view operand, String& text, int& status);
 
-// Strict UTF-8 to UTF-16 and back. utf8ToUtf16 fails on malformed input.
+// Strict UTF-8 to UTF-16; fails on malformed input.
 bool utf8ToUtf16(std::string_view in, std::u16string& out);
-std::string utf16ToUtf8(const char16_t* in, size_t length);
+// The text as UTF-8, through the string's own conversion (at most three
+// bytes per UTF-16 unit). False when it fails.
+bool toUtf8(const String& text, std::string& out);
 
 // Writes to standard output; false when the write failed.
 bool writeOut(std::string_view bytes);

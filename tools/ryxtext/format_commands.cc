@@ -46,14 +46,6 @@ IStringFormatter* formatterOf(const String& value) {
   return static_cast<IStringFormatter*>(formatter);
 }
 
-// The text as UTF-8 (at most three bytes per UTF-16 unit).
-bool toUtf8(const String& text, std::string& out) {
-  out.assign(static_cast<size_t>(text.length()) * 3 + 1, '\0');
-  if (text->toCString(kEncodingUtf8, out.data(), static_cast<int32_t>(out.size())) != kResultOk) return false;
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return true;
-}
-
 // The operands, without one leading "--" (which lets a TEMPLATE begin
 // with "-").
 std::vector<std::string_view> operandsOf(const std::vector<std::string_view>& args) {

@@ -32,17 +32,6 @@ bool readsStdinTwice(const std::vector<std::string_view>& operands) {
   return count > 1;
 }
 
-// The text as UTF-8, through the string's own conversion (UTF-8 needs at
-// most three bytes per UTF-16 unit).
-bool toUtf8(const String& text, std::string& out) {
-  int32_t length = text.length();
-  std::string buffer(static_cast<size_t>(length) * 3 + 1, '\0');
-  if (text->toCString(kEncodingUtf8, buffer.data(), static_cast<int32_t>(buffer.size())) != kResultOk) return false;
-  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  out = std::move(buffer);
-  return true;
-}
-
 bool printLine(const String& text) {
   std::string utf8;
   if (!toUtf8(text, utf8)) return false;
