@@ -77,20 +77,26 @@ ParsedArgs parseArgs(const std::vector<std::string_view>& args, const std::vecto
   return parsed;
 }
 
+InputFile::~InputFile() {
+  if (file_ && file_ != stdin) std::fclose(file_);
+}
+
+bool InputFile::open(std::string_view path, const std::string& prefix) {
+  name_ = path.empty() ? "-" : std::string(path);
+  file_ = name_ == "-" ? stdin : std::fopen(name_.c_str(), "rb");
+  if (!file_) fail(prefix + name_ + ": " + std::strerror(errno));
+  return file_ != nullptr;
+}
+
 bool readWhole(std::string_view path, std::string& out) {
   out.clear();
-  bool useStdin = path == "-";
-  std::FILE* file = useStdin ? stdin : std::fopen(std::string(path).c_str(), "rb");
-  if (!file) {
-    fail(std::string(path) + ": " + std::strerror(errno));
-    return false;
-  }
+  InputFile input;
+  if (!input.open(path)) return false;
   char block[65536];
   size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) out.append(block, got);
-  bool ok = !std::ferror(file);
-  if (!ok) fail(std::string(useStdin ? "standard input" : path) + ": read error");
-  if (!useStdin) std::fclose(file);
+  while ((got = std::fread(block, 1, sizeof block, input.file())) > 0) out.append(block, got);
+  bool ok = !std::ferror(input.file());
+  if (!ok) fail(input.label() + ": read error");
   return ok;
 }
 

@@ -51,6 +51,26 @@ struct ParsedArgs {
 ParsedArgs parseArgs(const std::vector<std::string_view>& args, const std::vector<std::string_view>& flags,
                      const std::vector<std::string_view>& valued);
 
+// A FILE operand: "-" or an empty path is standard input. Closes what it
+// opened. Thread safety: one thread.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+  // False with "<prefix><path>: <reason>" on standard error when the file
+  // cannot be opened.
+  bool open(std::string_view path, const std::string& prefix = {});
+  std::FILE* file() const { return file_; }
+  // For messages: the path, or "standard input".
+  std::string label() const { return name_ == "-" ? "standard input" : name_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string name_;
+};
+
 // Reads a whole file ("-": standard input) into `out`. False with a message
 // on standard error when it cannot be read.
 bool readWhole(std::string_view path, std::string& out);

@@ -9,7 +9,6 @@
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "command.h"
@@ -295,10 +294,9 @@ int runTranscode(const std::vector<std::string_view>& args) {
     return usageError(command, "--line-ends takes keep, crlf, lf or cr");
   }
 
-  std::string_view path = parsed.operands.empty() ? std::string_view("-") : parsed.operands[0];
-  std::FILE* file = path == "-" ? stdin : std::fopen(std::string(path).c_str(), "rb");
-  if (!file) return fail(std::string(path) + ": " + std::strerror(errno));
-  FileStream* in = FileStream::create(file);
+  InputFile input;
+  if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
+  FileStream* in = FileStream::create(input.file());
   FileStream* out = FileStream::create(stdout);
   ITextStreamer* reader = in ? CreateTextStreamer(in, from->encoding, kLineFormatNone, 0) : nullptr;
   int status = kExitOk;
@@ -332,7 +330,7 @@ int runTranscode(const std::vector<std::string_view>& args) {
     filter.finish();
     bool written = output.finish();
     if (in->failed()) {
-      status = fail(std::string(path == "-" ? "standard input" : path) + ": read error");
+      status = fail(input.label() + ": read error");
     } else if (!ok) {
       status = fail("transcode: the text could not be converted");
     } else if (!written || out->failed() || std::fflush(stdout) != 0) {
@@ -342,7 +340,6 @@ int runTranscode(const std::vector<std::string_view>& args) {
   if (reader) reader->release();
   if (in) in->release();
   if (out) out->release();
-  if (file != stdin) std::fclose(file);
   return status;
 }
 

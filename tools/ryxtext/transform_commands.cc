@@ -4,9 +4,7 @@
 // so that no input is ever held whole in memory.
 #include <ryxtext/transform.h>
 
-#include <cerrno>
 #include <cinttypes>
-#include <cstring>
 #include <memory>
 
 #include "command.h"
@@ -16,29 +14,6 @@ namespace tool {
 namespace {
 
 constexpr size_t kBlockSize = 65536;
-
-// A FILE operand: "-" or none is standard input. Closes what it opened.
-// Thread safety: one thread.
-class Input {
- public:
-  ~Input() {
-    if (file_ && file_ != stdin) std::fclose(file_);
-  }
-  // False with a message on standard error when the file cannot be opened.
-  bool open(const Command& command, std::string_view path) {
-    name_ = path.empty() ? "-" : std::string(path);
-    file_ = name_ == "-" ? stdin : std::fopen(name_.c_str(), "rb");
-    if (!file_) fail(std::string(command.name) + ": " + name_ + ": " + std::strerror(errno));
-    return file_ != nullptr;
-  }
-  std::FILE* file() const { return file_; }
-  // For messages: the path, or "standard input".
-  std::string label() const { return name_ == "-" ? "standard input" : name_; }
-
- private:
-  std::FILE* file_ = nullptr;
-  std::string name_;
-};
 
 template <class T>
 struct Releaser {
@@ -57,7 +32,7 @@ struct FilterTexts {
 
 // Passes the input through `transformer` to standard output. A trailing
 // newline follows non-empty output when `newline` is set (text output).
-int runFilter(const Command& command, Held<IDataTransformer> transformer, Input& input, const FilterTexts& texts,
+int runFilter(const Command& command, Held<IDataTransformer> transformer, InputFile& input, const FilterTexts& texts,
               bool newline) {
   std::string prefix = std::string(command.name) + ": ";
   if (!transformer) return fail(prefix + "out of memory");
@@ -96,8 +71,9 @@ int runBaseN(const Command& command, const UID& classId, const char* variant,
   ParsedArgs parsed = parseArgs(args, {"-d", "--decode"}, {});
   if (!parsed.error.empty()) return usageError(command, parsed.error);
   if (parsed.operands.size() > 1) return usageError(command, "expected at most one FILE");
-  Input input;
-  if (!input.open(command, parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
+  InputFile input;
+  if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0], std::string(command.name) + ": "))
+    return kExitFailure;
   bool decode = parsed.has("-d") || parsed.has("--decode");
   std::string invalid = std::string("input is not valid ") + variant + " text";
   FilterTexts texts{invalid.c_str(), invalid.c_str()};
@@ -188,8 +164,9 @@ int runDeflate(const std::vector<std::string_view>& args) {
   std::string_view levelText = parsed.value("--level", "9");
   if (levelText.size() != 1 || levelText[0] < '0' || levelText[0] > '9')
     return usageError(kDeflateCommand, "--level takes 0 to 9");
-  Input input;
-  if (!input.open(kDeflateCommand, parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
+  InputFile input;
+  if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0], std::string(kDeflateCommand.name) + ": "))
+    return kExitFailure;
   FilterTexts texts{"the compressor stopped taking input", "the compressor could not finish its stream"};
   return runFilter(kDeflateCommand, makeZlib(kTransformEncode, format->deflateBits, levelText[0] - '0'), input, texts,
                    false);
@@ -201,8 +178,9 @@ int runInflate(const std::vector<std::string_view>& args) {
   if (parsed.operands.size() > 1) return usageError(kInflateCommand, "expected at most one FILE");
   const ZlibFormat* format = findFormat(parsed.value("--format", "auto"));
   if (!format) return usageError(kInflateCommand, "--format takes zlib, gzip, raw or auto");
-  Input input;
-  if (!input.open(kInflateCommand, parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
+  InputFile input;
+  if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0], std::string(kInflateCommand.name) + ": "))
+    return kExitFailure;
   std::string rejected =
       std::string("input is not valid ") + format->label + " data (corrupt, or followed by further bytes)";
   std::string unfinished = std::string("input ends before the end of the ") + format->label + " stream";
@@ -220,8 +198,8 @@ int runCrc32(const std::vector<std::string_view>& args) {
   int status = kExitOk;
   static uint8_t block[kBlockSize];
   for (std::string_view path : paths) {
-    Input input;
-    if (!input.open(kCrc32Command, path)) {
+    InputFile input;
+    if (!input.open(path, std::string(kCrc32Command.name) + ": ")) {
       status = kExitFailure;
       continue;
     }
