@@ -78,8 +78,7 @@ tresult UnicodeString::append(const char16_t* chars, int32_t count) {
   if (count == 0) return kResultOk;  // an empty string stays empty
   // The units actually appended: up to count, fewer when the source ends
   // first. The block is sized for these, not for count.
-  int32_t available = 0;
-  while ((count < 0 || available < count) && chars[available]) ++available;
+  int32_t available = unitLength(chars, count);
   if (empty) return assign(chars, available);
   int32_t length = getLength();
   if (static_cast<int64_t>(length) + available > INT32_MAX) return kOutOfMemory;

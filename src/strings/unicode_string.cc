@@ -9,6 +9,12 @@ int32_t unitLength(const char16_t* chars) {
   return n;
 }
 
+int32_t unitLength(const char16_t* chars, int32_t count) {
+  int32_t n = 0;
+  while ((count < 0 || n < count) && chars[n]) ++n;
+  return n;
+}
+
 UnicodeString* internalString(IString* string) {
   if (!string) return nullptr;
   void* internal = nullptr;
@@ -75,9 +81,7 @@ tresult UnicodeString::assign(const char16_t* chars, int32_t count) {
   // Only the units that exist are sized and copied: the text is the same as
   // copying up to the source's NUL, and a count far beyond it (or a source
   // inside our own block) never resizes the block under the source.
-  int32_t available = 0;
-  while ((count < 0 || available < count) && chars[available]) ++available;
-  count = available;
+  count = unitLength(chars, count);
   if (!chars_ || count > getLength()) {
     if (!resizeBuffer(count, false)) return kOutOfMemory;
     if (!chars_) return kResultOk;  // count 0 and no block: empty, nothing to store

@@ -122,6 +122,9 @@ UnicodeString* internalString(IString* string);
 
 // Length of a NUL-terminated run of units; 0 for null.
 int32_t unitLength(const char16_t* chars);
+// Units before the NUL of `chars` (not null), but at most `count` when it is
+// not negative: what a copy of count units that stops at a NUL takes.
+int32_t unitLength(const char16_t* chars, int32_t count);
 
 // A byte stored as a unit the way the ASCII and constant-string paths store
 // it: widened as a signed value, so 0x80-0xFF become U+FF80-U+FFFF.
