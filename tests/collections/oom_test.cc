@@ -16,12 +16,7 @@ namespace {
 
 using testing_support::forEachAllocationFailure;
 
-// Called in an attempt after its checks, before it restores the state for
-// the next run, so that a run whose operation never reached the refused
-// call does not have the restoring call refused instead.
-void admitTheRest() {
-  if (!heap::faults::failed()) heap::faults::failAt(0);
-}
+using testing_support::admitTheRest;
 
 String str(const char16_t* text) {
   String value;

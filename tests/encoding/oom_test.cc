@@ -12,6 +12,7 @@
 #include "encoding/text_encoding.h"
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
+#include "support/string_values.h"
 
 namespace ryx {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using testing_support::forEachAllocationFailure;
 using testing_support::MemoryStream;
 
-std::u16string textOf(const String& value) { return value.text() ? std::u16string(value.text()) : std::u16string(); }
+using testing_support::textOf;
 
 // The UTF-16 bytes of `text` in either byte order.
 std::string utf16Bytes(const std::u16string& text, bool bigEndian) {

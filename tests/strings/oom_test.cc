@@ -15,23 +15,15 @@
 #include "strings/mutable_cstring.h"
 #include "strings/unicode_string.h"
 #include "support/heap_faults.h"
+#include "support/string_values.h"
 
 namespace ryx {
 namespace {
 
 using testing_support::forEachAllocationFailure;
 
-// Called in an attempt after its checks, before it restores the state for
-// the next run: a run whose operation never reached the refused call must
-// not have the restoring call refused instead.
-void admitTheRest() {
-  if (!heap::faults::failed()) heap::faults::failAt(0);
-}
-
-std::u16string textOf(IString* string) {
-  const char16_t* chars = *string->getTextPointer();
-  return chars ? std::u16string(chars) : std::u16string();
-}
+using testing_support::admitTheRest;
+using testing_support::textOf;
 
 // Strings made outside the loops (with the heap admitting everything) and
 // released by the fixture.

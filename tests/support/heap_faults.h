@@ -11,6 +11,13 @@
 
 namespace testing_support {
 
+// Called in an attempt after its checks, before it restores the state for
+// the next run: a run whose operation never reached the refused call must
+// not have the restoring call refused instead.
+inline void admitTheRest() {
+  if (!ryx::heap::faults::failed()) ryx::heap::faults::failAt(0);
+}
+
 // `attempt()` runs the operation and releases everything it made; it can
 // ask ryx::heap::faults::failed() whether an allocation was refused, to
 // check the failure result. Returns the number of allocations a full run
