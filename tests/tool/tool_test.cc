@@ -66,3 +66,68 @@ TEST(ToolTest, StringInfoReadsStandardInputAndRejectsBadUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every message has the shape "ryxtext: COMMAND: message"; usage errors add
+// the usage line and where to find more.
+TEST(ToolTest, OneMessageShapeEverywhere) {
+  static const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{}, 2, "usage: ryxtext COMMAND [ARGS...]\nTry 'ryxtext --help' for more information.\n"},
+      {{"--help", "x"}, 2, "ryxtext: --help takes no operands (got 'x')\n"},
+      {{"--version", "x"}, 2, "ryxtext: --version takes no operands (got 'x')\n"},
+      {{"--bogus"}, 2, "ryxtext: unknown option '--bogus'\n"},
+      {{"str"}, 2, "ryxtext: str: expected a subcommand\nusage: ryxtext str SUBCOMMAND"},
+      {{"base64", "-x"}, 2, "Try 'ryxtext base64 --help' for more information.\n"},
+      {{"base64", "/"}, 1, "ryxtext: base64: /: Is a directory\n"},
+      {{"crc32", "/"}, 1, "ryxtext: crc32: /: Is a directory\n"},
+      {{"crc32", "/nonexistent"}, 1, "ryxtext: crc32: /nonexistent: No such file or directory\n"},
+      {{"transcode", "--from", "utf8", "--to", "utf8", "/nonexistent"}, 1, "ryxtext: transcode: /nonexistent: No such"},
+      {{"string-info", "-", "-"}, 2, "ryxtext: string-info: expected one TEXT\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    expectRefusal(runTool(c.args), c.status, c.message);
+  }
+}
+
+// "--" ends the options, --help included; before it, --help wins.
+TEST(ToolTest, DoubleDashShieldsOperandsFromHelp) {
+  ToolResult hashed = runTool({"hash", "--", "--help"});
+  EXPECT_EQ(hashed.status, 0) << hashed.err;
+  EXPECT_EQ(hashed.out, runTool({"hash", "-"}, "--help").out);
+  EXPECT_EQ(hashed.out.find("usage"), std::string::npos);
+  ToolResult info = runTool({"string-info", "--", "--help"});
+  EXPECT_EQ(info.out, "length: 6\nempty: no\n");
+  ToolResult formatted = runTool({"format", "--", "%(1)", "--help"});
+  EXPECT_EQ(formatted.out, "--help\n");
+  ToolResult help = runTool({"hash", "--help", "--"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: ryxtext hash TEXT\n", 0), 0u);
+}
+
+// Help fits a terminal: every line under 80 columns, for every command.
+TEST(ToolTest, HelpLinesFitEightyColumns) {
+  ToolResult help = runTool({"--help"});
+  std::vector<std::string> texts = {help.out};
+  for (size_t at = help.out.find("\n  "); at != std::string::npos; at = help.out.find("\n  ", at + 1)) {
+    std::string name = help.out.substr(at + 3, help.out.find(' ', at + 3) - at - 3);
+    if (name.empty() || name[0] == ' ') continue;
+    ToolResult commandHelp = runTool({name, "--help"});
+    EXPECT_EQ(commandHelp.status, 0) << name;
+    EXPECT_EQ(commandHelp.out.rfind("usage: ryxtext " + name, 0), 0u) << name;
+    texts.push_back(commandHelp.out);
+  }
+  EXPECT_GT(texts.size(), 10u);
+  for (const std::string& text : texts) {
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+      EXPECT_LT(end - start, 80u) << text.substr(start, end - start);
+  }
+}
+
+}  // namespace

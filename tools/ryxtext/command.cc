@@ -1,194 +1,35 @@
 #include "command.h"
 
-#include <ryxtext/strings.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
+#include <cstdio>
 
 namespace tool {
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "ryxtext: %s\n", message.c_str());
-  return kExitFailure;
-}
-
-int usageError(const Command& command, const std::string& message) {
-  std::fprintf(stderr, "ryxtext %s: %s\nusage: ryxtext %s %s\n", command.name, message.c_str(), command.name,
-               command.usage);
-  return kExitUsage;
-}
-
-bool ParsedArgs::has(std::string_view name) const {
-  for (const auto& option : options)
-    if (option.first == name) return true;
-  return false;
-}
-
-std::string_view ParsedArgs::value(std::string_view name, std::string_view fallback) const {
-  std::string_view found = fallback;
-  for (const auto& option : options)
-    if (option.first == name) found = option.second;  // the last one wins
-  return found;
-}
-
-ParsedArgs parseArgs(const std::vector<std::string_view>& args, const std::vector<std::string_view>& flags,
-                     const std::vector<std::string_view>& valued) {
-  ParsedArgs parsed;
-  auto listed = [](const std::vector<std::string_view>& list, std::string_view name) {
-    for (std::string_view entry : list)
-      if (entry == name) return true;
-    return false;
-  };
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      parsed.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string_view name = arg, value;
-    bool inlineValue = false;
-    if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      inlineValue = true;
-    }
-    if (listed(flags, name) && !inlineValue) {
-      parsed.options.emplace_back(name, std::string_view());
-    } else if (listed(valued, name)) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) {
-          parsed.error = "option " + std::string(name) + " needs a value";
-          return parsed;
-        }
-        value = args[++i];
-      }
-      parsed.options.emplace_back(name, value);
-    } else {
-      parsed.error = "unknown option " + std::string(arg);
-      return parsed;
-    }
-  }
-  return parsed;
-}
-
-InputFile::~InputFile() {
-  if (file_ && file_ != stdin) std::fclose(file_);
-}
-
-bool InputFile::open(std::string_view path, const std::string& prefix) {
-  name_ = path.empty() ? "-" : std::string(path);
-  file_ = name_ == "-" ? stdin : std::fopen(name_.c_str(), "rb");
-  if (!file_) fail(prefix + name_ + ": " + std::strerror(errno));
-  return file_ != nullptr;
-}
-
-bool readWhole(std::string_view path, std::string& out) {
-  out.clear();
-  InputFile input;
-  if (!input.open(path)) return false;
-  char block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, input.file())) > 0) out.append(block, got);
-  bool ok = !std::ferror(input.file());
-  if (!ok) fail(input.label() + ": read error");
-  return ok;
-}
-
-bool readTextOperand(std::string_view operand, std::string& out) {
-  if (operand != "-") {
-    out.assign(operand);
-    return true;
-  }
-  if (!readWhole(operand, out)) return false;
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  if (!out.empty() && out.back() == '\r') out.pop_back();
-  return true;
-}
-
 namespace {
 
-// Strict UTF-8: false on malformed input. Appends the UTF-16 units to *out
-// when out is not null.
-bool decodeUtf8(std::string_view in, std::u16string* out) {
-  size_t i = 0;
-  while (i < in.size()) {
-    unsigned char lead = static_cast<unsigned char>(in[i]);
-    uint32_t cp;
-    size_t n;
-    if (lead < 0x80) {
-      cp = lead, n = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      cp = lead & 0x1F, n = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      cp = lead & 0x0F, n = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      cp = lead & 0x07, n = 4;
-    } else {
-      return false;
-    }
-    if (i + n > in.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char c = static_cast<unsigned char>(in[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static const uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (!out) {
-      // validating only
-    } else if (cp >= 0x10000) {
-      out->push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
-      out->push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-    } else {
-      out->push_back(static_cast<char16_t>(cp));
-    }
-    i += n;
-  }
-  return true;
+const Command* current = nullptr;
+
+void print(std::string_view message) {
+  std::fprintf(stderr, "ryxtext: %s: %.*s\n", current ? current->name : "?", static_cast<int>(message.size()),
+               message.data());
 }
 
 }  // namespace
 
-bool utf8ToUtf16(std::string_view in, std::u16string& out) {
-  out.clear();
-  return decodeUtf8(in, &out);
+void setCurrentCommand(const Command* command) { current = command; }
+
+int fail(std::string_view message) {
+  print(message);
+  return kExitFailure;
 }
 
-bool loadText(const Command& command, std::string_view operand, String& text, int& status) {
-  std::string utf8;
-  if (!readTextOperand(operand, utf8)) {
-    status = kExitFailure;
-    return false;
-  }
-  if (!decodeUtf8(utf8, nullptr)) {
-    status = fail(std::string(command.name) + ": TEXT is not valid UTF-8");
-    return false;
-  }
-  // Validated here; converted by the library's own UTF-8 path.
-  if (utf8.size() > INT32_MAX) {
-    status = fail(std::string(command.name) + ": TEXT is too long");
-    return false;
-  }
-  text.clear();
-  if (text.appendCString(kEncodingUtf8, utf8.data(), static_cast<int32_t>(utf8.size())) != kResultOk) {
-    status = fail(std::string(command.name) + ": out of memory");
-    return false;
-  }
-  return true;
-}
+void warn(std::string_view message) { print(message); }
 
-bool toUtf8(const String& text, std::string& out) {
-  std::string buffer(static_cast<size_t>(text.length()) * 3 + 1, '\0');
-  if (text->toCString(kEncodingUtf8, buffer.data(), static_cast<int32_t>(buffer.size())) != kResultOk) return false;
-  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  out = std::move(buffer);
-  return true;
+int usageError(std::string_view message) {
+  print(message);
+  if (current) {
+    std::fprintf(stderr, "usage: ryxtext %s %s\nTry 'ryxtext %s --help' for more information.\n", current->name,
+                 current->usage, current->name);
+  }
+  return kExitUsage;
 }
 
 bool writeOut(std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size(); }

@@ -1,7 +1,10 @@
 // ryxtext: the command-line face of the library.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "arguments.h"
 #include "command.h"
 
 #ifndef RYXTEXT_VERSION
@@ -10,52 +13,79 @@
 
 namespace {
 
-void printHelp(std::FILE* out) {
-  std::fprintf(out,
-               "usage: ryxtext COMMAND [ARGS...]\n"
-               "       ryxtext --help | --version\n"
-               "\n"
-               "TEXT arguments are UTF-8; \"-\" reads them from standard input. Commands that\n"
-               "read a FILE read standard input when it is \"-\" or missing.\n"
-               "\n"
-               "Commands:\n");
+constexpr const char kTry[] = "Try 'ryxtext --help' for more information.\n";
+
+void printHelp() {
+  std::printf(
+      "usage: ryxtext COMMAND [ARGS...]\n"
+      "       ryxtext COMMAND --help\n"
+      "       ryxtext --help | --version\n"
+      "\n"
+      "TEXT arguments are UTF-8; \"-\" reads them from standard input. Commands that\n"
+      "read a FILE read standard input when it is \"-\" or missing. \"--\" ends the\n"
+      "options: every argument after it is an operand.\n"
+      "\n"
+      "Commands:\n");
+  for (const tool::Command* command : tool::commands()) std::printf("  %-12s %s\n", command->name, command->summary);
+  std::printf(
+      "\n"
+      "Exit status: 0 on success, 1 when the input cannot be processed, 2 on a usage\n"
+      "error.\n");
+}
+
+void printCommandHelp(const tool::Command& command) {
+  std::printf("usage: ryxtext %s %s\n%s\n", command.name, command.usage, command.summary);
+  if (*command.details) std::printf("\n%s", command.details);
+}
+
+const tool::Command* findCommand(std::string_view name) {
   for (const tool::Command* command : tool::commands())
-    std::fprintf(out, "  %-12s %s\n      %s %s\n", command->name, command->summary, command->name, command->usage);
-  std::fprintf(out,
-               "\n"
-               "Exit status: 0 on success, 1 when the input cannot be processed, 2 on a usage\n"
-               "error.\n");
+    if (name == command->name) return command;
+  return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    printHelp(stderr);
+    std::fprintf(stderr, "usage: ryxtext COMMAND [ARGS...]\n%s", kTry);
     return tool::kExitUsage;
   }
-  const char* name = argv[1];
-  if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
-    printHelp(stdout);
-    return tool::kExitOk;
-  }
-  if (std::strcmp(name, "--version") == 0) {
-    std::printf("ryxtext %s\n", RYXTEXT_VERSION);
-    return tool::kExitOk;
-  }
-  for (const tool::Command* command : tool::commands()) {
-    if (std::strcmp(command->name, name) != 0) continue;
-    std::vector<std::string_view> args(argv + 2, argv + argc);
-    for (std::string_view arg : args) {
-      if (arg == "--help") {
-        std::printf("usage: ryxtext %s %s\n%s\n", command->name, command->usage, command->summary);
-        return tool::kExitOk;
-      }
+  std::string_view name = argv[1];
+  if (name == "--help" || name == "-h" || name == "--version") {
+    if (argc > 2) {
+      std::fprintf(stderr, "ryxtext: %s takes no operands (got '%s')\n%s", argv[1], argv[2], kTry);
+      return tool::kExitUsage;
     }
-    int status = command->run(args);
-    if (std::fflush(stdout) != 0 && status == tool::kExitOk) status = tool::fail("cannot write standard output");
-    return status;
+    if (name == "--version") {
+      std::printf("ryxtext %s\n", RYXTEXT_VERSION);
+    } else {
+      printHelp();
+    }
+    return tool::kExitOk;
   }
-  std::fprintf(stderr, "ryxtext: unknown command '%s'\nTry 'ryxtext --help'.\n", name);
-  return tool::kExitUsage;
+  if (name == "help") {  // "ryxtext help [COMMAND]"
+    const tool::Command* command = argc == 3 ? findCommand(argv[2]) : nullptr;
+    if (argc > 3 || (argc == 3 && !command)) {
+      std::fprintf(stderr, "usage: ryxtext help [COMMAND]\n%s", kTry);
+      return tool::kExitUsage;
+    }
+    command ? printCommandHelp(*command) : printHelp();
+    return tool::kExitOk;
+  }
+  const tool::Command* command = findCommand(name);
+  if (!command) {
+    std::fprintf(stderr, "ryxtext: %s '%s'\n%s", name.starts_with("-") ? "unknown option" : "unknown command", argv[1],
+                 kTry);
+    return tool::kExitUsage;
+  }
+  tool::setCurrentCommand(command);
+  std::vector<std::string_view> args(argv + 2, argv + argc);
+  if (tool::asksForHelp(args)) {
+    printCommandHelp(*command);
+    return tool::kExitOk;
+  }
+  int status = command->run(args);
+  if (std::fflush(stdout) != 0 && status == tool::kExitOk) status = tool::fail("cannot write standard output");
+  return status;
 }

@@ -11,20 +11,12 @@
 
 #include <cstring>
 
+#include "arguments.h"
 #include "command.h"
 #include "file_stream.h"
+#include "input_file.h"
 
 namespace tool {
-namespace {
-
-int runTranscode(const std::vector<std::string_view>& args);
-
-}  // namespace
-
-extern const Command kTranscodeCommand = {
-    "transcode", "--from ENC --to ENC [--line-ends keep|crlf|lf|cr] [--no-bom] [FILE]",
-    "convert text between encodings (ascii latin1 ansi cp437 macroman sjis utf8 utf16le utf16be)", runTranscode};
-
 namespace {
 
 struct EncodingName {
@@ -271,15 +263,14 @@ class CodePageInput {
 };
 
 int runTranscode(const std::vector<std::string_view>& args) {
-  const Command& command = kTranscodeCommand;
   ParsedArgs parsed = parseArgs(args, {"--no-bom"}, {"--from", "--to", "--line-ends"});
-  if (!parsed.error.empty()) return usageError(command, parsed.error);
-  if (parsed.operands.size() > 1) return usageError(command, "expected at most one FILE");
-  if (!parsed.has("--from") || !parsed.has("--to")) return usageError(command, "--from and --to are required");
+  if (!parsed.error.empty()) return usageError(parsed.error);
+  if (parsed.operands.size() > 1) return usageError("expected at most one FILE");
+  if (!parsed.has("--from") || !parsed.has("--to")) return usageError("--from and --to are required");
   const EncodingName* from = findEncoding(parsed.value("--from", ""));
-  if (!from) return usageError(command, "unknown encoding " + std::string(parsed.value("--from", "")));
+  if (!from) return usageError("unknown encoding " + std::string(parsed.value("--from", "")));
   const EncodingName* to = findEncoding(parsed.value("--to", ""));
-  if (!to) return usageError(command, "unknown encoding " + std::string(parsed.value("--to", "")));
+  if (!to) return usageError("unknown encoding " + std::string(parsed.value("--to", "")));
   std::string_view lineEnds = parsed.value("--line-ends", "keep");
   LineEnds mode;
   if (lineEnds == "keep") {
@@ -291,7 +282,7 @@ int runTranscode(const std::vector<std::string_view>& args) {
   } else if (lineEnds == "cr") {
     mode = LineEnds::kCr;
   } else {
-    return usageError(command, "--line-ends takes keep, crlf, lf or cr");
+    return usageError("--line-ends takes keep, crlf, lf or cr");
   }
 
   InputFile input;
@@ -332,9 +323,9 @@ int runTranscode(const std::vector<std::string_view>& args) {
     if (in->failed()) {
       status = fail(input.label() + ": read error");
     } else if (!ok) {
-      status = fail("transcode: the text could not be converted");
+      status = fail("the text could not be converted");
     } else if (!written || out->failed() || std::fflush(stdout) != 0) {
-      status = fail("transcode: standard output: write error");
+      status = fail("standard output: write error");
     }
   }
   if (reader) reader->release();
@@ -344,4 +335,15 @@ int runTranscode(const std::vector<std::string_view>& args) {
 }
 
 }  // namespace
+
+extern const Command kTranscodeCommand = {
+    "transcode", "--from ENC --to ENC [OPTION...] [FILE]",
+    "convert text between encodings",
+    "  --from ENC        the encoding of the input\n"
+    "  --to ENC          the encoding of the output\n"
+    "  --line-ends MODE  keep (the default), crlf, lf or cr\n"
+    "  --no-bom          no byte-order mark in Unicode output\n"
+    "Encodings: ascii latin1 ansi cp437 macroman sjis utf8 utf16le utf16be\n",
+    runTranscode};
+
 }  // namespace tool

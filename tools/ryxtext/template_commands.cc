@@ -1,6 +1,5 @@
-// The number and template commands: `format` fills a template with
-// arguments, `scan` reads arguments back out of a text, `hash` prints the
-// 8-bit hash of the constant tables.
+// The template commands: `format` fills a template with arguments, `scan`
+// reads arguments back out of a text.
 #include <ryxtext/strings.h>
 
 #include <cinttypes>
@@ -8,36 +7,13 @@
 #include <vector>
 
 #include "command.h"
+#include "text_operand.h"
 
 namespace tool {
 namespace {
 
 // Placeholders %(1) to %(kMaxArguments) can be scanned.
 constexpr int32_t kMaxArguments = 99;
-
-int runFormat(const std::vector<std::string_view>& args);
-int runScan(const std::vector<std::string_view>& args);
-int runHash(const std::vector<std::string_view>& args);
-
-}  // namespace
-
-extern const Command kFormatCommand = {
-    "format", "TEMPLATE [ARG...]",
-    "fill TEMPLATE (%(1), %int(2:3), %hex(1:4), %float(1:2), %string(1), %% for %) with the ARGs; an ARG that reads "
-    "as a number is passed as that number, any other as a string; every argument is an operand (\"-\" as TEMPLATE: "
-    "standard input)",
-    runFormat};
-
-extern const Command kScanCommand = {
-    "scan", "TEMPLATE TEXT",
-    "read TEXT with TEMPLATE and print the number of arguments filled, then one line per filled argument: its "
-    "number, its kind (int, float, string) and its value",
-    runScan};
-
-extern const Command kHashCommand = {"hash", "TEXT", "print HashCString of the UTF-8 bytes of TEXT (0 to 2147483647)",
-                                     runHash};
-
-namespace {
 
 // The formatter interface of a string value's object, or null.
 IStringFormatter* formatterOf(const String& value) {
@@ -56,56 +32,55 @@ std::vector<std::string_view> operandsOf(const std::vector<std::string_view>& ar
 
 int runFormat(const std::vector<std::string_view>& args) {
   std::vector<std::string_view> operands = operandsOf(args);
-  if (operands.empty()) return usageError(kFormatCommand, "expected a TEMPLATE");
+  if (operands.empty()) return usageError("expected a TEMPLATE");
   String format;
   int status = kExitOk;
-  if (!loadText(kFormatCommand, operands[0], format, status)) return status;
+  if (!loadText(operands[0], format, status)) return status;
   // Each argument's string stays alive in `texts` while the variants refer
   // to it without a reference.
   std::vector<String> texts(operands.size() - 1);
   std::vector<Variant> variants(operands.size() - 1);
   for (size_t i = 1; i < operands.size(); ++i) {
     std::u16string units;
-    if (!utf8ToUtf16(operands[i], units)) return fail("format: ARG " + std::to_string(i) + " is not valid UTF-8");
+    if (!utf8ToUtf16(operands[i], units)) return fail("ARG " + std::to_string(i) + " is not valid UTF-8");
     if (!units.empty() && texts[i - 1].assign(units.c_str(), static_cast<int32_t>(units.size())) != kResultOk)
-      return fail("format: out of memory");
+      return fail("out of memory");
     variants[i - 1].type = kVariantEmpty;
     variants[i - 1].intValue = 0;
     ParseVariantString(variants[i - 1], texts[i - 1]);
   }
   if (format.isEmpty()) return writeOut("\n") ? kExitOk : kExitFailure;
   String out;
-  if (!out.unshare()) return fail("format: out of memory");
+  if (!out.unshare()) return fail("out of memory");
   IStringFormatter* formatter = formatterOf(out);
-  if (!formatter) return fail("format: the string offers no formatter");
+  if (!formatter) return fail("the string offers no formatter");
   tresult result = formatter->appendFormat(format.get(), variants.data(), static_cast<int32_t>(variants.size()));
   formatter->release();
   if (result == kResultFalse)
     return fail(
         "format: TEMPLATE cannot be filled (a \"%\" without \"(\" and \")\", an argument number out of range, or a "
         "number too long to print)");
-  if (result != kResultOk) return fail("format: formatting failed");
+  if (result != kResultOk) return fail("formatting failed");
   std::string utf8;
-  if (!toUtf8(out, utf8)) return fail("format: the result cannot be converted to UTF-8");
+  if (!toUtf8(out, utf8)) return fail("the result cannot be converted to UTF-8");
   return writeOut(utf8 + "\n") ? kExitOk : kExitFailure;
 }
 
 int runScan(const std::vector<std::string_view>& args) {
   std::vector<std::string_view> operands = operandsOf(args);
-  if (operands.size() != 2) return usageError(kScanCommand, "expected TEMPLATE and TEXT");
-  if (operands[0] == "-" && operands[1] == "-") return usageError(kScanCommand, "only one operand can be \"-\"");
+  if (operands.size() != 2) return usageError("expected TEMPLATE and TEXT");
+  if (operands[0] == "-" && operands[1] == "-") return usageError("only one operand can be \"-\"");
   String format, text;
   int status = kExitOk;
-  if (!loadText(kScanCommand, operands[0], format, status) || !loadText(kScanCommand, operands[1], text, status))
-    return status;
-  if (!text.unshare()) return fail("scan: out of memory");  // a string of its own, even when empty
+  if (!loadText(operands[0], format, status) || !loadText(operands[1], text, status)) return status;
+  if (!text.unshare()) return fail("out of memory");  // a string of its own, even when empty
   Variant variants[kMaxArguments];
   for (Variant& variant : variants) {
     variant.type = kVariantEmpty;
     variant.intValue = 0;
   }
   IStringFormatter* formatter = formatterOf(text);
-  if (!formatter) return fail("scan: the string offers no formatter");
+  if (!formatter) return fail("the string offers no formatter");
   int32_t filled = formatter->scanFormat(format.get(), variants, kMaxArguments);
   formatter->release();
   std::string report = "filled: " + std::to_string(filled) + "\n";
@@ -134,18 +109,23 @@ int runScan(const std::vector<std::string_view>& args) {
     }
     variant.clear();
   }
-  if (!converted) return fail("scan: a string argument cannot be converted to UTF-8");
+  if (!converted) return fail("a string argument cannot be converted to UTF-8");
   return writeOut(report) ? kExitOk : kExitFailure;
 }
 
-int runHash(const std::vector<std::string_view>& args) {
-  std::vector<std::string_view> operands = operandsOf(args);
-  if (operands.size() != 1) return usageError(kHashCommand, "expected one TEXT");
-  std::string bytes;
-  if (!readTextOperand(operands[0], bytes)) return kExitFailure;
-  if (bytes.find('\0') != std::string::npos) return fail("hash: TEXT holds a NUL byte");
-  return writeOut(std::to_string(HashCString(bytes.c_str())) + "\n") ? kExitOk : kExitFailure;
-}
-
 }  // namespace
+
+extern const Command kFormatCommand = {"format", "TEMPLATE [ARG...]", "fill the placeholders of TEMPLATE with the ARGs",
+                                       "Placeholders: %(1) the first ARG as it reads, %int(2:3) a number in at\n"
+                                       "least 3 digits, %hex(1:4) in hex, %float(1:2) with 2 decimals,\n"
+                                       "%string(1) as text, %% a percent sign.\n"
+                                       "An ARG that reads as a number is passed as that number, any other as text.\n"
+                                       "Every argument is an operand; \"-\" as TEMPLATE reads standard input.\n",
+                                       runFormat};
+
+extern const Command kScanCommand = {"scan", "TEMPLATE TEXT", "read the values of TEXT back with TEMPLATE",
+                                     "Prints \"filled: N\", then one line per value found: its placeholder\n"
+                                     "number, its kind (int, float or string) and the value.\n",
+                                     runScan};
+
 }  // namespace tool

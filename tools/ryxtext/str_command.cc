@@ -5,24 +5,11 @@
 #include <cinttypes>
 #include <string>
 
+#include "arguments.h"
 #include "command.h"
+#include "text_operand.h"
 
 namespace tool {
-namespace {
-
-int runStr(const std::vector<std::string_view>& args);
-
-}  // namespace
-
-extern const Command kStrCommand = {
-    "str",
-    "compare A B [--ignore-case] [--ignore-diacritics] | find TEXT SEARCH [--reverse] [--ignore-case] | "
-    "fold|upper|lower|capitalize|trim TEXT | tokenize TEXT DELIMITERS [--keep-empty]",
-    "string operations: compare prints -1, 0 or 1; find prints the index of the match in UTF-16 units (-1: none); "
-    "fold, upper, lower, capitalize and trim print the changed TEXT; tokenize prints one token a line, a tab, and "
-    "the delimiter that ended it (none after the last)",
-    runStr};
-
 namespace {
 
 // Whether more than one operand asks for standard input.
@@ -66,31 +53,28 @@ std::string escaped(std::string_view utf8) {
 
 int runCompare(const std::vector<std::string_view>& args) {
   ParsedArgs parsed = parseArgs(args, {"--ignore-case", "--ignore-diacritics"}, {});
-  if (!parsed.error.empty()) return usageError(kStrCommand, parsed.error);
-  if (parsed.operands.size() != 2) return usageError(kStrCommand, "compare expects A and B");
-  if (readsStdinTwice(parsed.operands)) return usageError(kStrCommand, "only one operand can be \"-\"");
+  if (!parsed.error.empty()) return usageError(parsed.error);
+  if (parsed.operands.size() != 2) return usageError("compare expects A and B");
+  if (readsStdinTwice(parsed.operands)) return usageError("only one operand can be \"-\"");
   String a, b;
   int status = kExitOk;
-  if (!loadText(kStrCommand, parsed.operands[0], a, status) || !loadText(kStrCommand, parsed.operands[1], b, status))
-    return status;
+  if (!loadText(parsed.operands[0], a, status) || !loadText(parsed.operands[1], b, status)) return status;
   int32_t flags =
       (parsed.has("--ignore-case") ? kIgnoreCase : 0) | (parsed.has("--ignore-diacritics") ? kIgnoreDiacritics : 0);
   int32_t order = a->compare(b.get(), flags);
-  if (order < -1 || order > 1) return fail("str compare: the collation failed");
+  if (order < -1 || order > 1) return fail("compare: the collation failed");
   std::printf("%" PRId32 "\n", order);
   return kExitOk;
 }
 
 int runFind(const std::vector<std::string_view>& args) {
   ParsedArgs parsed = parseArgs(args, {"--reverse", "--ignore-case"}, {});
-  if (!parsed.error.empty()) return usageError(kStrCommand, parsed.error);
-  if (parsed.operands.size() != 2) return usageError(kStrCommand, "find expects TEXT and SEARCH");
-  if (readsStdinTwice(parsed.operands)) return usageError(kStrCommand, "only one operand can be \"-\"");
+  if (!parsed.error.empty()) return usageError(parsed.error);
+  if (parsed.operands.size() != 2) return usageError("find expects TEXT and SEARCH");
+  if (readsStdinTwice(parsed.operands)) return usageError("only one operand can be \"-\"");
   String text, search;
   int status = kExitOk;
-  if (!loadText(kStrCommand, parsed.operands[0], text, status) ||
-      !loadText(kStrCommand, parsed.operands[1], search, status))
-    return status;
+  if (!loadText(parsed.operands[0], text, status) || !loadText(parsed.operands[1], search, status)) return status;
   int32_t flags = (parsed.has("--reverse") ? kReverseSearch : 0) | (parsed.has("--ignore-case") ? kIgnoreCase : 0);
   std::printf("%" PRId32 "\n", text->indexOf(search.get(), flags));
   return kExitOk;
@@ -98,12 +82,12 @@ int runFind(const std::vector<std::string_view>& args) {
 
 int runTransform(std::string_view name, const std::vector<std::string_view>& args) {
   ParsedArgs parsed = parseArgs(args, {}, {});
-  if (!parsed.error.empty()) return usageError(kStrCommand, parsed.error);
-  if (parsed.operands.size() != 1) return usageError(kStrCommand, std::string(name) + " expects one TEXT");
+  if (!parsed.error.empty()) return usageError(parsed.error);
+  if (parsed.operands.size() != 1) return usageError(std::string(name) + " expects one TEXT");
   String text;
   int status = kExitOk;
-  if (!loadText(kStrCommand, parsed.operands[0], text, status)) return status;
-  if (!text.unshare()) return fail("str: out of memory");
+  if (!loadText(parsed.operands[0], text, status)) return status;
+  if (!text.unshare()) return fail("out of memory");
   if (name == "fold") {
     text->foldToAscii();
   } else if (name == "upper") {
@@ -115,31 +99,29 @@ int runTransform(std::string_view name, const std::vector<std::string_view>& arg
   } else {
     text->trimWhitespace();
   }
-  if (!printLine(text)) return fail("str: cannot write standard output");
+  if (!printLine(text)) return fail("cannot write standard output");
   return kExitOk;
 }
 
 int runTokenize(const std::vector<std::string_view>& args) {
   ParsedArgs parsed = parseArgs(args, {"--keep-empty"}, {});
-  if (!parsed.error.empty()) return usageError(kStrCommand, parsed.error);
-  if (parsed.operands.size() != 2) return usageError(kStrCommand, "tokenize expects TEXT and DELIMITERS");
-  if (readsStdinTwice(parsed.operands)) return usageError(kStrCommand, "only one operand can be \"-\"");
+  if (!parsed.error.empty()) return usageError(parsed.error);
+  if (parsed.operands.size() != 2) return usageError("tokenize expects TEXT and DELIMITERS");
+  if (readsStdinTwice(parsed.operands)) return usageError("only one operand can be \"-\"");
   String text, delimiters;
   int status = kExitOk;
-  if (!loadText(kStrCommand, parsed.operands[0], text, status) ||
-      !loadText(kStrCommand, parsed.operands[1], delimiters, status))
-    return status;
+  if (!loadText(parsed.operands[0], text, status) || !loadText(parsed.operands[1], delimiters, status)) return status;
   // tokenize needs a block behind both texts; an empty text has no tokens.
   if (text.isEmpty()) return kExitOk;
   std::string out;
   if (delimiters.isEmpty()) {  // no delimiters: the whole text is the one token
     std::string utf8;
-    if (!toUtf8(text, utf8)) return fail("str tokenize: out of memory");
-    if (!writeOut(escaped(utf8) + "\t\n")) return fail("str: cannot write standard output");
+    if (!toUtf8(text, utf8)) return fail("tokenize: out of memory");
+    if (!writeOut(escaped(utf8) + "\t\n")) return fail("cannot write standard output");
     return kExitOk;
   }
   IStringTokenizer* tokenizer = text->tokenize(delimiters.get(), parsed.has("--keep-empty") ? kKeepEmptyTokens : 0);
-  if (!tokenizer) return fail("str tokenize: out of memory");
+  if (!tokenizer) return fail("tokenize: out of memory");
   bool ok = true;
   while (ok && !tokenizer->done()) {
     char16_t delimiter = 0;
@@ -157,13 +139,13 @@ int runTokenize(const std::vector<std::string_view>& args) {
     out += '\n';
   }
   tokenizer->release();
-  if (!ok) return fail("str tokenize: out of memory");
-  if (!writeOut(out)) return fail("str: cannot write standard output");
+  if (!ok) return fail("tokenize: out of memory");
+  if (!writeOut(out)) return fail("cannot write standard output");
   return kExitOk;
 }
 
 int runStr(const std::vector<std::string_view>& args) {
-  if (args.empty()) return usageError(kStrCommand, "expected a subcommand");
+  if (args.empty()) return usageError("expected a subcommand");
   std::string_view name = args[0];
   std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (name == "compare") return runCompare(rest);
@@ -171,8 +153,25 @@ int runStr(const std::vector<std::string_view>& args) {
   if (name == "fold" || name == "upper" || name == "lower" || name == "capitalize" || name == "trim")
     return runTransform(name, rest);
   if (name == "tokenize") return runTokenize(rest);
-  return usageError(kStrCommand, "unknown subcommand '" + std::string(name) + "'");
+  return usageError("unknown subcommand '" + std::string(name) + "'");
 }
 
 }  // namespace
+
+extern const Command kStrCommand = {"str", "SUBCOMMAND ARGS...",
+                                    "compare, search, case-map, fold, trim or split a text",
+                                    "Subcommands (TEXT, A, B, SEARCH and DELIMITERS are TEXT operands):\n"
+                                    "  compare A B [--ignore-case] [--ignore-diacritics]\n"
+                                    "      print -1, 0 or 1 as A sorts before, with or after B\n"
+                                    "  find TEXT SEARCH [--reverse] [--ignore-case]\n"
+                                    "      print the index of SEARCH in TEXT in UTF-16 units (-1: not found)\n"
+                                    "  upper TEXT, lower TEXT, capitalize TEXT, trim TEXT\n"
+                                    "      print TEXT in upper case, lower case, with capitals, or trimmed\n"
+                                    "  fold TEXT\n"
+                                    "      print TEXT folded to ASCII (accents dropped, ligatures spelled out)\n"
+                                    "  tokenize TEXT DELIMITERS [--keep-empty]\n"
+                                    "      print each token of TEXT on a line, a tab, and the delimiter that\n"
+                                    "      ended it (none after the last); \\, tab, CR and LF are escaped\n",
+                                    runStr};
+
 }  // namespace tool

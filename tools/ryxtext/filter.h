@@ -1,0 +1,36 @@
+// The byte filters' common run: a FILE through a library transformer to
+// standard output, block by block, never holding the input whole.
+#ifndef RYXTEXT_TOOL_FILTER_H_
+#define RYXTEXT_TOOL_FILTER_H_
+
+#include <ryxtext/transform.h>
+
+#include <memory>
+
+#include "input_file.h"
+
+namespace tool {
+
+template <class T>
+struct Releaser {
+  void operator()(T* object) const {
+    if (object) object->release();
+  }
+};
+// One reference to a library object, released with the holder.
+template <class T>
+using Held = std::unique_ptr<T, Releaser<T>>;
+
+// What to say when a filter run ends early.
+struct FilterTexts {
+  const char* rejected;    // the transformer stopped taking input
+  const char* unfinished;  // its end could not be reached with the input given
+};
+
+// Passes the input through `transformer` to standard output. A trailing
+// newline follows non-empty output when `newline` is set (text output).
+int runFilter(Held<IDataTransformer> transformer, InputFile& input, const FilterTexts& texts, bool newline);
+
+}  // namespace tool
+
+#endif  // RYXTEXT_TOOL_FILTER_H_
