@@ -8,5 +8,6 @@
 #include <ryxtext/memory.h>
 #include <ryxtext/strings.h>
 #include <ryxtext/transform.h>
+#include <ryxtext/xml.h>
 
 #endif  // RYXTEXT_RYXTEXT_H_

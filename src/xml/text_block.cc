@@ -1,0 +1,33 @@
+#include "xml/text_block.h"
+
+#include <string.h>
+
+#include "strings/unicode_string.h"
+
+namespace ryx {
+
+char16_t* newStringBlock(String* out, int32_t count) {
+  PlatformUnicodeString* string = PlatformUnicodeString::create();
+  if (!string) return nullptr;
+  if (!string->resizeBuffer(count, true)) {
+    string->release();
+    return nullptr;
+  }
+  char16_t* units = *string->getTextPointer();
+  units[count] = 0;
+  *out = String::adopt(string);
+  return units;
+}
+
+bool newStringCopy(String* out, const char16_t* units, int32_t count) {
+  if (count <= 0) {
+    out->clear();
+    return true;
+  }
+  char16_t* block = newStringBlock(out, count);
+  if (!block) return false;
+  memcpy(block, units, sizeof(char16_t) * static_cast<size_t>(count));
+  return true;
+}
+
+}  // namespace ryx

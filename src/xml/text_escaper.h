@@ -1,0 +1,32 @@
+// TextEscaper: the escaper object that every markup writer and formatter
+// owns, and that the translation table uses for its entity-escaped keys.
+#ifndef RYXTEXT_XML_TEXT_ESCAPER_H_
+#define RYXTEXT_XML_TEXT_ESCAPER_H_
+
+#include <ryxtext/strings.h>
+
+#include "core/object.h"
+
+namespace ryx {
+
+// Each operation writes a new result into `out` (replacing what it held)
+// and leaves `text` unchanged; `out` and `text` may be the same value.
+// kResultOk, or kOutOfMemory with `out` unchanged. Answers IUnknown only.
+// Thread safety: escapers hold no state; any thread, concurrently.
+class TextEscaper : public ObjectImpl<> {
+ public:
+  // out = text in escaped form.
+  virtual tresult escape(String& out, const String& text) = 0;
+  // out = text in escaped form as 8-bit text.
+  virtual tresult escapeToCString(CString& out, const String& text) = 0;
+  // out = text with its references replaced by their characters.
+  virtual tresult unescape(String& out, const String& text) = 0;
+
+ protected:
+  TextEscaper() = default;
+  ~TextEscaper() override = default;
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_XML_TEXT_ESCAPER_H_

@@ -1,0 +1,46 @@
+#include "xml/xml_entities.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace ryx {
+namespace {
+
+// The text with line format 1. Plain bytes in static storage, built by the
+// run-time's thread-safe initialisation of the local static below and never
+// freed: there is nothing to tear down.
+struct EntityDeclarations {
+  EntityDeclarations() { length = formatXmlEntityDeclarations(kLineFormatCRLF, text); }
+  char text[kXmlEntityDeclarationsCapacity];
+  int32_t length;
+};
+
+const EntityDeclarations& declarations() {
+  static const EntityDeclarations instance;
+  return instance;
+}
+
+}  // namespace
+
+int32_t formatXmlEntityDeclarations(LineFormat lineFormat, char* out) {
+  const char* lineEnd = lineFormat == kLineFormatCRLF ? "\r\n" : lineFormat == kLineFormatCR ? "\r" : "\n";
+  int32_t length = 0;
+  for (const XmlEntity& entity : kXmlExtendedEntities) {
+    // The code points are at most 4 digits, the names at most 5 letters:
+    // every line fits its 32 bytes.
+    length += snprintf(out + length, static_cast<size_t>(kXmlEntityDeclarationsCapacity - length),
+                       "<!ENTITY %s \"&#%u;\">%s", entity.name, static_cast<unsigned>(entity.codePoint), lineEnd);
+  }
+  return length;
+}
+
+const char* xmlEntityDeclarations() { return declarations().text; }
+int32_t xmlEntityDeclarationsLength() { return declarations().length; }
+
+tresult appendXmlEntityDeclarations(String& out, LineFormat lineFormat) {
+  char text[kXmlEntityDeclarationsCapacity];
+  int32_t length = formatXmlEntityDeclarations(lineFormat, text);
+  return out.appendCString(kEncodingAscii, text, length);
+}
+
+}  // namespace ryx

@@ -1,0 +1,383 @@
+#include "xml/xml_escaper.h"
+
+#include <string.h>
+
+#include "encoding/utf16.h"
+#include "xml/text_block.h"
+#include "xml/xml_entities.h"
+
+namespace ryx {
+namespace {
+
+// Every operation runs twice over its input: once into a Counter to learn
+// the exact length of the result, once into a Filler that writes it into a
+// block of that length. One allocation per result, whatever its size.
+
+// Counts the units a result takes. Thread safety: a local of one call.
+struct Counter {
+  int64_t units = 0;
+  void copy(const char16_t*, int32_t count) { units += count; }
+  void unit(char16_t) { units += 1; }
+  void reference(const char* name) { units += 2 + static_cast<int64_t>(strlen(name)); }
+  void number(uint32_t value) { units += 3 + digitsOf(value); }
+
+  static int32_t digitsOf(uint32_t value) {
+    int32_t digits = 1;
+    while (value >= 10) {
+      value /= 10;
+      ++digits;
+    }
+    return digits;
+  }
+};
+
+// Writes a result into a block the Counter sized. `Unit` is char16_t for
+// string results, char for the 8-bit one. Thread safety: a local.
+template <class Unit>
+struct Filler {
+  Unit* at;
+  void copy(const char16_t* units, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) at[i] = static_cast<Unit>(units[i]);
+    at += count;
+  }
+  void unit(char16_t value) { *at++ = static_cast<Unit>(value); }
+  void reference(const char* name) {
+    *at++ = '&';
+    while (*name) *at++ = static_cast<Unit>(*name++);
+    *at++ = ';';
+  }
+  void number(uint32_t value) {
+    char digits[12];
+    int32_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    *at++ = '&';
+    *at++ = '#';
+    while (count > 0) *at++ = static_cast<Unit>(digits[--count]);
+    *at++ = ';';
+  }
+};
+
+const char* nameIn(const XmlEntity* table, size_t size, uint32_t unit) {
+  for (size_t i = 0; i < size; ++i)
+    if (table[i].codePoint == unit) return table[i].name;
+  return nullptr;
+}
+template <size_t N>
+const char* nameIn(const XmlEntity (&table)[N], uint32_t unit) {
+  return nameIn(table, N, unit);
+}
+
+bool isExtended(uint32_t unit) { return unit == 160 || unit == 169 || unit == 174 || unit == 8364 || unit == 8482; }
+
+// ASCII units that escape copies unchanged: 0x20-0x7E but the five specials.
+struct PlainAscii {
+  bool plain[128] = {};
+  constexpr PlainAscii() {
+    for (int i = 0x20; i < 0x7F; ++i) plain[i] = true;
+    plain['"'] = plain['&'] = plain['\''] = plain['<'] = plain['>'] = false;
+  }
+};
+constexpr PlainAscii kPlainAscii;
+
+// A unit escape copies as it stands, below `highest`.
+inline bool isPlain(char16_t unit, uint32_t highest) {
+  if (unit < 0x80) return kPlainAscii.plain[unit];
+  return unit <= highest && !isExtended(unit) && !utf16::isHighSurrogate(unit) && !utf16::isLowSurrogate(unit) &&
+         unit < 0xFFFE;
+}
+
+template <class Sink>
+void escapeUnits(const char16_t* text, int32_t length, uint32_t highest, int32_t options, Sink& sink) {
+  int32_t i = 0;
+  while (i < length) {
+    int32_t run = i;
+    while (run < length && isPlain(text[run], highest)) ++run;
+    if (run > i) {
+      sink.copy(text + i, run - i);
+      i = run;
+      if (i == length) break;
+    }
+    char16_t unit = text[i++];
+    if (const char* name = nameIn(kXmlStandardEntities, unit)) {
+      if (unit == '\'' && (options & kXmlEscapeNumericApostrophe)) {
+        sink.number(unit);
+      } else {
+        sink.reference(name);
+      }
+    } else if (const char* control = nameIn(kXmlControlReferences, unit)) {
+      sink.reference(control);
+    } else if (unit < 0x20) {
+      // NUL and the other controls have no XML form: dropped.
+    } else if (isExtended(unit)) {
+      if ((options & kXmlEscapeNumericExtended) || unit > highest) {
+        sink.number(unit);
+      } else {
+        sink.reference(nameIn(kXmlExtendedEntities, unit));
+      }
+    } else if (utf16::isHighSurrogate(unit)) {
+      if (i < length && utf16::isLowSurrogate(text[i])) {
+        uint32_t codePoint = utf16::combineSurrogates(unit, text[i]);
+        if (codePoint > highest) {
+          sink.number(codePoint);
+        } else {
+          sink.copy(text + i - 1, 2);
+        }
+        ++i;
+      }
+      // An unpaired high surrogate is dropped.
+    } else if (utf16::isLowSurrogate(unit) || unit >= 0xFFFE) {
+      // Unpaired low surrogates, U+FFFE and U+FFFF: not XML characters.
+    } else {
+      sink.number(unit);  // above what the output encoding holds
+    }
+  }
+}
+
+template <class Sink>
+void escapeUnitsToAscii(const char16_t* text, int32_t length, int32_t options, Sink& sink) {
+  for (int32_t i = 0; i < length; ++i) {
+    char16_t unit = text[i];
+    if (const char* name = nameIn(kXmlStandardEntities, unit)) {
+      if (unit == '\'' && (options & kXmlEscapeNumericApostrophe)) {
+        sink.number(unit);
+      } else {
+        sink.reference(name);
+      }
+    } else if (const char* control = nameIn(kXmlControlReferences, unit)) {
+      sink.reference(control);
+    } else if (isExtended(unit) && !(options & kXmlEscapeNumericExtended)) {
+      sink.reference(nameIn(kXmlExtendedEntities, unit));
+    } else if (unit < 32 || unit > 126) {
+      sink.number(unit);  // each half of a pair on its own: the stored key form
+    } else {
+      sink.unit(unit);
+    }
+  }
+}
+
+// Units that may stand in a reference's name: ASCII letters, digits, "#",
+// "_", "-", ".", ":" and everything from U+0080 on.
+inline bool isNameUnit(char16_t unit) {
+  return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') || unit == '#' ||
+         unit == '_' || unit == '-' || unit == '.' || unit == ':' || unit >= 0x80;
+}
+
+// The value of a numeric reference's name ("#233", "#x41", "#-1"), or 0
+// when it names nothing: zero, negative, above U+10FFFF, or not a number.
+// Surrogates are returned: the caller pairs them or drops them.
+uint32_t numericReference(const char16_t* name, int32_t length) {
+  int32_t i = 1;  // after "#"
+  bool hex = i < length && (name[i] == 'x' || name[i] == 'X');
+  if (hex) ++i;
+  bool negative = false;
+  if (!hex && i < length && (name[i] == '-' || name[i] == '+')) negative = name[i++] == '-';
+  uint64_t value = 0;
+  int32_t digits = 0;
+  for (; i < length; ++i, ++digits) {
+    char16_t unit = name[i];
+    uint32_t digit;
+    if (unit >= '0' && unit <= '9') {
+      digit = unit - '0';
+    } else if (hex && unit >= 'a' && unit <= 'f') {
+      digit = unit - 'a' + 10;
+    } else if (hex && unit >= 'A' && unit <= 'F') {
+      digit = unit - 'A' + 10;
+    } else {
+      break;
+    }
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > kHighestUnicode) value = kHighestUnicode + 1;  // saturates: no overflow
+  }
+  // Digits followed by something else still read, as "%d" would.
+  if (digits == 0 || negative || value > kHighestUnicode) return 0;
+  return static_cast<uint32_t>(value);
+}
+
+// A reference found in text: [start, end) is its name, `next` the index
+// after it (and after its ";").
+struct Reference {
+  int32_t start;
+  int32_t end;
+  int32_t next;
+  bool terminated;
+};
+
+// The reference whose "&" is at `at`; its name is empty when none starts
+// there.
+Reference referenceAt(const char16_t* text, int32_t length, int32_t at) {
+  Reference reference{at + 1, at + 1, at + 1, false};
+  while (reference.end < length && isNameUnit(text[reference.end])) ++reference.end;
+  reference.terminated = reference.end < length && text[reference.end] == ';';
+  reference.next = reference.terminated ? reference.end + 1 : reference.end;
+  return reference;
+}
+
+// The code point of a named reference, by exact case; 0 when unknown.
+uint32_t namedReference(const char16_t* name, int32_t length) {
+  for (const XmlEntity* table : {kXmlStandardEntities, kXmlExtendedEntities}) {
+    size_t size = table == kXmlStandardEntities ? sizeof kXmlStandardEntities / sizeof(XmlEntity)
+                                                : sizeof kXmlExtendedEntities / sizeof(XmlEntity);
+    for (size_t e = 0; e < size; ++e) {
+      const char* entity = table[e].name;
+      int32_t k = 0;
+      while (k < length && entity[k] && name[k] == static_cast<unsigned char>(entity[k])) ++k;
+      if (k == length && entity[k] == 0) return table[e].codePoint;
+    }
+  }
+  return 0;
+}
+
+template <class Sink>
+void unescapeUnits(const char16_t* text, int32_t length, Sink& sink) {
+  int32_t i = 0;
+  while (i < length) {
+    int32_t run = i;
+    while (run < length && text[run] != '&') ++run;
+    if (run > i) sink.copy(text + i, run - i);
+    i = run;
+    if (i == length) break;
+    // "&" and the name after it, up to ";", the end, or a unit that cannot
+    // be part of a name.
+    Reference reference = referenceAt(text, length, i);
+    int32_t nameLength = reference.end - reference.start;
+    if (nameLength == 0) {
+      sink.unit('&');  // "&" on its own ("Fish & Chips") is text
+      ++i;
+      continue;
+    }
+    const char16_t* name = text + reference.start;
+    uint32_t codePoint = name[0] == '#' ? numericReference(name, nameLength) : namedReference(name, nameLength);
+    if (utf16::isHighSurrogate(codePoint)) {
+      // Two references to the halves of a pair (the key form of
+      // escapeToCString) read back as the pair; a half alone is dropped.
+      Reference low = referenceAt(text, length, reference.next);
+      uint32_t second = 0;
+      if (reference.next < length && text[reference.next] == '&' && low.end > low.start && text[low.start] == '#')
+        second = numericReference(text + low.start, low.end - low.start);
+      if (utf16::isLowSurrogate(second)) {
+        sink.unit(static_cast<char16_t>(codePoint));
+        sink.unit(static_cast<char16_t>(second));
+        i = low.next;
+      } else {
+        i = reference.next;
+      }
+      continue;
+    }
+    if (codePoint > 0xFFFF) {
+      sink.unit(static_cast<char16_t>(utf16::highSurrogate(codePoint)));
+      sink.unit(static_cast<char16_t>(utf16::lowSurrogate(codePoint)));
+    } else if (codePoint != 0 && !utf16::isLowSurrogate(codePoint)) {
+      sink.unit(static_cast<char16_t>(codePoint));
+    } else if (!reference.terminated && codePoint == 0) {
+      sink.copy(text + i, reference.end - i);  // not a reference after all: kept as written
+    }
+    // A reference with ";" that names nothing, or a lone low half, is dropped.
+    i = reference.next;
+  }
+}
+
+// Runs `operation` once to count and once to fill a new string; `out` is
+// replaced only on success. An unchanged text shares `text`'s object.
+template <class Operation>
+tresult buildString(String& out, const String& text, Operation operation) {
+  const char16_t* units = text.text();
+  int32_t length = text.length();
+  Counter counter;
+  operation(units, length, counter);
+  if (counter.units > INT32_MAX - 1) return kOutOfMemory;
+  int32_t count = static_cast<int32_t>(counter.units);
+  if (count == 0) {
+    String empty;
+    if (!empty.get()) return kOutOfMemory;
+    out = empty;
+    return kResultOk;
+  }
+  String result;
+  char16_t* block = newStringBlock(&result, count);
+  if (!block) return kOutOfMemory;
+  Filler<char16_t> filler{block};
+  operation(units, length, filler);
+  if (count == length && memcmp(block, units, sizeof(char16_t) * static_cast<size_t>(count)) == 0) {
+    out = text;  // nothing changed: share the caller's object, drop ours
+  } else {
+    out = static_cast<String&&>(result);
+  }
+  return kResultOk;
+}
+
+}  // namespace
+
+uint32_t highestCodePointOf(TextEncoding encoding) {
+  switch (encoding) {
+    case kEncodingUtf8:
+    case kEncodingUtf16LE:
+    case kEncodingUtf16BE:
+      return kHighestUnicode;
+    case kEncodingLatin1:
+      return 0xFF;
+    default:
+      return 0x7F;
+  }
+}
+
+XmlEscaper* XmlEscaper::create(int32_t options) { return new (std::nothrow) XmlEscaper(options); }
+
+tresult XmlEscaper::escapeWithin(String& out, const String& text, uint32_t highest) {
+  // Most text needs nothing escaped: then the result is the text itself.
+  const char16_t* units = text.text();
+  int32_t length = 0;
+  if (units) {
+    while (units[length] && isPlain(units[length], highest)) ++length;
+    if (units[length] == 0) {
+      out = text;
+      return kResultOk;
+    }
+  }
+  int32_t options = options_;
+  return buildString(out, text, [highest, options](const char16_t* at, int32_t count, auto& sink) {
+    escapeUnits(at, count, highest, options, sink);
+  });
+}
+
+tresult XmlEscaper::unescape(String& out, const String& text) {
+  const char16_t* units = text.text();
+  int32_t at = 0;
+  if (units) {
+    while (units[at] && units[at] != '&') ++at;
+    if (units[at] == 0) {
+      out = text;
+      return kResultOk;
+    }
+  }
+  return buildString(out, text, [](const char16_t* at, int32_t count, auto& sink) { unescapeUnits(at, count, sink); });
+}
+
+tresult XmlEscaper::escapeToCString(CString& out, const String& text) {
+  const char16_t* units = text.text();
+  int32_t length = text.length();
+  Counter counter;
+  escapeUnitsToAscii(units, length, options_, counter);
+  if (counter.units > INT32_MAX - 16) return kOutOfMemory;
+  int32_t count = static_cast<int32_t>(counter.units);
+  if (count == 0) {
+    out.clear();
+    return kResultOk;
+  }
+  IMutableCString* string = CreateMutableCString(nullptr);
+  if (!string) return kOutOfMemory;
+  if (!string->resize(count)) {
+    string->release();
+    return kOutOfMemory;
+  }
+  char* bytes = string->getText();
+  Filler<char> filler{bytes};
+  escapeUnitsToAscii(units, length, options_, filler);
+  bytes[count] = 0;
+  out = CString::adopt(string);
+  return kResultOk;
+}
+
+}  // namespace ryx

@@ -1,0 +1,50 @@
+// XmlEscaper: the five XML special characters and tab, line feed and
+// carriage return as references, the extended characters as their entity
+// names, and the references read back.
+#ifndef RYXTEXT_XML_XML_ESCAPER_H_
+#define RYXTEXT_XML_XML_ESCAPER_H_
+
+#include "xml/text_escaper.h"
+
+namespace ryx {
+
+// Options of an XmlEscaper, fixed at creation.
+constexpr int32_t kXmlEscapeNumericExtended = 1;    // &#160; instead of &nbsp; (no declaration needed)
+constexpr int32_t kXmlEscapeNumericApostrophe = 2;  // &#39; instead of &apos; (for HTML 4)
+
+// The highest code point each output encoding holds, for escapeWithin.
+constexpr uint32_t kHighestUnicode = 0x10FFFF;
+// kHighestUnicode for the Unicode encodings, 0xFF for 'Lat1', 0x7F for
+// every other (the text streamer writes them as ASCII).
+uint32_t highestCodePointOf(TextEncoding encoding);
+
+// escape: NUL and the other units below 0x20 but tab, line feed and
+// carriage return are dropped, as are U+FFFE, U+FFFF and unpaired
+// surrogates, so the result holds only characters XML allows.
+// Thread safety: no state; any thread, concurrently.
+class XmlEscaper final : public TextEscaper {
+ public:
+  // A new escaper with one reference; null when out of memory.
+  static XmlEscaper* create(int32_t options = 0);
+
+  tresult escape(String& out, const String& text) override { return escapeWithin(out, text, kHighestUnicode); }
+  tresult escapeToCString(CString& out, const String& text) override;
+  tresult unescape(String& out, const String& text) override;
+
+  // As escape, and every character above `highest` (a pair counts as one
+  // character) becomes a decimal reference: for an output encoding that
+  // cannot hold it.
+  tresult escapeWithin(String& out, const String& text, uint32_t highest);
+
+  int32_t options() const { return options_; }
+
+ private:
+  explicit XmlEscaper(int32_t options) : options_(options) {}
+  ~XmlEscaper() override = default;
+
+  int32_t options_;
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_XML_XML_ESCAPER_H_
