@@ -6,6 +6,7 @@
 #include <ryxtext/core.h>
 #include <ryxtext/encoding.h>
 #include <ryxtext/memory.h>
+#include <ryxtext/regex.h>
 #include <ryxtext/strings.h>
 #include <ryxtext/transform.h>
 #include <ryxtext/xml.h>

@@ -29,6 +29,7 @@ const std::set<std::string> kExpectedExports = {
     "CreateTextStreamer",
     "CreateDataTransformer",
     "Crc32",
+    "CreateRegularExpression",
 };
 
 struct DynamicSymbol {

@@ -1,0 +1,125 @@
+#include "regex/regular_expression.h"
+
+#include <string.h>
+
+#include "core/heap.h"
+#include "platform/stack_space.h"
+#include "regex/utf8_argument.h"
+#include "regex/whole_match_form.h"
+
+namespace ryx {
+namespace {
+
+// Room for the vector of captured offsets on the stack: PCRE needs 3 ints
+// per group up to the highest back reference, or it takes a block of its
+// own from malloc on every call.
+constexpr int32_t kOvectorInts = 3 * 32;
+
+// Stack kept back from a match: pcre_exec's own frame, whatever it calls,
+// and what the caller still needs when the match returns.
+constexpr size_t kStackReserve = 32 * 1024;
+// What a match may use when the stack's bounds are unknown.
+constexpr size_t kUnknownStackBudget = 64 * 1024;
+
+// Bytes of the machine stack that one level of PCRE's recursive match()
+// takes, as PCRE reports it for this build of the library (a null pattern
+// with length -999 asks for it).
+size_t matchFrameBytes() {
+  static const size_t bytes = [] {
+    int answer = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+    // Frames of the depth below cost as much as this one; never below a
+    // plausible minimum, should a build answer something else.
+    return answer < -64 ? static_cast<size_t>(-answer) : static_cast<size_t>(1024);
+  }();
+  return bytes;
+}
+
+pcre* compile(const char* pattern, int options) {
+  const char* error = nullptr;
+  int offset = 0;
+  return pcre_compile(pattern, options, &error, &offset, nullptr);
+}
+
+}  // namespace
+
+unsigned long RegularExpression::recursionLimitHere() {
+  size_t free = platform::freeStackBytes();
+  size_t usable = free == 0 ? kUnknownStackBudget : (free > kStackReserve ? free - kStackReserve : 0);
+  // Two frames a level: PCRE's estimate is of one match() frame, and a few
+  // of its paths nest a second call per level.
+  size_t limit = usable / (2 * matchFrameBytes());
+  return limit < kMatchLimit ? static_cast<unsigned long>(limit) : kMatchLimit;
+}
+
+RegularExpression::~RegularExpression() { dropPattern(); }
+
+void RegularExpression::dropPattern() {
+  if (wholeMatch_) pcre_free(wholeMatch_);
+  wholeMatch_ = nullptr;
+  ovectorSize_ = 0;
+}
+
+tresult RegularExpression::setPatternCString(const char* pattern, int32_t flags) {
+  dropPattern();
+  if (!pattern) return kResultOk;
+  int options = PCRE_UTF8 | ((flags & kRegexCaseInsensitive) ? PCRE_CASELESS : 0);
+  pcre* asPassed = compile(pattern, options);
+  if (!asPassed) return kResultOk;  // invalid: never matches
+  pcre_free(asPassed);
+  for (WholeMatchEnding ending : {WholeMatchEnding::kPlain, WholeMatchEnding::kCommentEnd}) {
+    char* form = makeWholeMatchForm(pattern, ending);
+    if (!form) return kResultOk;  // no memory: no pattern
+    wholeMatch_ = compile(form, options);
+    heap::free(form);
+    if (wholeMatch_) break;
+  }
+  if (!wholeMatch_) return kResultOk;
+  int backReferences = 0;
+  pcre_fullinfo(wholeMatch_, nullptr, PCRE_INFO_BACKREFMAX, &backReferences);
+  // Only the back references need slots; the groups beyond them are not
+  // asked for.
+  ovectorSize_ = 3 * (backReferences + 1);
+  return kResultOk;
+}
+
+tresult RegularExpression::setPattern(const String* pattern, int32_t flags) {
+  if (!pattern) {
+    dropPattern();
+    return kResultOk;
+  }
+  Utf8Argument text(pattern);
+  if (!text.text()) {
+    dropPattern();
+    return kResultOk;
+  }
+  return setPatternCString(text.text(), flags);
+}
+
+bool RegularExpression::matchUtf8(const char* subject, size_t length) {
+  if (!wholeMatch_ || length > static_cast<size_t>(INT32_MAX)) return false;
+  pcre_extra extra;
+  memset(&extra, 0, sizeof extra);
+  extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+  extra.match_limit = kMatchLimit;
+  extra.match_limit_recursion = recursionLimitHere();
+  int ovector[kOvectorInts];
+  int size = ovectorSize_ <= kOvectorInts ? ovectorSize_ : kOvectorInts;
+  // >= 0: matched (0 only says the vector was too small for every group).
+  // Below 0: no match, invalid UTF-8, or a limit reached.
+  return pcre_exec(wholeMatch_, &extra, subject, static_cast<int>(length), 0, PCRE_ANCHORED, ovector, size) >= 0;
+}
+
+bool RegularExpression::isFullMatchCString(const char* subject) {
+  if (!subject) subject = "";
+  return matchUtf8(subject, strlen(subject));
+}
+
+bool RegularExpression::isFullMatch(const String* subject) {
+  if (!wholeMatch_) return false;
+  Utf8Argument text(subject);
+  return text.text() && matchUtf8(text.text(), text.length());
+}
+
+}  // namespace ryx
+
+RYXTEXT_API IRegularExpression* CreateRegularExpression() { return ryx::RegularExpression::create(); }

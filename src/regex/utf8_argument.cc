@@ -1,0 +1,30 @@
+#include "regex/utf8_argument.h"
+
+#include <string.h>
+
+#include "core/heap.h"
+
+namespace ryx {
+
+Utf8Argument::Utf8Argument(const String* text) {
+  int32_t units = text ? text->length() : 0;
+  if (units == 0 || !text->get()) {
+    text_ = "";
+    return;
+  }
+  if (units > kMostUnits) return;
+  size_t room = 4 * static_cast<size_t>(units) + 1;
+  char* out = inline_;
+  if (room > kInlineBytes) {
+    block_ = static_cast<char*>(heap::allocate(room));
+    if (!block_) return;
+    out = block_;
+  }
+  if ((*text)->toCString(kEncodingUtf8, out, static_cast<int32_t>(room)) != kResultOk) return;
+  text_ = out;
+  length_ = strlen(out);
+}
+
+Utf8Argument::~Utf8Argument() { heap::free(block_); }
+
+}  // namespace ryx

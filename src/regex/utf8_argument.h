@@ -1,0 +1,42 @@
+// Utf8Argument: a String argument's text as UTF-8 for the length of one
+// call.
+#ifndef RYXTEXT_REGEX_UTF8_ARGUMENT_H_
+#define RYXTEXT_REGEX_UTF8_ARGUMENT_H_
+
+#include <ryxtext/strings.h>
+#include <stddef.h>
+
+namespace ryx {
+
+// The conversion gets room for 4 bytes a unit and the NUL, counted in 64
+// bits: on the stack when that is at most kInlineBytes, else on the library
+// heap. Null or empty text gives the empty C string.
+// Invariant: text() is null exactly when the conversion failed.
+// Thread safety: a local of one call.
+class Utf8Argument {
+ public:
+  static constexpr size_t kInlineBytes = 2048;
+  // The most units converted: 4 * units + 1 must fit in an int32 count.
+  static constexpr int32_t kMostUnits = (INT32_MAX - 1) / 4;
+
+  explicit Utf8Argument(const String* text);
+  ~Utf8Argument();
+  Utf8Argument(const Utf8Argument&) = delete;
+  Utf8Argument& operator=(const Utf8Argument&) = delete;
+
+  // The NUL-terminated UTF-8 text; null when it could not be made (no
+  // memory, too long, or the string's conversion failed).
+  const char* text() const { return text_; }
+  // Bytes before the NUL; 0 when text() is null.
+  size_t length() const { return length_; }
+
+ private:
+  const char* text_ = nullptr;
+  size_t length_ = 0;
+  char* block_ = nullptr;  // heap room, when the inline room is too small
+  char inline_[kInlineBytes];
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_REGEX_UTF8_ARGUMENT_H_

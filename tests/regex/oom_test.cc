@@ -1,0 +1,73 @@
+// Out-of-memory loops over the regular expression: creation, setPattern and
+// setPatternCString, and matching a String subject, with each heap
+// allocation refused in turn. A refusal leaves no pattern (nothing matches,
+// not even the empty subject) or gives false, never a match on what is left.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/heap_faults.h"
+#include "core/ref_ptr.h"
+#include "regex/regular_expression.h"
+#include "support/heap_faults.h"
+#include "support/string_values.h"
+
+namespace ryx {
+namespace {
+
+using testing_support::admitTheRest;
+using testing_support::forEachAllocationFailure;
+using testing_support::stringValue;
+
+TEST(RegularExpressionOomTest, CreateIsNullOrWhole) {
+  forEachAllocationFailure([] {
+    IRegularExpression* regex = CreateRegularExpression();
+    if (heap::faults::failed()) {
+      EXPECT_EQ(regex, nullptr);
+      return;
+    }
+    ASSERT_NE(regex, nullptr);
+    regex->release();
+  });
+}
+
+TEST(RegularExpressionOomTest, SetPatternLeavesNoPatternOrAWholeOne) {
+  // Long enough that its UTF-8 form does not fit the room on the stack.
+  std::u16string text = u"(?:" + std::u16string(1000, u'\u00e9') + u")?x*";
+  String pattern = stringValue(text.c_str());
+  std::string match(2000, 'x');
+  IRegularExpression* regex = CreateRegularExpression();
+  ASSERT_NE(regex, nullptr);
+  ASSERT_EQ(regex->setPatternCString("", 0), kResultOk);  // the old pattern matches the empty subject
+  int64_t calls = 0;
+  forEachAllocationFailure([&] {
+    EXPECT_EQ(regex->setPattern(&pattern, 0), kResultOk);
+    bool refused = heap::faults::failed();
+    calls = heap::faults::calls();
+    admitTheRest();
+    // Refused: no pattern at all, so the empty subject (which both the old
+    // and the new pattern match) does not match either.
+    EXPECT_EQ(regex->isFullMatchCString(""), !refused);
+    EXPECT_EQ(regex->isFullMatchCString(match.c_str()), !refused);
+    ASSERT_EQ(regex->setPatternCString("", 0), kResultOk);
+  });
+  regex->release();
+  EXPECT_GE(calls, 2);  // the conversion and the whole-match form
+}
+
+TEST(RegularExpressionOomTest, ASubjectThatCannotBeConvertedDoesNotMatch) {
+  String subject = stringValue(std::u16string(3000, u'a').c_str());
+  IRegularExpression* regex = CreateRegularExpression();
+  ASSERT_NE(regex, nullptr);
+  ASSERT_EQ(regex->setPatternCString("a*", 0), kResultOk);
+  forEachAllocationFailure([&] {
+    bool matched = regex->isFullMatch(&subject);
+    // "a*" also matches the empty subject: a failed conversion must not
+    // turn into one.
+    EXPECT_EQ(matched, !heap::faults::failed());
+  });
+  regex->release();
+}
+
+}  // namespace
+}  // namespace ryx
