@@ -5,6 +5,7 @@
 #include <ryxtext/collections.h>
 #include <ryxtext/core.h>
 #include <ryxtext/encoding.h>
+#include <ryxtext/json.h>
 #include <ryxtext/memory.h>
 #include <ryxtext/regex.h>
 #include <ryxtext/strings.h>

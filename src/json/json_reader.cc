@@ -1,0 +1,354 @@
+#include "json/json_reader.h"
+
+#include <ryxtext/json.h>
+
+#include <charconv>
+
+#include "core/ref_ptr.h"
+#include "json/utf8.h"
+
+namespace ryx {
+namespace {
+
+constexpr bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The value of a hexadecimal digit, or -1.
+constexpr int hexValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Bytes that end a run of plain string text: the quotation mark, the
+// backslash and the zero byte (which reads as the end of input).
+struct StringStops {
+  bool stop[256] = {};
+  constexpr StringStops() { stop['"'] = stop['\\'] = stop[0] = true; }
+};
+constexpr StringStops kStringStops;
+
+}  // namespace
+
+int JsonReader::refill() {
+  int32_t got = stream_->read(buffer_, kBlockBytes);
+  position_ = 0;
+  // A result above the block would break the invariant: take the block.
+  count_ = got <= 0 ? 0 : (got > kBlockBytes ? kBlockBytes : got);
+  return count_ ? buffer_[0] : 0;
+}
+
+void JsonReader::skipWhitespace() {
+  for (;;) {
+    int c = current();
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+    advance();
+  }
+}
+
+bool JsonReader::open(bool object) {
+  if (!containers_.push(object)) return false;  // deeper than kJsonMaxDepth
+  advance();
+  Utf8Text name = names_.top();
+  if (object) {
+    handler_.startObject(name);
+  } else {
+    handler_.startArray(name);
+  }
+  return !handler_.failed();
+}
+
+bool JsonReader::close() {
+  Utf8Text name = names_.top();
+  if (containers_.inObject()) {
+    handler_.endObject(name);
+  } else {
+    handler_.endArray(name);
+  }
+  containers_.pop();
+  names_.pop();
+  // The root's closing bracket is the last byte taken: nothing after the
+  // document is read.
+  if (containers_.depth() > 0) advance();
+  return !handler_.failed();
+}
+
+bool JsonReader::parse() {
+  skipWhitespace();
+  int c = current();
+  // The first byte chooses the root; a scalar there fails.
+  if (c != '{' && c != '[') return false;
+  if (!names_.push(kNoName) || !open(c == '{')) return false;
+  // Each turn reads one element of the innermost container, or closes it.
+  bool first = true;  // nothing read yet in the innermost container
+  for (;;) {
+    skipWhitespace();
+    c = current();
+    bool object = containers_.inObject();
+    char closing = object ? '}' : ']';
+    if (!first) {
+      // After an element: a comma and the next element, or the end.
+      if (c == closing) {
+        if (!close()) return false;
+        if (containers_.depth() == 0) return true;
+        continue;
+      }
+      if (c != ',') return false;
+      advance();
+      skipWhitespace();
+      c = current();
+    } else if (c == closing) {
+      // Empty only when the closing bracket follows at once.
+      if (!close()) return false;
+      if (containers_.depth() == 0) return true;
+      first = false;
+      continue;
+    }
+    first = false;
+    Utf8Text name = kNoName;
+    if (object) {
+      if (c != '"') return false;
+      int32_t start = names_.bytes().length();
+      if (!readString(names_.bytes()) || !names_.endEntry(start)) return false;
+      skipWhitespace();
+      if (current() != ':') return false;
+      advance();
+      skipWhitespace();
+      c = current();
+      name = names_.top();
+    }
+    if (c == '{' || c == '[') {
+      // The container's name is the member's entry, or an empty one.
+      if (!object && !names_.push(kNoName)) return false;
+      if (!open(c == '{')) return false;
+      first = true;
+      continue;
+    }
+    if (!readValue(name, c)) return false;
+    if (object) names_.pop();
+  }
+}
+
+bool JsonReader::readValue(Utf8Text name, int first) {
+  if (first == '"') {
+    text_.truncate(0);
+    if (!readString(text_) || !text_.appendByte(0)) return false;
+    handler_.setString(name, {text_.data(), text_.length() - 1});
+    return !handler_.failed();
+  }
+  if (first == 't' || first == 'f' || first == 'n') return readKeyword(name, first);
+  return readNumber(name);
+}
+
+bool JsonReader::readString(ByteBuilder& out) {
+  advance();          // the opening quotation mark
+  uint32_t high = 0;  // a high surrogate escape waiting for its low half
+  for (;;) {
+    int32_t start = position_;
+    while (position_ < count_ && !kStringStops.stop[buffer_[position_]]) ++position_;
+    if (position_ > start) {
+      if (high && !out.append("\xEF\xBF\xBD", 3)) return false;
+      high = 0;
+      if (!out.append(reinterpret_cast<const char*>(buffer_ + start), position_ - start)) return false;
+    }
+    if (position_ == count_) {
+      if (refill() == 0 && count_ == 0) return false;  // the end of input inside the string
+      continue;
+    }
+    int c = buffer_[position_];
+    if (c == 0) return false;
+    advance();
+    if (c == '"') return !high || out.append("\xEF\xBF\xBD", 3);
+    if (!readEscape(out, &high)) return false;
+  }
+}
+
+bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
+  int e = current();
+  if (e == 0) return false;
+  advance();
+  if (e == 'u') {
+    uint32_t unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      int digit = hexValue(current());
+      if (digit < 0) return false;
+      advance();
+      unit = unit << 4 | static_cast<uint32_t>(digit);
+    }
+    char encoded[4];
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      // A low half completes a waiting high one; alone it is U+FFFD.
+      uint32_t codePoint = *high ? 0x10000 + ((*high - 0xD800) << 10) + (unit - 0xDC00) : utf8::kReplacement;
+      *high = 0;
+      return out.append(encoded, utf8::encode(codePoint, encoded));
+    }
+    if (*high && !out.append("\xEF\xBF\xBD", 3)) return false;
+    *high = 0;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      *high = unit;
+      return true;
+    }
+    return out.append(encoded, utf8::encode(unit, encoded));
+  }
+  if (*high && !out.append("\xEF\xBF\xBD", 3)) return false;
+  *high = 0;
+  char byte;
+  switch (e) {
+    case '"':
+    case '\'':
+    case '/':
+    case '\\':
+      byte = static_cast<char>(e);
+      break;
+    case 'b':
+      byte = 0x08;
+      break;
+    case 'f':
+      byte = 0x0C;
+      break;
+    case 'n':
+      byte = 0x0A;
+      break;
+    case 'r':
+      byte = 0x0D;
+      break;
+    case 't':
+      byte = 0x09;
+      break;
+    default:
+      return true;  // an unknown escape letter is dropped with its backslash
+  }
+  return out.appendByte(byte);
+}
+
+bool JsonReader::readKeyword(Utf8Text name, int first) {
+  const char* word = first == 't' ? "true" : first == 'f' ? "false" : "null";
+  for (const char* p = word; *p; ++p) {
+    if (current() != *p) return false;  // the bytes matched so far stay consumed
+    advance();
+  }
+  if (first == 'n') {
+    handler_.setNull(name);
+  } else {
+    handler_.setBool(name, first == 't');
+  }
+  return !handler_.failed();
+}
+
+bool JsonReader::readDigits(uint64_t* value, bool* overflow, int32_t* count) {
+  for (int c = current(); isDigit(c); c = current()) {
+    unsigned digit = static_cast<unsigned>(c - '0');
+    if (*value > (UINT64_MAX - digit) / 10) {
+      *overflow = true;
+    } else {
+      *value = *value * 10 + digit;
+    }
+    if (!text_.appendByte(static_cast<char>(c))) return false;
+    ++*count;
+    advance();
+  }
+  return true;
+}
+
+bool JsonReader::readNumber(Utf8Text name) {
+  text_.truncate(0);
+  bool negative = current() == '-';
+  if (negative) {
+    advance();
+    if (!text_.appendByte('-')) return false;
+  }
+  uint64_t mantissa = 0;
+  bool overflow = false;
+  int32_t digits = 0;
+  if (!readDigits(&mantissa, &overflow, &digits)) return false;
+  if (digits == 0) return false;
+  // Leading zeros do not count towards the magnitude (for the range check
+  // of a value that from_chars cannot hold).
+  int32_t magnitude = digits;
+  for (int32_t i = negative ? 1 : 0; i < text_.length() && text_.data()[i] == '0'; ++i) --magnitude;
+  bool floating = false;
+  skipWhitespace();  // "1 .5" is 1.5
+  if (current() == '.') {
+    floating = true;
+    advance();
+    int32_t point = text_.length();
+    if (!text_.appendByte('.')) return false;
+    uint64_t ignored = 0;
+    bool ignoredOverflow = false;
+    int32_t fraction = 0;
+    if (!readDigits(&ignored, &ignoredOverflow, &fraction)) return false;
+    if (fraction == 0) {
+      text_.truncate(point);  // "1." is 1.0
+    } else if (magnitude == 0) {
+      for (int32_t i = point + 1; i < text_.length() && text_.data()[i] == '0'; ++i) --magnitude;
+    }
+  }
+  skipWhitespace();
+  int c = current();
+  if (c == 'e' || c == 'E') {
+    floating = true;
+    advance();
+    skipWhitespace();
+    bool negativeExponent = current() == '-';
+    if (negativeExponent) {
+      advance();
+    } else {
+      skipWhitespace();
+      if (current() == '+') advance();
+    }
+    // The exponent's digits, counted but not kept beyond a bound that
+    // already puts every value out of range.
+    int64_t exponent = 0;
+    int32_t exponentDigits = 0;
+    for (c = current(); isDigit(c); c = current()) {
+      if (exponent < 100000000) exponent = exponent * 10 + (c - '0');
+      ++exponentDigits;
+      advance();
+    }
+    if (exponentDigits > 0) {
+      // Without digits the value stays unscaled.
+      char tail[16];
+      tail[0] = 'e';
+      char* end = tail + 1;
+      if (negativeExponent) *end++ = '-';
+      end = std::to_chars(end, tail + sizeof tail, exponent).ptr;
+      if (!text_.append(tail, static_cast<int32_t>(end - tail))) return false;
+      magnitude += static_cast<int32_t>(negativeExponent ? -exponent : exponent);
+    }
+  }
+  if (!floating && !overflow) {
+    // An integer that fits in 64 bits arrives as one; -2^63 fits.
+    if (!negative && mantissa <= static_cast<uint64_t>(INT64_MAX)) {
+      handler_.setInt(name, static_cast<int64_t>(mantissa));
+      return !handler_.failed();
+    }
+    if (negative && mantissa <= static_cast<uint64_t>(INT64_MAX) + 1) {
+      handler_.setInt(name, static_cast<int64_t>(0 - mantissa));
+      return !handler_.failed();
+    }
+  }
+  double value = 0;
+  const char* begin = text_.data();
+  std::from_chars_result result = std::from_chars(begin, begin + text_.length(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Beyond the double range: infinite when the value is large, zero
+    // when it is small.
+    value = magnitude > 0 ? __builtin_inf() : 0.0;
+    if (negative) value = -value;
+  } else if (result.ec != std::errc()) {
+    return false;
+  }
+  handler_.setFloat(name, value);
+  return !handler_.failed();
+}
+
+}  // namespace ryx
+
+// Reads a JSON document from the caller's stream into the caller's handler.
+RYXTEXT_API tresult JsonParse(IStream* stream, IAttributeHandler* handler) {
+  if (!stream || !handler) return kResultFailed;
+  ryx::RefPtr<IStream> held(stream);
+  ryx::HandlerAdapter adapter(handler);
+  ryx::JsonReader reader(stream, adapter);
+  return reader.parse() ? kResultOk : kResultFailed;
+}

@@ -1,0 +1,65 @@
+// JsonReader: the reader behind JsonParse. It reads the caller's stream in
+// 4096-byte blocks and reports the document to a HandlerAdapter, keeping
+// the open containers on heap stacks of its own rather than recursing, so
+// its use of the call stack does not grow with the nesting.
+#ifndef RYXTEXT_JSON_JSON_READER_H_
+#define RYXTEXT_JSON_JSON_READER_H_
+
+#include <ryxtext/core.h>
+
+#include "json/byte_builder.h"
+#include "json/container_stack.h"
+#include "json/handler_adapter.h"
+#include "json/name_stack.h"
+
+namespace ryx {
+
+// One per parse, on the caller's stack (about 12 KiB besides the adapter).
+// Invariants: 0 <= position_ <= count_ <= kBlockBytes; the byte at
+// position_ is the current byte (the one lookahead); names_ holds one entry
+// per open container, plus the name of the member being read.
+// Thread safety: one parse.
+class JsonReader {
+ public:
+  static constexpr int32_t kBlockBytes = 4096;
+
+  // `stream` is held by the caller for the parse.
+  JsonReader(IStream* stream, HandlerAdapter& handler) : stream_(stream), handler_(handler) {}
+  JsonReader(const JsonReader&) = delete;
+  JsonReader& operator=(const JsonReader&) = delete;
+
+  // Reads one object or array; true when it was complete and every call
+  // could be made.
+  bool parse();
+
+ private:
+  // The current byte; 0 at the end of input (a zero byte reads the same).
+  int current() { return position_ < count_ ? buffer_[position_] : refill(); }
+  // Moves past the current byte, which is not 0.
+  void advance() { ++position_; }
+  int refill();
+  void skipWhitespace();
+
+  // Each is called with the current byte on its first byte.
+  bool open(bool object);
+  bool close();
+  bool readValue(Utf8Text name, int first);
+  bool readString(ByteBuilder& out);
+  bool readEscape(ByteBuilder& out, uint32_t* high);
+  bool readKeyword(Utf8Text name, int first);
+  bool readNumber(Utf8Text name);
+  bool readDigits(uint64_t* value, bool* overflow, int32_t* count);
+
+  IStream* stream_;
+  HandlerAdapter& handler_;
+  int32_t count_ = 0;     // valid bytes in buffer_ (the last read's result)
+  int32_t position_ = 0;  // the current byte's index
+  ContainerStack containers_;
+  NameStack names_;
+  ByteBuilder text_;  // the string value or number being read
+  unsigned char buffer_[kBlockBytes];
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_JSON_JSON_READER_H_

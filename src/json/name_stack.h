@@ -1,0 +1,54 @@
+// NameStack: the names of the open containers of a reader, innermost last,
+// plus the name of the member being read. Each entry is its bytes, a NUL and
+// its length, so the top entry is found from the end without an index.
+#ifndef RYXTEXT_JSON_NAME_STACK_H_
+#define RYXTEXT_JSON_NAME_STACK_H_
+
+#include <stdint.h>
+#include <string.h>
+
+#include "json/attribute_handler.h"
+#include "json/byte_builder.h"
+
+namespace ryx {
+
+// Layout of an entry of n bytes: [n bytes][NUL][int32 n]. The texts handed
+// out point into the builder and stay valid until the next push.
+// Thread safety: none; one reader owns it.
+class NameStack {
+ public:
+  // The builder to append the bytes of a new entry to; finish it with
+  // endEntry(start) where start = bytes().length() before the appends.
+  ByteBuilder& bytes() { return bytes_; }
+  bool endEntry(int32_t start) {
+    int32_t length = bytes_.length() - start;
+    char tail[1 + sizeof length];
+    tail[0] = 0;
+    memcpy(tail + 1, &length, sizeof length);
+    return bytes_.append(tail, sizeof tail);
+  }
+  // An entry of `text`; false when memory is refused.
+  bool push(Utf8Text text) {
+    int32_t start = bytes_.length();
+    if (!bytes_.append(text.bytes, text.length) || !endEntry(start)) {
+      bytes_.truncate(start);
+      return false;
+    }
+    return true;
+  }
+  // The innermost entry; there must be one.
+  Utf8Text top() const {
+    int32_t length;
+    const char* end = bytes_.data() + bytes_.length();
+    memcpy(&length, end - sizeof length, sizeof length);
+    return {end - sizeof length - 1 - length, length};
+  }
+  void pop() { bytes_.truncate(bytes_.length() - top().length - 1 - static_cast<int32_t>(sizeof(int32_t))); }
+
+ private:
+  ByteBuilder bytes_;
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_JSON_NAME_STACK_H_

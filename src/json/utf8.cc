@@ -1,0 +1,142 @@
+#include "json/utf8.h"
+
+#include <string.h>
+
+#include "encoding/utf16.h"
+
+namespace ryx::utf8 {
+namespace {
+
+// The length of the well-formed sequence at bytes[0] (which is 0x80 or
+// above), or 0 when it is malformed; *subpart receives the length of its
+// maximal ill-formed subpart then (at least 1). Ranges from the Unicode
+// table of well-formed byte sequences.
+int32_t sequence(const unsigned char* p, int32_t available, int32_t* subpart) {
+  unsigned char lead = p[0];
+  int32_t need;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    *subpart = 1;
+    return 0;
+  }
+  int32_t i = 1;
+  for (; i < need; ++i) {
+    if (i >= available) break;
+    unsigned char c = p[i];
+    if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) break;
+  }
+  if (i == need) return need;
+  *subpart = i;
+  return 0;
+}
+
+}  // namespace
+
+int32_t encode(uint32_t codePoint, char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | codePoint >> 6);
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | codePoint >> 12);
+    out[1] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | codePoint >> 18);
+  out[1] = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
+
+int32_t validPrefix(const char* bytes, int32_t length) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  int32_t i = 0;
+  while (i < length) {
+    // Eight ASCII bytes at a time: the common case of names and values.
+    while (i + 8 <= length) {
+      uint64_t word;
+      memcpy(&word, p + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= length) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    int32_t subpart;
+    int32_t n = sequence(p + i, length - i, &subpart);
+    if (n == 0) return i;
+    i += n;
+  }
+  return length;
+}
+
+bool appendRepaired(ByteBuilder& out, const char* bytes, int32_t length) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  int32_t i = 0;
+  while (i < length) {
+    int32_t valid = validPrefix(bytes + i, length - i);
+    if (!out.append(bytes + i, valid)) return false;
+    i += valid;
+    if (i == length) break;
+    int32_t subpart = 1;
+    sequence(p + i, length - i, &subpart);
+    if (!out.append("\xEF\xBF\xBD", 3)) return false;
+    i += subpart;
+  }
+  return true;
+}
+
+bool appendUtf16(ByteBuilder& out, const char16_t* units, int32_t count) {
+  char encoded[4];
+  int32_t i = 0;
+  while (i < count) {
+    // A run of ASCII units is copied without encoding each.
+    int32_t run = i;
+    while (run < count && units[run] < 0x80) ++run;
+    if (run > i) {
+      int32_t start = out.length();
+      for (int32_t j = i; j < run; ++j) {
+        if (!out.appendByte(static_cast<char>(units[j]))) {
+          out.truncate(start);
+          return false;
+        }
+      }
+      i = run;
+      continue;
+    }
+    uint32_t unit = units[i++];
+    uint32_t codePoint = unit;
+    if (utf16::isHighSurrogate(unit)) {
+      if (i < count && utf16::isLowSurrogate(units[i])) {
+        codePoint = utf16::combineSurrogates(unit, units[i++]);
+      } else {
+        codePoint = kReplacement;
+      }
+    } else if (utf16::isLowSurrogate(unit)) {
+      codePoint = kReplacement;
+    }
+    if (!out.append(encoded, encode(codePoint, encoded))) return false;
+  }
+  return true;
+}
+
+}  // namespace ryx::utf8

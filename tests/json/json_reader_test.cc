@@ -1,0 +1,262 @@
+// JsonParse: the callbacks for valid documents, the failures, numbers and
+// escapes, nesting, long texts, and memory refused on the way.
+#include <pthread.h>
+#include <ryxtext/json.h>
+
+#include <string>
+
+#include "support/attribute_recorder.h"
+#include "support/heap_faults.h"
+#include "support/memory_stream.h"
+
+namespace {
+
+using testing_support::AttributeRecorder;
+using testing_support::MemoryStream;
+
+struct Parsed {
+  tresult result;
+  std::string log;
+};
+
+// Parses `text` handed out `chunk` bytes per read (0: all at once).
+Parsed parse(const std::string& text, int32_t chunk = 0) {
+  MemoryStream* stream = MemoryStream::create(text);
+  stream->setMaxChunk(chunk);
+  AttributeRecorder* recorder = new AttributeRecorder;
+  Parsed parsed{JsonParse(stream, recorder), recorder->log()};
+  EXPECT_EQ(stream->references(), 1) << "the stream is released after the call";
+  recorder->release();
+  stream->release();
+  return parsed;
+}
+
+constexpr tresult kOk = kResultOk;
+constexpr tresult kFail = kResultFailed;
+
+struct Case {
+  const char* text;
+  tresult result;
+  const char* log;
+};
+
+void runCases(const Case* cases, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.text);
+    for (int32_t chunk : {0, 1, 3}) {
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+      Parsed parsed = parse(c.text, chunk);
+      EXPECT_EQ(parsed.result, c.result);
+      EXPECT_EQ(parsed.log, c.log);
+    }
+  }
+}
+
+TEST(JsonParseTest, Documents) {
+  static const Case cases[] = {
+      {"{}", kOk, "{ }"},
+      {"[]", kOk, "[ ]"},
+      {" \t\r\n{ \n}", kOk, "{ }"},
+      {"[ ]", kOk, "[ ]"},
+      // The order of callbacks, depth first, end calls with their names.
+      {R"({"a":{"b":[1,"x"]},"c":true})", kOk, R"({ {a [b =i1 ="x" ]b }a c=i1 })"},
+      {R"([true,false,null])", kOk, "[ =i1 =i0 =null ]"},
+      {R"({ "a" : [ ] , "b" : { } })", kOk, "{ [a ]a {b }b }"},
+      {R"([[],[[]],{}])", kOk, "[ [ ] [ [ ] ] { } ]"},
+      // A member with the empty name keeps it.
+      {R"({"":1,"":{}})", kOk, "{ =i1 { } }"},
+      // Bytes after the root are not examined.
+      {"[1] trailing", kOk, "[ =i1 ]"},
+      {"{}{", kOk, "{ }"},
+      // Names are decoded from UTF-8; malformed bytes become U+FFFD.
+      {"{\"\xC3\xA9t\xC3\xA9\":1}", kOk, "{ \xC3\xA9t\xC3\xA9=i1 }"},
+      {"{\"a\xFF\":\"\xC0z\"}", kOk, "{ a\xEF\xBF\xBD=\"\xEF\xBF\xBDz\" }"},
+  };
+  runCases(cases, std::size(cases));
+}
+
+TEST(JsonParseTest, Failures) {
+  static const Case cases[] = {
+      {"", kFail, ""},
+      {"   ", kFail, ""},
+      {"1", kFail, ""},
+      {"\"a\"", kFail, ""},
+      {"true", kFail, ""},
+      {"\xEF\xBB\xBF{}", kFail, ""},  // a byte-order mark
+      {"[", kFail, "["},
+      {"{", kFail, "{"},
+      {"[1", kFail, "[ =i1"},
+      {"[1,", kFail, "[ =i1"},
+      {R"({"a")", kFail, "{"},
+      {R"({"a":)", kFail, "{"},
+      {R"({"a" 1})", kFail, "{"},
+      {R"(["abc)", kFail, "["},
+      {R"(["abc\)", kFail, "["},
+      {R"(["\u12)", kFail, "["},
+      {R"(["\u12G4"])", kFail, "["},
+      // A comma without a member or element after it.
+      {R"({"a":1,})", kFail, "{ a=i1"},
+      {R"([1,])", kFail, "[ =i1"},
+      {R"([,1])", kFail, "["},
+      {R"({,"a":1})", kFail, "{"},
+      // Two members or elements without a comma.
+      {R"({"a":1 "b":2})", kFail, "{ a=i1"},
+      {R"([1 2])", kFail, "[ =i1"},
+      // Failed elements fail the parse, whatever they consumed.
+      {"[tru]", kFail, "["},
+      {"[nul]", kFail, "["},
+      {"[truex]", kFail, "[ =i1"},
+      {"[-]", kFail, "["},
+      {"[.5]", kFail, "["},
+      {"[[1,]]", kFail, "[ [ =i1"},
+      {R"([{"a":[1,]}])", kFail, "[ { [a =i1"},
+      {R"({"a":[[1,]})", kFail, "{ [a [ =i1"},
+      {"{[1]", kFail, "{"},
+      {R"({"a":1 [2])", kFail, "{ a=i1"},
+      {R"({"a":1])", kFail, "{ a=i1"},
+      {"[1}", kFail, "[ =i1"},
+      {"{1:2}", kFail, "{"},
+      {"['a']", kFail, "["},
+  };
+  runCases(cases, std::size(cases));
+  // A zero byte reads as the end of input.
+  for (const std::string& text : {std::string("[\0]", 3), std::string("[\"a\0\"]", 6)}) {
+    Parsed zero = parse(text);
+    EXPECT_EQ(zero.result, kResultFailed);
+    EXPECT_EQ(zero.log, "[");
+  }
+}
+
+TEST(JsonParseTest, Numbers) {
+  static const Case cases[] = {
+      {"[0,-0,7,-12,01]", kOk, "[ =i0 =i0 =i7 =i-12 =i1 ]"},
+      {"[9223372036854775807,-9223372036854775808]", kOk, "[ =i9223372036854775807 =i-9223372036854775808 ]"},
+      // Beyond 64 bits: a float, never a wrapped integer.
+      {"[9223372036854775808]", kOk, "[ =f9.2233720368547758e+18 ]"},
+      {"[-9223372036854775809]", kOk, "[ =f-9.2233720368547758e+18 ]"},
+      {"[18446744073709551616]", kOk, "[ =f1.8446744073709552e+19 ]"},
+      {"[1.,1.0,1.5,-0.0]", kOk, "[ =f1 =f1 =f1.5 =f-0 ]"},
+      {"[1e2,1E2,1e+2,1E+2]", kOk, "[ =f100 =f100 =f100 =f100 ]"},
+      {"[1e]", kOk, "[ =f1 ]"},
+      {"[2e-1]", kOk, "[ =f0.20000000000000001 ]"},
+      // The nearest double, not digit-by-digit sums.
+      {"[0.3,0.1,123.456]", kOk, "[ =f0.29999999999999999 =f0.10000000000000001 =f123.456 ]"},
+      {"[2.2250738585072014e-308]", kOk, "[ =f2.2250738585072014e-308 ]"},
+      {"[1e400,-1e400,1e-400,0e400,0.0001e-400]", kOk, "[ =finf =f-inf =f0 =f0 =f0 ]"},
+      {"[100000000000000000000000000000000000000e-38]", kOk, "[ =f1 ]"},
+      // White space before the point and around the exponent sign.
+      {"[1 .5,1 e 2,1e -2]", kOk, "[ =f1.5 =f100 =f0.01 ]"},
+      {R"({"a":-5,"b":2.5e3})", kOk, "{ a=i-5 b=f2500 }"},
+  };
+  runCases(cases, std::size(cases));
+}
+
+TEST(JsonParseTest, Strings) {
+  static const Case cases[] = {
+      {R"(["","a b"])", kOk, R"([ ="" ="a b" ])"},
+      {R"(["\"\\\/\b\f\n\r\t\'"])", kOk, "[ =\"\"\\/\b\f\n\r\t'\" ]"},
+      // An unknown escape letter is dropped with its backslash.
+      {R"(["a\qb"])", kOk, R"([ ="ab" ])"},
+      // Raw control bytes stay.
+      {"[\"a\tb\x01\"]", kOk, "[ =\"a\tb\x01\" ]"},
+      // \u escapes are decoded to UTF-8.
+      {R"(["\u0041\u00e9\u20AC"])", kOk, "[ =\"A\xC3\xA9\xE2\x82\xAC\" ]"},
+      {R"(["\ud83d\ude00"])", kOk, "[ =\"\xF0\x9F\x98\x80\" ]"},
+      // Lone surrogates become U+FFFD, whatever follows them.
+      {R"(["\ud800"])", kOk, "[ =\"\xEF\xBF\xBD\" ]"},
+      {R"(["\udc00x"])", kOk, "[ =\"\xEF\xBF\xBDx\" ]"},
+      {R"(["\ud800x"])", kOk, "[ =\"\xEF\xBF\xBDx\" ]"},
+      {R"(["\ud800\n"])", kOk, "[ =\"\xEF\xBF\xBD\n\" ]"},
+      {R"(["\ud800\u0041"])", kOk,
+       "[ =\"\xEF\xBF\xBD"
+       "A\" ]"},
+      {R"(["\ud800\ud800\udc00"])", kOk, "[ =\"\xEF\xBF\xBD\xF0\x90\x80\x80\" ]"},
+      {R"({"\u0061":"\u0062"})", kOk, R"({ a="b" })"},
+  };
+  runCases(cases, std::size(cases));
+}
+
+// Texts longer than the inline storage and than one input block arrive whole.
+TEST(JsonParseTest, LongTexts) {
+  for (size_t length : {4095u, 4096u, 4097u, 8192u, 100000u}) {
+    SCOPED_TRACE(length);
+    std::string text(length, 'x');
+    for (size_t i = 0; i < length; i += 7) text[i] = static_cast<char>('a' + i % 26);
+    Parsed parsed = parse("{\"" + text + "\":[\"" + text + "\"]}");
+    EXPECT_EQ(parsed.result, kResultOk);
+    EXPECT_EQ(parsed.log, "{ [" + text + " =\"" + text + "\" ]" + text + " }");
+  }
+}
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(JsonParseTest, NestingLimit) {
+  Parsed deepest = parse(nested(kJsonMaxDepth));
+  EXPECT_EQ(deepest.result, kResultOk);
+  EXPECT_EQ(deepest.log.size(), 4u * kJsonMaxDepth - 1);
+  EXPECT_EQ(parse(nested(kJsonMaxDepth + 1)).result, kResultFailed);
+  std::string objects;
+  for (int i = 0; i < kJsonMaxDepth; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(kJsonMaxDepth, '}');
+  EXPECT_EQ(parse(objects).result, kResultOk);
+  EXPECT_EQ(parse(nested(100000)).result, kResultFailed);
+}
+
+// A parse at the nesting limit runs on a thread with a 256 KiB stack.
+TEST(JsonParseTest, SmallStack) {
+  struct Run {
+    static void* body(void* argument) {
+      tresult* results = static_cast<tresult*>(argument);
+      results[0] = parse(nested(kJsonMaxDepth)).result;
+      results[1] = parse(nested(kJsonMaxDepth + 1)).result;
+      return nullptr;
+    }
+  };
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  tresult results[2] = {kUnexpected, kUnexpected};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, &Run::body, results), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(results[0], kResultOk);
+  EXPECT_EQ(results[1], kResultFailed);
+}
+
+TEST(JsonParseTest, Arguments) {
+  MemoryStream* stream = MemoryStream::create("{}");
+  AttributeRecorder* recorder = new AttributeRecorder;
+  EXPECT_EQ(JsonParse(nullptr, recorder), kResultFailed);
+  EXPECT_EQ(JsonParse(stream, nullptr), kResultFailed);
+  EXPECT_EQ(recorder->calls(), 0);
+  EXPECT_EQ(stream->references(), 1);
+  recorder->release();
+  stream->release();
+}
+
+// A refused block never shortens a text: the parse fails, and what was
+// delivered before is a prefix of what a full run delivers.
+TEST(JsonParseTest, OutOfMemory) {
+  std::string longText(10000, 'q');
+  std::string document = "{\"" + longText + "\":[\"" + longText + "\",{\"b\":\"\xC3\xA9\"}]," +
+                         "\"c\":" + std::string(5000, '1') + ".5," + "\"d\":" + nested(300) + "}";
+  Parsed full = parse(document);
+  ASSERT_EQ(full.result, kResultOk);
+  testing_support::forEachAllocationFailure([&] {
+    Parsed parsed = parse(document);
+    if (ryx::heap::faults::failed()) {
+      EXPECT_EQ(parsed.result, kResultFailed);
+      EXPECT_EQ(full.log.compare(0, parsed.log.size(), parsed.log), 0) << "a shortened or altered call";
+      if (!parsed.log.empty() && parsed.log.size() < full.log.size()) {
+        EXPECT_EQ(full.log[parsed.log.size()], ' ');
+      }
+    } else {
+      EXPECT_EQ(parsed.result, kResultOk);
+      EXPECT_EQ(parsed.log, full.log);
+    }
+  });
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// AttributeRecorder: a caller's IAttributeHandler that writes every call it
+// receives into an event log, one token per call separated by spaces:
+//   {name  }name  [name  ]name   the brackets, with the container's name
+//   name=i42  name=f1.5  name="text"  name=null   the values of setValue
+//   name:=...                                     the same for setValueCString
+// Names and string texts are shown as UTF-8; a float with "%.17g".
+#ifndef RYXTEXT_TESTS_SUPPORT_ATTRIBUTE_RECORDER_H_
+#define RYXTEXT_TESTS_SUPPORT_ATTRIBUTE_RECORDER_H_
+
+#include <ryxtext/json.h>
+#include <stdio.h>
+
+#include <string>
+
+namespace testing_support {
+
+// The UTF-8 form of UTF-16 units (a lone surrogate becomes U+FFFD).
+inline std::string utf8Of(const char16_t* units, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The text of a string object as UTF-8 (its units up to the first NUL).
+inline std::string utf8Of(IString* string) {
+  if (!string) return "(null)";
+  const char16_t* chars = *string->getTextPointer();
+  size_t n = 0;
+  if (chars)
+    while (chars[n]) ++n;
+  return utf8Of(chars, n);
+}
+
+// Thread safety: one thread at a time.
+class AttributeRecorder final : public IAttributeHandler {
+ public:
+  tresult queryInterface(const UID& iid, void** out) override {
+    if (iid == IAttributeHandler::iid || iid == IUnknown::iid) {
+      *out = this;
+      retain();
+      return kResultOk;
+    }
+    *out = nullptr;
+    return kNoInterface;
+  }
+  uint32_t retain() override { return ++count_; }
+  uint32_t release() override {
+    uint32_t left = --count_;
+    if (left == 0) delete this;
+    return left;
+  }
+  bool startObject(const String& name) override { return add("{", utf8Of(name.get()), "", ""); }
+  bool endObject(const String& name) override { return add("}", utf8Of(name.get()), "", ""); }
+  bool startArray(const String& name) override { return add("[", utf8Of(name.get()), "", ""); }
+  bool endArray(const String& name) override { return add("]", utf8Of(name.get()), "", ""); }
+  bool setValueCString(const char* name, const Variant& value) override {
+    return add("", name ? name : "", ":=", valueText(value));
+  }
+  bool setValue(const String& name, const Variant& value) override {
+    return add("", utf8Of(name.get()), "=", valueText(value));
+  }
+
+  const std::string& log() const { return log_; }
+  // The number of calls so far.
+  int calls() const { return calls_; }
+
+  static std::string valueText(const Variant& value) {
+    char number[40];
+    switch (value.kind()) {
+      case kVariantInt:
+        snprintf(number, sizeof number, "i%lld", static_cast<long long>(value.intValue));
+        return number;
+      case kVariantFloat:
+        snprintf(number, sizeof number, "f%.17g", value.floatValue);
+        return number;
+      case kVariantString: {
+        std::string text(1, '"');
+        text += utf8Of(value.string);
+        text += '"';
+        return text;
+      }
+      case kVariantEmpty:
+        return "null";
+      default:
+        return "kind" + std::to_string(value.kind());
+    }
+  }
+
+ private:
+  bool add(const char* bracket, const std::string& name, const char* separator, const std::string& value) {
+    if (!log_.empty()) log_ += ' ';
+    log_ += bracket;
+    log_ += name;
+    log_ += separator;
+    log_ += value;
+    ++calls_;
+    return true;
+  }
+
+  uint32_t count_ = 1;
+  std::string log_;
+  int calls_ = 0;
+};
+
+}  // namespace testing_support
+
+#endif  // RYXTEXT_TESTS_SUPPORT_ATTRIBUTE_RECORDER_H_
