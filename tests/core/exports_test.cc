@@ -30,6 +30,7 @@ const std::set<std::string> kExpectedExports = {
     "CreateDataTransformer",
     "Crc32",
     "CreateRegularExpression",
+    "JsonParse",
 };
 
 struct DynamicSymbol {
