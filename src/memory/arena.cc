@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "memory/region_map.h"
+
 namespace ryx::memory {
 
 namespace {
@@ -19,6 +21,10 @@ Arena* Arena::create(size_t capacity, uintptr_t magic) {
   size_t size = capacity == 0 ? kGranularity : roundUp(chunkSizeFor(capacity) + overhead, kGranularity);
   char* base = static_cast<char*>(mapRegion(size));
   if (base == nullptr) return nullptr;
+  if (!markRegion(base, size, RegionKind::kArena)) {
+    unmapRegion(base, size);
+    return nullptr;
+  }
   Arena* arena = new (base) Arena(magic);
   arena->mappedBytes_.store(size, std::memory_order_relaxed);
   Segment* segment = reinterpret_cast<Segment*>(base + kRecordSize);
@@ -30,6 +36,7 @@ void Arena::destroy() {
   // The first region, which holds this record, is the last in the list.
   for (Segment* segment = segments_; segment != nullptr;) {
     Segment* next = segment->next;
+    markRegion(segment->base, segment->size, RegionKind::kForeign);
     unmapRegion(segment->base, segment->size);
     segment = next;
   }
@@ -61,6 +68,7 @@ void Arena::releaseSegment(Segment* segment) {
   if (segment->next != nullptr) segment->next->prev = segment->prev;
   if (spare_ == segment) spare_ = nullptr;
   mappedBytes_.fetch_sub(segment->size, std::memory_order_relaxed);
+  markRegion(segment->base, segment->size, RegionKind::kForeign);
   unmapRegion(segment->base, segment->size);
 }
 
@@ -170,6 +178,10 @@ bool Arena::addRegion(size_t chunkSize) {
   size_t size = roundUp(chunkSize + sizeof(Segment) + kFenceSize, kGranularity);
   char* base = static_cast<char*>(mapRegion(size));
   if (base == nullptr) return false;
+  if (!markRegion(base, size, RegionKind::kArena)) {
+    unmapRegion(base, size);
+    return false;
+  }
   mappedBytes_.fetch_add(size, std::memory_order_relaxed);
   insertFree(initSegment(reinterpret_cast<Segment*>(base), base, size));
   return true;
@@ -182,6 +194,9 @@ void Arena::freeChunk(Chunk* chunk) {
     size_t prevSize = chunk->prevFoot();
     Chunk* prev = reinterpret_cast<Chunk*>(reinterpret_cast<char*>(chunk) - prevSize);
     if (unlinkFree(prev)) {
+      // The block's own header now lies inside the merged chunk; cleared,
+      // it still tells a second free of the block that it is not in use.
+      chunk->setHead(size | prevInUse);
       chunk = prev;
       size += prevSize;
       prevInUse = prev->head() & kPrevInUse;
@@ -224,6 +239,7 @@ size_t Arena::trimTail(Chunk* chunk) {
   size_t keep = roundUp(static_cast<size_t>(reinterpret_cast<char*>(chunk) + kMinChunk + kFenceSize - segment->base),
                         kGranularity);
   char* newEnd = segment->base + keep;
+  markRegion(newEnd, static_cast<size_t>(end - newEnd), RegionKind::kForeign);
   unmapRegion(newEnd, static_cast<size_t>(end - newEnd));
   mappedBytes_.fetch_sub(static_cast<size_t>(end - newEnd), std::memory_order_relaxed);
   segment->size = keep;
@@ -301,6 +317,10 @@ void* Arena::allocateDirect(size_t n) {
   size_t size = roundUp(n + 2 * kChunkOverhead, kGranularity);
   Chunk* chunk = static_cast<Chunk*>(mapRegion(size));
   if (chunk == nullptr) return nullptr;
+  if (!markRegion(chunk, size, RegionKind::kDirectHead)) {
+    unmapRegion(chunk, size);
+    return nullptr;
+  }
   directBytes_.fetch_add(size, std::memory_order_relaxed);
   chunk->setPrevFoot(kDirectMark);
   chunk->setHead((size - kChunkOverhead) | kInUse | kPrevInUse);
@@ -311,7 +331,35 @@ void* Arena::allocateDirect(size_t n) {
 void Arena::freeDirect(Chunk* chunk) {
   size_t size = chunk->size() + kChunkOverhead;
   directBytes_.fetch_sub(size, std::memory_order_relaxed);
+  // Recorded as given back before it is, so that a second free of the
+  // block is recognised without reading the unmapped header.
+  markRegion(chunk, size, RegionKind::kFreedDirect);
   unmapRegion(chunk, size);
+}
+
+Chunk* Arena::resizeDirect(Chunk* chunk, size_t oldSize, size_t newSize) {
+  if (resizeRegionInPlace(chunk, oldSize, newSize)) {
+    if (newSize < oldSize) {
+      markRegion(reinterpret_cast<char*>(chunk) + newSize, oldSize - newSize, RegionKind::kForeign);
+      return chunk;
+    }
+    if (markRegion(chunk, newSize, RegionKind::kDirectHead)) return chunk;
+    resizeRegionInPlace(chunk, newSize, oldSize);  // cannot be recorded: undo
+  }
+  void* target = mapRegion(newSize);
+  if (target == nullptr) return nullptr;
+  if (!markRegion(target, newSize, RegionKind::kDirectHead)) {
+    unmapRegion(target, newSize);
+    return nullptr;
+  }
+  if (!moveRegion(chunk, oldSize, newSize, target)) {
+    markRegion(target, newSize, RegionKind::kForeign);
+    unmapRegion(target, newSize);
+    return nullptr;
+  }
+  // The old block is gone: freeing it now is freeing it twice.
+  markRegion(chunk, oldSize, RegionKind::kFreedDirect);
+  return static_cast<Chunk*>(target);
 }
 
 void* Arena::reallocateDirect(Chunk* chunk, size_t n) {
@@ -321,7 +369,7 @@ void* Arena::reallocateDirect(Chunk* chunk, size_t n) {
   if (n >= kDirectThreshold) {
     size_t oldSize = have + kChunkOverhead;
     size_t newSize = roundUp(n + 2 * kChunkOverhead, kGranularity);
-    Chunk* moved = static_cast<Chunk*>(remapRegion(chunk, oldSize, newSize));
+    Chunk* moved = resizeDirect(chunk, oldSize, newSize);
     if (moved == nullptr) return nullptr;
     moved->setHead((newSize - kChunkOverhead) | kInUse | kPrevInUse);
     moved->next()->setPrevFoot(footer());

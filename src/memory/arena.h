@@ -82,6 +82,9 @@ class Arena {
   // Cuts an in-use chunk down to `size`, freeing the tail when it is large enough.
   void shrinkInUse(Chunk* chunk, size_t size);
   void* allocateDirect(size_t n);
+  // Gives a direct region of oldSize bytes newSize bytes, in place or moved;
+  // the region's chunk afterwards, or null (the old one untouched).
+  Chunk* resizeDirect(Chunk* chunk, size_t oldSize, size_t newSize);
   bool addRegion(size_t chunkSize);
   Chunk* initSegment(Segment* segment, char* base, size_t size);
   void releaseSegment(Segment* segment);

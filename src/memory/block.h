@@ -22,10 +22,9 @@ constexpr size_t kMinChunk = 32;
 // Requests above this are refused; it keeps chunk arithmetic from wrapping.
 constexpr size_t kMaxRequest = size_t{1} << 46;
 
-constexpr size_t kGranularity = 0x100000;        // arenas map memory in 1 MiB units
-constexpr size_t kDirectThreshold = 0x40000;     // 256 KiB: may get a region of its own
-constexpr size_t kTrimThreshold = 0x200000;      // free tail above 2 MiB is unmapped
-constexpr size_t kLargestFreeable = 0x10000000;  // 256 MiB: guard for unknown pointers
+constexpr size_t kGranularity = 0x100000;     // arenas map memory in 1 MiB units
+constexpr size_t kDirectThreshold = 0x40000;  // 256 KiB: may get a region of its own
+constexpr size_t kTrimThreshold = 0x200000;   // free tail above 2 MiB is unmapped
 
 // prevFoot of the first chunk of a region, which has no chunk before it.
 // Footers have bits 0-2 clear and bit 3 set; sizes have bits 0-3 clear.
@@ -72,16 +71,19 @@ void reportError(const void* first, const void* second);
 void reportFatal(const void* arena);
 [[noreturn]] void reportDoubleFree(const void* block);
 
-// Maps `size` bytes of zeroed read-write memory (null on failure) and gives
-// a mapping back.
+// Maps `size` bytes (a multiple of kGranularity) of zeroed read-write
+// memory aligned to kGranularity (null on failure), and gives a mapping back.
 void* mapRegion(size_t size);
 void unmapRegion(void* base, size_t size);
 // Makes the pages of [base, base + size) present and writable ahead of a
 // copy into them, where the system offers that; else does nothing.
 void prefaultRegion(void* base, size_t size);
-// Moves or resizes a mapping, keeping its bytes; null on failure (the old
-// mapping then stays).
-void* remapRegion(void* base, size_t oldSize, size_t newSize);
+// Grows or shrinks a mapping where it is, keeping its bytes; false when the
+// space after it is taken (shrinking always succeeds).
+bool resizeRegionInPlace(void* base, size_t oldSize, size_t newSize);
+// Moves a mapping with its bytes onto `target`, a mapping of newSize bytes
+// that it replaces; false (both left as they were) on failure.
+bool moveRegion(void* base, size_t oldSize, size_t newSize, void* target);
 
 }  // namespace ryx::memory
 

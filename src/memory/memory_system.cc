@@ -10,6 +10,7 @@
 
 #include "memory/arena.h"
 #include "memory/block.h"
+#include "memory/region_map.h"
 #include "memory/spin_lock.h"
 #include "memory/thread_cache.h"
 
@@ -68,7 +69,52 @@ void setupParameters() {
 
 void releaseThread(void* value);
 
+// Fork: the child has only the forking thread, so a lock another thread held
+// at the fork would never be released there. Every lock is taken before the
+// fork, in the documented order (set-up, memory system, arenas by index),
+// released again in the parent and put into its free state in the child,
+// which can therefore allocate at once. The arena table cannot grow while
+// the memory system lock is held.
+void lockForFork() {
+  // Also before initialisation: the set-up lock may be held then.
+  gSetupLock.acquire();
+  gSystem.lock.acquire();
+  for (int32_t i = 0; i < kMaximumArenas; ++i) {
+    Arena* arena = gSystem.arenas[i].load(std::memory_order_acquire);
+    if (arena == nullptr) break;
+    arena->lock().acquire();
+  }
+}
+
+void unlockAfterForkInParent() {
+  for (int32_t i = kMaximumArenas - 1; i >= 0; --i) {
+    Arena* arena = gSystem.arenas[i].load(std::memory_order_acquire);
+    if (arena != nullptr) arena->lock().release();
+  }
+  gSystem.lock.release();
+  gSetupLock.release();
+}
+
+void resetAfterForkInChild() {
+  forgetThreadId();
+  for (int32_t i = 0; i < kMaximumArenas; ++i) {
+    Arena* arena = gSystem.arenas[i].load(std::memory_order_acquire);
+    if (arena != nullptr) arena->lock().reset();
+  }
+  gSystem.lock.reset();
+  gSetupLock.reset();
+}
+
+void registerForkHandlers() {
+  if (pthread_atfork(lockForFork, unlockAfterForkInParent, resetAfterForkInChild) != 0) abort();
+}
+
 [[gnu::noinline]] void initialise() {
+  // Before any lock is taken, so that no fork can copy one held by another
+  // thread. A fork while another thread registers is no hazard: the child
+  // runs pthread_once anew.
+  static pthread_once_t forkHandlers = PTHREAD_ONCE_INIT;
+  pthread_once(&forkHandlers, registerForkHandlers);
   gSetupLock.acquire();
   if (gParameters.magic.load(std::memory_order_acquire) == 0) setupParameters();
   if (gSystem.maximumArenas.load(std::memory_order_acquire) == 0) {
@@ -217,9 +263,19 @@ inline Arena* lockedArena(Binding binding, size_t size) {
   return chooseArena(binding, size);
 }
 
+// Whether the heap has `address` mapped now.
+inline bool mapped(const void* address) {
+  RegionKind kind = regionKindOf(address);
+  return kind == RegionKind::kArena || kind == RegionKind::kDirectHead || kind == RegionKind::kDirectBody;
+}
+
 // The valid arena a chunk's footer leads to, or null; `candidate` receives
-// what the footer names either way.
+// what the footer names either way (null when the footer lies outside the
+// heap's memory and is not read).
 Arena* arenaOf(Chunk* chunk, const void** candidate) {
+  *candidate = nullptr;
+  size_t size = chunk->size();
+  if (reinterpret_cast<uintptr_t>(chunk) + size < size || !mapped(chunk->at(size))) return nullptr;
   uintptr_t named = chunk->next()->prevFoot() ^ gParameters.magic.load(std::memory_order_relaxed);
   *candidate = reinterpret_cast<const void*>(named);
   // Only an address in the table is read, so a bad footer cannot fault here.
@@ -231,6 +287,30 @@ Arena* arenaOf(Chunk* chunk, const void** candidate) {
     }
   }
   return nullptr;
+}
+
+// What a pointer handed to free or reallocate is. Decided from its address
+// and the region map alone, except for the first words of a direct region,
+// which the map vouches are mapped.
+enum class BlockClass {
+  kArena,        // inside an arena region: its header may be read
+  kDirect,       // the block of a live direct region
+  kFreedDirect,  // the block of a direct region already given back
+  kForeign,      // anything else: not one of ours, never read
+};
+
+inline BlockClass classify(const void* block) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  if ((address & 15) != 0) return BlockClass::kForeign;
+  const Chunk* chunk = reinterpret_cast<const Chunk*>(address - kChunkOverhead);
+  RegionKind kind = regionKindOf(chunk);
+  if (kind == RegionKind::kArena) [[likely]] {
+    return BlockClass::kArena;
+  }
+  bool regionStart = granuleOf(chunk) == address - kChunkOverhead;
+  if (kind == RegionKind::kDirectHead && regionStart && chunk->isDirect()) return BlockClass::kDirect;
+  if (kind == RegionKind::kFreedDirect && regionStart) return BlockClass::kFreedDirect;
+  return BlockClass::kForeign;
 }
 
 void freeChunkTo(Arena* arena, Chunk* chunk) {
@@ -303,23 +383,37 @@ void free(void* block) {
   Binding binding = lookupBinding();
   if (block == nullptr) return;
   Chunk* chunk = Chunk::of(block);
+  switch (classify(block)) {
+    case BlockClass::kArena:
+      break;
+    case BlockClass::kDirect: {
+      const void* candidate;
+      Arena* arena = chunk->inUse() ? arenaOf(chunk, &candidate) : nullptr;
+      if (arena == nullptr) {
+        reportError(candidate, chunk);
+        return;
+      }
+      arena->freeDirect(chunk);
+      return;
+    }
+    case BlockClass::kFreedDirect:
+      reportDoubleFree(block);
+    case BlockClass::kForeign:
+      reportError(nullptr, chunk);
+      return;
+  }
   size_t head = chunk->head();
-  if ((head & kInUse) == 0) return;
+  // Freeing a block clears its in-use bit, in the cache's blocks too once
+  // they go back to their arena: a clear bit here is a second free.
+  if ((head & kInUse) == 0) reportDoubleFree(block);
   size_t size = head & ~kFlagMask;
-  if (size <= kChunkOverhead) return;
+  if (size <= kChunkOverhead) {
+    reportError(nullptr, chunk);
+    return;
+  }
   size_t usable = size - kChunkOverhead;
   if (binding.cache != nullptr && usable >= sizeof(CacheEntry) && usable <= kLargestCachedBlock) {
     cachePut(binding.cache, block, usable);
-    return;
-  }
-  if (usable > kLargestFreeable) {
-    // Unknown pointers stay alone, but a direct region whose footer leads
-    // to a valid arena is given back whatever its size.
-    // Only direct regions grow this large; the mark is read before the
-    // footer, so a stray pointer's footer is never looked for.
-    const void* candidate;
-    Arena* arena = chunk->isDirect() && size <= 2 * kMaxRequest ? arenaOf(chunk, &candidate) : nullptr;
-    if (arena != nullptr) arena->freeDirect(chunk);
     return;
   }
   freeToArena(block);
@@ -331,7 +425,13 @@ void* reallocate(void* block, size_t size) {
   ensureInitialised();
   Binding binding = lookupBinding();
   Chunk* chunk = Chunk::of(block);
-  bool inUse = chunk->inUse() && chunk->size() > kChunkOverhead;
+  BlockClass kind = classify(block);
+  if (kind == BlockClass::kForeign) {
+    reportError(nullptr, nullptr);
+    return nullptr;
+  }
+  // A direct region already given back has no header left to read.
+  bool inUse = kind != BlockClass::kFreedDirect && chunk->inUse() && chunk->size() > kChunkOverhead;
   if (binding.cache != nullptr && size <= kLargestCachedRequest) {
     size_t old = inUse ? chunk->size() - kChunkOverhead : 0;
     if (void* fresh = cacheTake(binding.cache, size)) {
@@ -352,7 +452,7 @@ void* reallocate(void* block, size_t size) {
     reportError(candidate, candidate);
     return nullptr;
   }
-  if (chunk->isDirect()) return arena->reallocateDirect(chunk, size);
+  if (kind == BlockClass::kDirect) return arena->reallocateDirect(chunk, size);
   arena->lock().acquire();
   void* moved = arena->reallocate(chunk, size);
   arena->lock().release();

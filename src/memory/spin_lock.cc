@@ -6,13 +6,20 @@
 
 namespace ryx::memory {
 
+namespace {
+
+// A plain word without a destructor: it neither pins the library nor needs
+// teardown. The kernel id is never 0, which marks it not looked up yet.
+constinit thread_local uint32_t tThreadId = 0;
+
+}  // namespace
+
 uint32_t currentThreadId() {
-  // A plain word without a destructor: it neither pins the library nor
-  // needs teardown. The kernel id is never 0.
-  static thread_local uint32_t id = 0;
-  if (id == 0) id = static_cast<uint32_t>(syscall(SYS_gettid));
-  return id;
+  if (tThreadId == 0) tThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
+  return tThreadId;
 }
+
+void forgetThreadId() { tThreadId = 0; }
 
 namespace {
 

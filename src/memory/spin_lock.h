@@ -12,6 +12,8 @@ namespace ryx::memory {
 
 // A small nonzero identifier of the calling thread (its kernel thread id).
 uint32_t currentThreadId();
+// In the child of a fork: its thread has a new id, to be looked up afresh.
+void forgetThreadId();
 
 // Fields in this order: locked (0 or 1, changed only by exchange), count
 // (holds by the owner), owner (thread id, 0 when free). Zero is the free

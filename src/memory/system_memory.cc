@@ -24,8 +24,19 @@ void reportDoubleFree(const void* block) {
 }
 
 void* mapRegion(size_t size) {
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return base == MAP_FAILED ? nullptr : base;
+  // Aligned to the granularity, so that every granule the region map
+  // records belongs to one region alone: map one granule more, then give
+  // back what lies before and after the aligned part.
+  size_t span = size + kGranularity;
+  if (span < size) return nullptr;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  char* raw = static_cast<char*>(mapped);
+  char* base = reinterpret_cast<char*>(roundUp(reinterpret_cast<uintptr_t>(raw), kGranularity));
+  if (base != raw) munmap(raw, static_cast<size_t>(base - raw));
+  size_t after = span - static_cast<size_t>(base - raw) - size;
+  if (after != 0) munmap(base + size, after);
+  return base;
 }
 
 void unmapRegion(void* base, size_t size) { munmap(base, size); }
@@ -37,9 +48,12 @@ void prefaultRegion(void* base, size_t size) {
   madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
-void* remapRegion(void* base, size_t oldSize, size_t newSize) {
-  void* moved = mremap(base, oldSize, newSize, MREMAP_MAYMOVE);
-  return moved == MAP_FAILED ? nullptr : moved;
+bool resizeRegionInPlace(void* base, size_t oldSize, size_t newSize) {
+  return mremap(base, oldSize, newSize, 0) != MAP_FAILED;
+}
+
+bool moveRegion(void* base, size_t oldSize, size_t newSize, void* target) {
+  return mremap(base, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED, target) != MAP_FAILED;
 }
 
 }  // namespace ryx::memory

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <ryxtext/memory.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -178,8 +180,8 @@ TEST(HeapTest, LibraryHeapLeadsToTheMemorySystem) {
 #endif
 }
 
-// A block-shaped buffer: header in use, usable size above the cache limit,
-// and a footer that leads to no arena.
+// A block-shaped buffer outside the heap's memory: a header and, 16384
+// bytes on, where a footer would be.
 struct FakeBlock {
   alignas(16) unsigned char bytes[16 + 20000 + 16];
   void* block() { return bytes + 16; }
@@ -187,33 +189,159 @@ struct FakeBlock {
   void setFooter(size_t word) { std::memcpy(bytes + 16384, &word, sizeof word); }
 };
 
-TEST(HeapTest, BlocksThatFailTheArenaCheckAreReportedAndLeftAlone) {
+TEST(HeapTest, BlocksWhoseFooterFailsTheArenaCheckAreReportedAndLeftAlone) {
   core_free(nullptr);  // bind first, so that nothing else prints
-  auto fake = new FakeBlock();
-  fake->setHeader(16384 | kInUse | kPrevInUse);
-  size_t footer = 0x123450;
-  fake->setFooter(footer);
-  const void* named = reinterpret_cast<const void*>(footer ^ processMagic());
+  // Above the cache limit, so that free reads the footer.
+  void* block = allocate(20000);
+  ASSERT_NE(block, nullptr);
+  size_t chunk = headerOf(block) & ~size_t{15};
+  char* footerAt = static_cast<char*>(block) - 16 + chunk;
+  size_t footer;
+  std::memcpy(&footer, footerAt, sizeof footer);
+  size_t damaged = footer ^ 0x123450;
+  std::memcpy(footerAt, &damaged, sizeof damaged);
+  const void* named = reinterpret_cast<const void*>(damaged ^ processMagic());
 
   testing::internal::CaptureStdout();
-  core_free(fake->block());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), format("Memory System Error at %p %p\n", named, fake->bytes));
+  core_free(block);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            format("Memory System Error at %p %p\n", named, static_cast<char*>(block) - 16));
+  EXPECT_NE(headerOf(block) & kInUse, 0u) << "left alone";
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(core_realloc(fake->block(), 20000), nullptr);
+  EXPECT_EQ(core_realloc(block, 30000), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), format("Memory System Error at %p %p\n", named, named));
 
-  // Not in use, or usable size 0 or above 256 MiB without a valid footer:
-  // silently ignored.
-  static const size_t headers[] = {16384 | kPrevInUse, 16 | kInUse, (size_t{512} << 20) | kInUse};
-  for (size_t header : headers) {
-    SCOPED_TRACE(header);
-    fake->setHeader(header);
-    testing::internal::CaptureStdout();
-    core_free(fake->block());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  std::memcpy(footerAt, &footer, sizeof footer);
+  core_free(block);
+}
+
+// One page readable, the pages before and after it not mapped at all.
+class GuardedPage {
+ public:
+  GuardedPage() {
+    void* span = mmap(nullptr, 3 * kPage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = static_cast<char*>(span);
+    munmap(base_, kPage);
+    munmap(base_ + 2 * kPage, kPage);
+    mprotect(base_ + kPage, kPage, PROT_READ | PROT_WRITE);
   }
-  delete fake;
+  ~GuardedPage() { munmap(base_ + kPage, kPage); }
+  char* page() { return base_ + kPage; }
+  char* unmapped() { return base_; }
+
+  static constexpr size_t kPage = 4096;
+
+ private:
+  char* base_;
+};
+
+TEST(HeapTest, PointersTheHeapNeverHandedOutAreReportedUnreadAndLeftAlone) {
+  core_free(nullptr);
+  auto fake = std::make_unique<FakeBlock>();
+  GuardedPage guarded;
+  // A page of its own whose first 16 bytes look like an in-use chunk of
+  // 1 MiB, so that its footer would lie in the unmapped page after it.
+  size_t huge = (size_t{1} << 20) | kInUse | kPrevInUse;
+  std::memcpy(guarded.page() + 8, &huge, sizeof huge);
+  void* live = allocate(20000);
+  void* direct = allocate(4 << 20);
+  ASSERT_NE(live, nullptr);
+  ASSERT_NE(direct, nullptr);
+
+  static const struct {
+    const char* what;
+    int where;      // 0 the fake block, 1 the guarded page, 2 unmapped, 3 a live block, 4 a direct region
+    size_t offset;  // added to that place's pointer
+    size_t header;  // written as the fake block's header
+  } cases[] = {
+      {"cache-sized header", 0, 16, 64 | kInUse | kPrevInUse},
+      {"arena-sized header", 0, 16, 16384 | kInUse | kPrevInUse},
+      {"header not in use", 0, 16, 16384 | kPrevInUse},
+      {"usable size 0", 0, 16, 16 | kInUse},
+      {"above 256 MiB", 0, 16, (size_t{512} << 20) | kInUse},
+      {"first bytes of a page, header unmapped", 1, 0, 0},
+      {"huge chunk, footer unmapped", 1, 16, 0},
+      {"unmapped memory", 2, 64, 0},
+      {"inside a live block, misaligned", 3, 8, 0},
+      {"inside a direct region", 4, 1 << 20, 0},
+      {"near the top of the address space", 5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char* places[] = {static_cast<char*>(fake->block()) - 16,
+                      guarded.page(),
+                      guarded.unmapped(),
+                      static_cast<char*>(live),
+                      static_cast<char*>(direct),
+                      reinterpret_cast<char*>(~uintptr_t{0} - 4095)};
+    char* pointer = places[c.where] + c.offset;
+    if (c.where == 0) fake->setHeader(c.header);
+    unsigned char before[sizeof(FakeBlock)];
+    std::memcpy(before, fake->bytes, sizeof before);
+
+    testing::internal::CaptureStdout();
+    core_free(pointer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), format("Memory System Error at %p %p\n", nullptr, pointer - 16));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(core_realloc(pointer, 100), nullptr);
+    EXPECT_EQ(core_realloc(pointer, 100000), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), format("Memory System Error at %p %p\n", nullptr, nullptr) +
+                                                          format("Memory System Error at %p %p\n", nullptr, nullptr));
+    EXPECT_EQ(std::memcmp(before, fake->bytes, sizeof before), 0) << "nothing written";
+  }
+  EXPECT_NE(headerOf(live) & kInUse, 0u);
+  free(direct);
+  free(live);
+}
+
+std::string doubleFreeMessage(const void* block) {
+  return format("Attempt to free already freed memory block %p - aborting!", block, nullptr);
+}
+
+// The second free of a block ends the process with the message, whatever
+// the block's size and wherever it lives. The blocks are allocated here, so
+// the child of each death test frees the very same addresses.
+TEST(HeapDeathTest, FreeingABlockTwiceEndsTheProcessWithTheMessageForEverySize) {
+  static const struct {
+    const char* what;
+    size_t size;
+  } cases[] = {
+      {"cache class", 64},
+      {"arena chunk above the cache limit", 20000},
+      {"direct region", 4 << 20},
+      {"direct region above 256 MiB usable", 300 << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* block = allocate(c.size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_DEATH(
+        {
+          free(block);
+          free(block);
+        },
+        doubleFreeMessage(block));
+    free(block);
+  }
+}
+
+TEST(HeapDeathTest, FreeingTwiceIsCaughtAfterTheBlockMergedWithItsFreeNeighbour) {
+  // Two neighbours above the cache limit: once the first is free, freeing
+  // the second merges it into the first, and its own header lies inside.
+  void* first = allocate(20000);
+  void* second = allocate(20000);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(static_cast<char*>(second), static_cast<char*>(first) + (headerOf(first) & ~size_t{15}))
+      << "the second block follows the first";
+  free(first);
+  EXPECT_DEATH(
+      {
+        free(second);
+        free(second);
+      },
+      doubleFreeMessage(second));
+  free(second);
 }
 
 }  // namespace

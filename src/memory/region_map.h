@@ -1,0 +1,43 @@
+// Which address ranges the memory system has mapped, and as what, so that
+// a pointer handed to free or reallocate is classified before any word of
+// it is read: a foreign pointer, or the block of a direct region that was
+// already given back, must not be dereferenced.
+//
+// Every region the heap maps is aligned to and sized in granules (1 MiB,
+// kGranularity), so one entry per granule says exactly what the granule
+// holds. The entries live in a two-level table over the 47-bit user address
+// space: 2048 root entries of 64 GiB each, every one pointing at 65536
+// one-byte entries, created on first use and never freed.
+#ifndef RYXTEXT_MEMORY_REGION_MAP_H_
+#define RYXTEXT_MEMORY_REGION_MAP_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace ryx::memory {
+
+enum class RegionKind : uint8_t {
+  kForeign = 0,      // not mapped by the heap (or given back since)
+  kArena = 1,        // part of an arena region: chunks, the arena record, segments
+  kDirectHead = 2,   // the first granule of a direct region; its chunk starts here
+  kDirectBody = 3,   // a further granule of a direct region
+  kFreedDirect = 4,  // the first granule of a direct region already given back
+};
+
+// Records [base, base + size) as `kind`; base and size are multiples of the
+// granularity. kDirectHead marks the first granule so and the rest
+// kDirectBody; kFreedDirect the first so and the rest kForeign. False only
+// when the table could not grow (then nothing is recorded).
+bool markRegion(const void* base, size_t size, RegionKind kind);
+
+// What the granule holding `address` is; never faults.
+RegionKind regionKindOf(const void* address);
+
+// The start of the granule holding `address`.
+inline uintptr_t granuleOf(const void* address) {
+  return reinterpret_cast<uintptr_t>(address) & ~(uintptr_t{0x100000} - 1);
+}
+
+}  // namespace ryx::memory
+
+#endif  // RYXTEXT_MEMORY_REGION_MAP_H_
