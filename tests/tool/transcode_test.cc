@@ -159,18 +159,21 @@ TEST(TranscodeTest, ByteOrderMarks) {
     std::string input;
     std::string expected;
   } cases[] = {
-      // Written by default for the Unicode encodings only.
-      {"latin1", "utf8", {}, "\xE9", "\xEF\xBB\xBF\xC3\xA9"},
+      // Written by default for UTF-16 only; for UTF-8 with --bom.
+      {"latin1", "utf8", {}, "\xE9", "\xC3\xA9"},
+      {"latin1", "utf8", {"--bom"}, "\xE9", "\xEF\xBB\xBF\xC3\xA9"},
       {"latin1", "utf16le", {}, "\xE9", std::string("\xFF\xFE\xE9\x00", 4)},
       {"latin1", "utf16be", {}, "\xE9", std::string("\xFE\xFF\x00\xE9", 4)},
+      {"latin1", "utf16be", {"--no-bom"}, "\xE9", std::string("\x00\xE9", 2)},
       {"utf8", "latin1", {}, "\xC3\xA9", "\xE9"},
-      {"utf8", "ansi", {}, "\xE2\x82\xAC", "\x80"},
+      {"utf8", "ansi", {"--bom"}, "\xE2\x82\xAC", "\x80"},
       {"latin1", "utf8", {"--no-bom"}, "\xE9", "\xC3\xA9"},
       // A mark in the input names its encoding, whatever --from says, and
       // is not text.
       {"utf8", "latin1", {}, std::string("\xFF\xFE\xE9\x00", 4), "\xE9"},
       {"sjis", "latin1", {}, "\xEF\xBB\xBF\xC3\xA9", "\xE9"},
-      {"latin1", "utf8", {}, "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+      {"latin1", "utf8", {}, "\xEF\xBB\xBFx", "x"},
+      {"latin1", "utf8", {"--bom"}, "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
       {"utf16be",
        "utf16be",
        {},
@@ -208,40 +211,196 @@ TEST(TranscodeTest, LineEnds) {
   EXPECT_EQ(transcode("ascii", "ascii", "x\r", {"--line-ends", "crlf"}), "x\r\n");
 }
 
+// Nothing is lost without a word: malformed input and characters the output
+// lacks stop the output before them (exit 1, the first named with its
+// offset, the count at the end), or with --replace become U+FFFD or "?"
+// and are counted (exit 0).
 TEST(TranscodeTest, MalformedAndUnrepresentableText) {
   static const struct {
-    std::string from, to, input, expected;
+    std::string from, to;
+    std::vector<std::string> extra;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;  // within standard error
   } cases[] = {
-      // Malformed input becomes U+FFFD and the rest of the text follows.
-      {"utf8", "utf8",
+      {"utf8",
+       "utf8",
+       {},
        "a\xFF"
        "b\xC3",
+       1,
+       "a",
+       "byte 1: invalid UTF-8 sequence FF\n"},
+      {"utf8",
+       "utf8",
+       {},
+       "a\xFF"
+       "b\xC3",
+       1,
+       "a",
+       "2 characters could not be converted"},
+      {"utf8",
+       "utf8",
+       {"--replace"},
+       "a\xFF"
+       "b\xC3",
+       0,
        "a\xEF\xBF\xBD"
-       "b\xEF\xBF\xBD"},
-      {"utf16le", "utf8",
+       "b\xEF\xBF\xBD",
+       "replaced 2 characters that could not be converted (the first at byte 1: invalid UTF-8 sequence FF)"},
+      // Maximal subparts: a surrogate's three bytes are three faults, an
+      // incomplete sequence is one.
+      {"utf8",
+       "utf16be",
+       {"--no-bom", "--replace"},
+       "\xED\xA0\x80",
+       0,
+       std::string("\xFF\xFD\xFF\xFD\xFF\xFD", 6),
+       "replaced 3 characters"},
+      {"utf8",
+       "utf16be",
+       {"--no-bom", "--replace"},
+       "\xF0\x9F\x98",
+       0,
+       std::string("\xFF\xFD", 2),
+       "replaced 1 character "},
+      {"utf8", "utf8", {}, "ok \xE0\x80\xAF", 1, "ok ", "byte 3: invalid UTF-8 sequence E0\n"},
+      {"utf16le",
+       "utf8",
+       {},
        std::string("\x00\xD8"
                    "A\x00",
                    4),
+       1,
+       "",
+       "byte 0: unpaired surrogate 00 D8\n"},
+      {"utf16le",
+       "utf8",
+       {"--replace"},
+       std::string("\x00\xD8"
+                   "A\x00",
+                   4),
+       0,
        "\xEF\xBF\xBD"
-       "A"},
-      // A character the output cannot hold becomes "?".
-      {"utf8", "ascii", "caf\xC3\xA9", "caf?"},
-      {"utf8", "sjis", "\xC3\xA9", "?"},
-      {"utf8", "latin1", "\xF0\x9F\x98\x80", "?"},
+       "A",
+       "replaced 1 character"},
+      {"utf16le",
+       "utf8",
+       {},
+       std::string("A\x00"
+                   "B",
+                   3),
+       1,
+       "A",
+       "byte 2: the text ends inside a UTF-16 unit"},
+      {"ascii", "utf8", {}, "ab\xE9", 1, "ab", "byte 2: byte E9 is not ASCII"},
+      {"sjis", "utf8", {}, "x\x85\x40", 1, "x", "byte 1: invalid Shift-JIS sequence 85 40"},
+      // A character the output lacks.
+      {"utf8", "ascii", {}, "caf\xC3\xA9!", 1, "caf", "byte 3: U+00E9 cannot be written in ascii\n"},
+      {"utf8", "ascii", {"--replace"}, "caf\xC3\xA9!", 0, "caf?!", "replaced 1 character"},
+      {"utf8", "sjis", {}, "\xC3\xA9", 1, "", "byte 0: U+00E9 cannot be written in sjis"},
+      {"utf8", "latin1", {"--replace"}, "\xF0\x9F\x98\x80.\xF0\x9F\x98\x80", 0, "?.?", "replaced 2 characters"},
+      {"utf8", "ansi", {}, "\xE2\x82\xAC\xF0\x9F\x98\x80", 1, "\x80", "byte 3: U+1F600 cannot be written in ansi"},
+      {"utf16be",
+       "cp437",
+       {},
+       std::string("\x00"
+                   "a\x01\x00",
+                   4),
+       1,
+       "a",
+       "byte 2: U+0100 cannot be written in cp437"},
       // NUL is text too.
-      {"latin1", "utf16be", std::string("a\0b", 3),
+      {"latin1",
+       "utf16be",
+       {"--no-bom"},
+       std::string("a\0b", 3),
+       0,
        std::string("\x00"
                    "a\x00\x00\x00"
                    "b",
-                   6)},
-      {"sjis", "utf8", std::string("\x93\xfa\0\x96\x7b", 5), std::string("\xE6\x97\xA5\0\xE6\x9C\xAC", 7)},
+                   6),
+       ""},
+      {"sjis", "utf8", {}, std::string("\x93\xfa\0\x96\x7b", 5), 0, std::string("\xE6\x97\xA5\0\xE6\x9C\xAC", 7), ""},
+      {"utf8", "utf16le", {}, "", 0, "", ""},
+      {"utf8", "utf8", {"--bom"}, "", 0, "", ""},  // no text, no mark
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.from + " -> " + c.to);
-    EXPECT_EQ(transcode(c.from, c.to, c.input), c.expected);
+    SCOPED_TRACE(c.from + " -> " + c.to + ": " + c.err);
+    std::vector<std::string> args = {"transcode", "--from", c.from, "--to", c.to};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ToolResult result = runTool(args, c.input);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.rfind("ryxtext: transcode: standard input: ", 0), 0u) << result.err;
+    }
   }
-  EXPECT_EQ(transcode("utf8", "utf16le", ""), "");
-  EXPECT_EQ(transcode("utf8", "utf8", "", {}), "") << "no text, no mark";
+}
+
+// The refusals agree with iconv's: the same inputs fail, after the same
+// clean output.
+TEST(TranscodeTest, RefusesWhatIconvRefuses) {
+  static const struct {
+    const char* from;
+    const char* to;
+    const char* iconvFrom;
+    const char* iconvTo;
+    std::string input;
+  } cases[] = {
+      {"utf8", "utf16le", "UTF-8", "UTF-16LE",
+       "abc\xFF"
+       "def"},
+      {"utf8", "utf16le", "UTF-8", "UTF-16LE", "abc\xED\xA0\x80"},
+      {"utf8", "latin1", "UTF-8", "ISO-8859-1", "abc \xE2\x82\xAC"},
+      {"utf8", "ansi", "UTF-8", "CP1252", "smile \xF0\x9F\x98\x80"},
+      {"utf8", "sjis", "UTF-8", "CP932", "\xE6\x97\xA5 \xC3\xA9"},
+      {"utf8", "cp437", "UTF-8", "CP437", "\xE2\x94\x80 \xE2\x82\xAC"},
+      {"utf16le", "utf8", "UTF-16LE", "UTF-8", std::string("a\x00\x00\xDC", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    TempFile in(c.input);
+    TempFile out("");
+    std::string command = std::string("iconv -f ") + c.iconvFrom + " -t " + c.iconvTo + " " + in.path() + " > " +
+                          out.path() + " 2>/dev/null";
+    int iconvStatus = std::system(command.c_str());
+    EXPECT_NE(iconvStatus, 0);
+    ToolResult ours = runTool({"transcode", "--no-bom", "--from", c.from, "--to", c.to, in.path()});
+    EXPECT_EQ(ours.status, 1);
+    EXPECT_EQ(ours.out, readFile(out.path()));
+  }
+}
+
+// iconv's and IANA's names, in any case, name the same encodings.
+TEST(TranscodeTest, AcceptsIconvNames) {
+  static const struct {
+    const char* name;  // as iconv knows it
+    const char* file;  // a sample it can hold
+  } cases[] = {
+      {"UTF-8", "unicode.txt"},     {"utf-16le", "unicode.txt"},    {"UTF-16BE", "unicode.txt"},
+      {"CP1252", "cp1252.txt"},     {"WINDOWS-1252", "cp1252.txt"}, {"CP437", "cp437.txt"},
+      {"IBM437", "cp437.txt"},      {"MACINTOSH", "macroman.txt"},  {"CP932", "sjis.txt"},
+      {"ISO-8859-1", "latin1.txt"}, {"Latin1", "latin1.txt"},       {"US-ASCII", "ascii.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = readFile(dataPath(c.file));
+    std::string encoded = iconv("UTF-8", c.name, text);
+    EXPECT_TRUE(sameBytes(transcode("UTF-8", c.name, text), encoded));
+    EXPECT_TRUE(sameBytes(transcode(c.name, "utf8", encoded), text));
+  }
+  // Shift_JIS is taken as code page 932, which agrees with it on this text.
+  std::string sjis = readFile(dataPath("sjis.txt"));
+  EXPECT_TRUE(sameBytes(transcode("utf8", "Shift_JIS", sjis), iconv("UTF-8", "CP932", sjis)));
+  ToolResult help = runTool({"transcode", "--help"});
+  for (const char* name : {"UTF-8", "UTF-16LE", "CP1252", "WINDOWS-1252", "CP437", "IBM437", "MACINTOSH", "SHIFT_JIS",
+                           "CP932", "ISO-8859-1", "US-ASCII"})
+    EXPECT_NE(help.out.find(name), std::string::npos) << name;
 }
 
 TEST(TranscodeTest, UsageAndInputErrors) {
@@ -256,7 +415,8 @@ TEST(TranscodeTest, UsageAndInputErrors) {
       {{"transcode", "--from", "utf8", "--to", "ebcdic"}, 2, "unknown encoding ebcdic"},
       {{"transcode", "--from", "utf8", "--to", "utf8", "--line-ends", "nl"}, 2, "--line-ends takes"},
       {{"transcode", "--from", "utf8", "--to", "utf8", "a", "b"}, 2, "expected at most one FILE"},
-      {{"transcode", "--from", "utf8", "--to", "utf8", "--bom"}, 2, "unknown option --bom"},
+      {{"transcode", "--from", "utf8", "--to", "utf8", "--bogus"}, 2, "unknown option --bogus"},
+      {{"transcode", "--from", "utf8", "--to", "utf8", "--bom", "--no-bom"}, 2, "contradict"},
       {{"transcode", "--from", "utf8", "--to", "utf8", "/nonexistent/file"}, 1, "/nonexistent/file"},
   };
   for (const auto& c : cases) {

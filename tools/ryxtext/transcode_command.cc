@@ -1,269 +1,664 @@
-// ryxtext transcode: text from one encoding to another, streamed in blocks.
+// ryxtext transcode: text from one encoding to another, in blocks, losing
+// nothing unless --replace allows it.
 //
-// Input is read through a text streamer (which detects a byte-order mark).
-// The streamer's own codecs serve ASCII, Latin-1, UTF-8 and UTF-16; for the
-// code pages (ansi, cp437, macroman, sjis) the streamer hands out the raw
-// bytes, which the string object converts with the code page
-// (appendCString), and output in a code page is converted with toCString.
+// Each block of input bytes is decoded to UTF-16, checked against what the
+// output encoding can hold, given its line ends, and encoded. UTF-8 and
+// Shift-JIS convert through the string object (appendCString, toCString);
+// the single-byte code pages through tables that the same conversion fills
+// at start (one lookup a byte or unit); Latin-1, ASCII and UTF-16 are
+// copies. What the library's conversions would silently substitute (a
+// malformed sequence, a character the output lacks) is found here first: it
+// stops the output, or with --replace becomes U+FFFD or "?", and is counted.
 // Only one block of text is in memory at a time.
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "arguments.h"
 #include "command.h"
-#include "file_stream.h"
 #include "input_file.h"
 
 namespace tool {
 namespace {
 
+enum class Kind { kAscii, kLatin1, kSingleByte, kShiftJis, kUtf8, kUtf16LE, kUtf16BE };
+
 struct EncodingName {
-  const char* name;
+  const char* name;  // ours, as --help lists it
   TextEncoding encoding;
-  bool codePage;  // converted by the string object, not by a streamer codec
+  Kind kind;
+  const char* aliases;  // iconv's and IANA's names, space-separated, any case
 };
 
 constexpr EncodingName kEncodingNames[] = {
-    {"ascii", kEncodingAscii, false}, {"latin1", kEncodingLatin1, false},    {"ansi", kEncodingAnsi, true},
-    {"cp437", kEncodingCp437, true},  {"macroman", kEncodingMacRoman, true}, {"sjis", kEncodingShiftJis, true},
-    {"utf8", kEncodingUtf8, false},   {"utf16le", kEncodingUtf16LE, false},  {"utf16be", kEncodingUtf16BE, false},
+    {"ascii", kEncodingAscii, Kind::kAscii, "US-ASCII ASCII ANSI_X3.4-1968 646"},
+    {"latin1", kEncodingLatin1, Kind::kLatin1, "ISO-8859-1 ISO8859-1 ISO_8859-1 L1 LATIN1"},
+    {"ansi", kEncodingAnsi, Kind::kSingleByte, "CP1252 WINDOWS-1252"},
+    {"cp437", kEncodingCp437, Kind::kSingleByte, "CP437 IBM437 437"},
+    {"macroman", kEncodingMacRoman, Kind::kSingleByte, "MACINTOSH MAC MACROMAN"},
+    {"sjis", kEncodingShiftJis, Kind::kShiftJis, "SHIFT_JIS SHIFT-JIS SJIS CP932 WINDOWS-31J"},
+    {"utf8", kEncodingUtf8, Kind::kUtf8, "UTF-8"},
+    {"utf16le", kEncodingUtf16LE, Kind::kUtf16LE, "UTF-16LE"},
+    {"utf16be", kEncodingUtf16BE, Kind::kUtf16BE, "UTF-16BE"},
 };
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 const EncodingName* findEncoding(std::string_view name) {
   for (const EncodingName& entry : kEncodingNames) {
-    if (name == entry.name) return &entry;
+    if (sameLetters(name, entry.name)) return &entry;
+    std::string_view aliases = entry.aliases;
+    while (!aliases.empty()) {
+      size_t end = aliases.find(' ');
+      if (sameLetters(name, aliases.substr(0, end))) return &entry;
+      aliases = end == std::string_view::npos ? std::string_view() : aliases.substr(end + 1);
+    }
   }
+  return nullptr;
+}
+
+bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+std::string hexBytes(const uint8_t* bytes, size_t count) {
+  std::string out;
+  char hex[4];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
+    out += hex;
+  }
+  return out;
+}
+
+// What could not be converted: the first case in words, and how many.
+struct Problems {
+  int64_t count = 0;
+  std::string first;
+
+  void add(int64_t offset, const std::string& what) {
+    if (count++ == 0) first = "byte " + std::to_string(offset) + ": " + what;
+  }
+};
+
+// The maximal subpart of an ill-formed UTF-8 sequence at bytes[0] (Unicode's
+// recommended practice, as ICU and Python count): the bytes that begin a
+// well-formed sequence but do not complete it, or 1. `available` > 0.
+size_t maximalSubpart(const uint8_t* bytes, size_t available) {
+  uint8_t lead = bytes[0];
+  size_t length;
+  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  size_t taken = 1;
+  if (taken < available && bytes[1] >= low && bytes[1] <= high) {
+    ++taken;
+    while (taken < length && taken < available && (bytes[taken] & 0xC0) == 0x80) ++taken;
+  }
+  return taken;
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[0] (2 to 4; its
+// lead byte is 0x80 or above), 0 when it is ill-formed, or -1 when
+// `available` bytes end inside it.
+int sequenceLength(const uint8_t* bytes, size_t available) {
+  uint8_t lead = bytes[0];
+  size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  size_t subpart = maximalSubpart(bytes, available);
+  if (subpart == length) return static_cast<int>(length);
+  if (subpart == available && lead >= 0xC2 && lead <= 0xF4) return -1;
+  return 0;
+}
+
+// The tables of a code page, filled at start from the library's own
+// conversions (appendCString of each byte and byte pair, toCString of each
+// character the page holds), so that converting is one lookup per
+// character. Thread safety: one thread.
+class CodePage {
+ public:
+  // `doubleByte`: Shift-JIS, whose lead bytes take a trail byte.
+  // `forEncoding`: fill the table from characters to bytes too. False when
+  // memory runs out.
+  bool load(TextEncoding encoding, bool doubleByte, bool forEncoding) {
+    encoding_ = encoding;
+    if (!text_.unshare()) return false;
+    for (int b = 0; b < 256; ++b) lead_[b] = doubleByte && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
+    single_[0] = 0;
+    for (int b = 1; b < 256; ++b) {
+      char byte = static_cast<char>(b);
+      single_[b] = lead_[b] ? 0xFFFD : decodeOne(&byte, 1);
+    }
+    if (doubleByte) {
+      pairs_.reset(new char16_t[65536]);
+      for (int i = 0; i < 65536; ++i) pairs_[i] = 0xFFFD;
+      for (int lead = 0x81; lead < 0x100; ++lead) {
+        if (!lead_[lead]) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+          char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+          if (isTrail(static_cast<uint8_t>(trail))) pairs_[lead << 8 | trail] = decodeOne(pair, 2);
+        }
+      }
+    }
+    if (!forEncoding) return !failed_;
+    encode_.reset(new uint16_t[65536]());
+    auto hold = [&](char16_t unit) {
+      if (unit == 0xFFFD || unit == 0 || isSurrogate(unit) || encode_[unit]) return;
+      encode_[unit] = encodeOne(unit);
+    };
+    for (int b = 1; b < 256; ++b) hold(single_[b]);
+    if (doubleByte) {
+      for (int i = 0x8100; i < 65536; ++i) hold(pairs_[i]);
+    }
+    return !failed_;
+  }
+
+  bool isLead(uint8_t byte) const { return lead_[byte]; }
+  static bool isTrail(uint8_t byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
+  char16_t single(uint8_t byte) const { return single_[byte]; }
+  char16_t pair(uint8_t lead, uint8_t trail) const { return pairs_[lead << 8 | trail]; }
+  // The bytes of `unit` (a pair as lead << 8 | trail), 0 when the page
+  // lacks it; NUL is held too.
+  uint16_t encode(char16_t unit) const { return encode_[unit]; }
+  bool holds(char16_t unit) const { return unit == 0 || encode_[unit] != 0; }
+
+ private:
+  static bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+  // The one character that `count` bytes decode to, or U+FFFD.
+  char16_t decodeOne(const char* bytes, int32_t count) {
+    if (text_.length() > 0 && text_.get()->truncate(0) != kResultOk) failed_ = true;
+    tresult result = text_.appendCString(encoding_, bytes, count);
+    if (result == kOutOfMemory) failed_ = true;
+    if (result != kResultOk || text_.length() != 1) return 0xFFFD;
+    return text_.text()[0];
+  }
+
+  // The bytes that toCString gives `unit`, or 0 when it gives "?" for it.
+  uint16_t encodeOne(char16_t unit) {
+    char bytes[4] = {};
+    if (text_.assign(&unit, 1) != kResultOk || text_->toCString(encoding_, bytes, sizeof bytes) != kResultOk) {
+      failed_ = true;
+      return 0;
+    }
+    uint8_t first = static_cast<uint8_t>(bytes[0]), second = static_cast<uint8_t>(bytes[1]);
+    if (first == '?' && unit != u'?') return 0;
+    return second ? static_cast<uint16_t>(first << 8 | second) : first;
+  }
+
+  TextEncoding encoding_ = 0;
+  String text_;
+  bool failed_ = false;
+  bool lead_[256];
+  char16_t single_[256];
+  std::unique_ptr<char16_t[]> pairs_;  // by lead << 8 | trail
+  std::unique_ptr<uint16_t[]> encode_;
+};
+
+// The byte-order marks a reader recognises: a mark names the encoding of
+// the text after it, whatever --from said.
+const EncodingName* markedEncoding(const uint8_t* bytes, size_t count, size_t& markLength) {
+  markLength = 0;
+  if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return markLength = 2, findEncoding("utf16be");
+  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return markLength = 2, findEncoding("utf16le");
+  if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    return markLength = 3, findEncoding("utf8");
   return nullptr;
 }
 
 enum class LineEnds { kKeep, kCrLf, kLf, kCr };
 
-constexpr size_t kBlockUnits = 8192;
+// The input bytes are read in blocks of this size.
+constexpr size_t kBlockBytes = 65536;
 
-// Receives well-formed UTF-16 in blocks and writes it in the output
-// encoding. Unpaired surrogates become U+FFFD here, so every encoder gets
-// whole characters. Thread safety: one thread.
-class Output {
+// One run of transcode: blocks of bytes in, blocks of bytes to standard
+// output. Thread safety: one thread.
+class Transcoder {
  public:
-  Output(const EncodingName& encoding, IStream* stream, bool byteOrderMark) : encoding_(encoding), stream_(stream) {
-    if (!encoding_.codePage) {
-      streamer_ =
-          CreateTextStreamer(stream, encoding_.encoding, kLineFormatNone, byteOrderMark ? 0 : kSuppressByteOrderMark);
-    }
-  }
-  ~Output() {
-    if (streamer_) streamer_->release();
-  }
-  bool ready() const { return encoding_.codePage || streamer_; }
+  Transcoder(const EncodingName& from, const EncodingName& to, LineEnds lineEnds, bool replace, bool mark)
+      : from_(&from), to_(to), lineEnds_(lineEnds), replace_(replace), mark_(mark) {}
 
-  void put(char16_t unit) {
-    if (pendingHigh_) {
-      char16_t high = pendingHigh_;
-      pendingHigh_ = 0;
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append(high);
-        append(unit);
-        return;
-      }
-      append(0xFFFD);
+  // Loads the tables the two encodings need; false when memory runs out.
+  bool prepare() {
+    units_.reset(new char16_t[kBlockBytes + 16]);
+    lines_.reset(new char16_t[2 * (kBlockBytes + 16)]);
+    bytes_.reset(new char[4 * (2 * (kBlockBytes + 16)) + 4]);
+    return loadPage(*from_, fromPage_, false) && loadPage(to_, toPage_, true);
+  }
+
+  // Takes the byte-order mark at the start of the input, if any (it names
+  // the encoding of what follows); returns its length.
+  size_t takeMark(const uint8_t* bytes, size_t count) {
+    size_t markLength;
+    if (const EncodingName* marked = markedEncoding(bytes, count, markLength)) {
+      from_ = marked;
+      if (!loadPage(*from_, fromPage_, false)) failed_ = true;
     }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      pendingHigh_ = unit;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      append(0xFFFD);
+    offset_ = static_cast<int64_t>(markLength);
+    return markLength;
+  }
+
+  // Converts up to `count` (<= kBlockBytes + 8) bytes, the input from byte
+  // offset_ on. Returns the bytes consumed; the rest (a character cut by
+  // the block's end) comes again with more. With `final`, all are consumed.
+  size_t put(const uint8_t* bytes, size_t count, bool final) {
+    unitCount_ = 0;
+    size_t used = decode(bytes, count, final);
+    check();
+    if (stopping_) {
+      // Not replacing: the output is the text before the first problem.
+      unitCount_ = cut_;
+      stopping_ = false;
+      endLines(true);
+      encode();
+      stopped_ = true;
     } else {
-      append(unit);
+      endLines(final);
+      encode();
     }
+    offset_ += static_cast<int64_t>(used);
+    return used;
   }
 
-  // As put for each unit, with plain characters going straight to the block.
-  void putAll(const char16_t* units, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      char16_t unit = units[i];
-      if (pendingHigh_ || (unit >= 0xD800 && unit <= 0xDFFF)) {
-        put(unit);
+  bool failed() const { return failed_; }
+  bool writeFailed() const { return writeFailed_; }
+  const Problems& problems() const { return problems_; }
+
+ private:
+  bool loadPage(const EncodingName& encoding, CodePage& page, bool forEncoding) {
+    if (encoding.kind != Kind::kSingleByte && encoding.kind != Kind::kShiftJis) return true;
+    return page.load(encoding.encoding, encoding.kind == Kind::kShiftJis, forEncoding);
+  }
+
+  // Counts a problem at byte `offset` of this block; `cut` is where the
+  // output stops in units_ when it is the first and nothing is replaced.
+  void report(size_t offset, const std::string& what, size_t cut) {
+    if (problems_.count == 0 && !replace_) {
+      stopping_ = true;
+      cut_ = cut;
+    }
+    problems_.add(offset_ + static_cast<int64_t>(offset), what);
+  }
+
+  // ---- decoding: bytes to units_ ----
+
+  size_t decode(const uint8_t* bytes, size_t count, bool final) {
+    switch (from_->kind) {
+      case Kind::kAscii:
+      case Kind::kLatin1:
+        for (size_t i = 0; i < count; ++i) units_[i] = bytes[i];
+        unitCount_ = count;
+        if (from_->kind == Kind::kAscii) {
+          for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] < 0x80) continue;
+            report(i, "byte " + hexBytes(bytes + i, 1) + " is not ASCII", i);
+            units_[i] = 0xFFFD;
+          }
+        }
+        return count;
+      case Kind::kSingleByte:
+        for (size_t i = 0; i < count; ++i) units_[i] = fromPage_.single(bytes[i]);
+        unitCount_ = count;
+        return count;
+      case Kind::kShiftJis:
+        return decodeShiftJis(bytes, count, final);
+      case Kind::kUtf8:
+        return decodeUtf8(bytes, count, final);
+      case Kind::kUtf16LE:
+      case Kind::kUtf16BE:
+        return decodeUtf16(bytes, count, final);
+    }
+    return count;
+  }
+
+  size_t decodeUtf8(const uint8_t* bytes, size_t count, bool final) {
+    char16_t* out = units_.get();
+    size_t i = 0;
+    while (i < count) {
+      // Eight ASCII bytes at a time.
+      while (i + 8 <= count) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
+        out += 8;
+        i += 8;
+      }
+      if (i >= count) break;
+      uint8_t lead = bytes[i];
+      if (lead < 0x80) {
+        *out++ = lead;
+        ++i;
         continue;
       }
-      block_[count_++] = unit;
-      if (count_ >= kBlockUnits - 1) flush();
+      int length = sequenceLength(bytes + i, count - i);
+      if (length == 2) {
+        *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+      } else if (length == 3) {
+        *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
+      } else if (length == 4) {
+        uint32_t c =
+            (lead & 0x07u) << 18 | (bytes[i + 1] & 0x3Fu) << 12 | (bytes[i + 2] & 0x3Fu) << 6 | (bytes[i + 3] & 0x3Fu);
+        *out++ = static_cast<char16_t>(0xD7C0 + (c >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+      } else if (length < 0 && !final) {
+        break;  // the rest of the character comes with the next block
+      } else {
+        size_t bad = maximalSubpart(bytes + i, count - i);
+        report(i, "invalid UTF-8 sequence " + hexBytes(bytes + i, bad), static_cast<size_t>(out - units_.get()));
+        *out++ = 0xFFFD;
+        i += bad;
+        continue;
+      }
+      i += static_cast<size_t>(length);
     }
+    unitCount_ = static_cast<size_t>(out - units_.get());
+    return i;
   }
 
-  // Writes what is left; false when anything failed on the way.
-  bool finish() {
-    if (pendingHigh_) {
-      pendingHigh_ = 0;
-      append(0xFFFD);
+  size_t decodeShiftJis(const uint8_t* bytes, size_t count, bool final) {
+    size_t i = 0, n = 0;
+    while (i < count) {
+      uint8_t byte = bytes[i];
+      if (!fromPage_.isLead(byte)) {
+        units_[n] = fromPage_.single(byte);
+        if (units_[n] == 0xFFFD) report(i, "invalid Shift-JIS byte " + hexBytes(bytes + i, 1), n);
+        ++n, ++i;
+        continue;
+      }
+      if (i + 1 >= count && !final) break;  // the trail byte comes next
+      if (i + 1 < count && CodePage::isTrail(bytes[i + 1])) {
+        units_[n] = fromPage_.pair(byte, bytes[i + 1]);
+        if (units_[n] == 0xFFFD) report(i, "invalid Shift-JIS sequence " + hexBytes(bytes + i, 2), n);
+        ++n, i += 2;
+        continue;
+      }
+      report(i, "invalid Shift-JIS byte " + hexBytes(bytes + i, 1), n);
+      units_[n++] = 0xFFFD;
+      ++i;
     }
-    flush();
-    if (streamer_) {
-      // Releasing the streamer drives its encoder to the end of the text.
-      streamer_->release();
-      streamer_ = nullptr;
-    }
-    return ok_;
+    unitCount_ = n;
+    return i;
   }
 
- private:
-  void append(char16_t unit) {
-    block_[count_++] = unit;
-    // Room is kept for a whole pair, so a block never splits one.
-    if (count_ >= kBlockUnits - 1 && !(unit >= 0xD800 && unit <= 0xDBFF)) flush();
-  }
-
-  void flush() {
-    // A NUL would end the string object's text, so it goes on its own.
-    size_t start = 0;
-    for (size_t i = 0; i <= count_; ++i) {
-      if (i < count_ && block_[i] != 0) continue;
-      if (i > start) writeUnits(block_ + start, i - start);
-      if (i < count_) writeNul();
-      start = i + 1;
-    }
-    count_ = 0;
-  }
-
-  void writeUnits(const char16_t* units, size_t count) {
-    if (text_.assign(units, static_cast<int32_t>(count)) != kResultOk) {
-      ok_ = false;
-      return;
-    }
-    if (streamer_) {
-      if (!streamer_->writeLine(&text_, false)) ok_ = false;
-      return;
-    }
-    // At most two bytes per UTF-16 unit in every code page here.
-    bytes_.resize(2 * count + 1);
-    if (text_->toCString(encoding_.encoding, bytes_.data(), static_cast<int32_t>(bytes_.size())) != kResultOk) {
-      ok_ = false;
-      return;
-    }
-    int32_t size = static_cast<int32_t>(std::strlen(bytes_.data()));
-    if (stream_->write(bytes_.data(), size) != size) ok_ = false;
-  }
-
-  void writeNul() {
-    if (streamer_) {
-      streamer_->writeChar(0);
+  size_t decodeUtf16(const uint8_t* bytes, size_t count, bool final) {
+    bool big = from_->kind == Kind::kUtf16BE;
+    size_t pairs = count / 2;
+    if (!big) {
+      std::memcpy(units_.get(), bytes, pairs * 2);
     } else {
-      char nul = 0;
-      if (stream_->write(&nul, 1) != 1) ok_ = false;
+      for (size_t i = 0; i < pairs; ++i) units_[i] = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    }
+    size_t used = pairs * 2;
+    // A pair cut by the end of the block waits for the next one.
+    if (!final && pairs > 0 && isHigh(units_[pairs - 1])) {
+      --pairs;
+      used -= 2;
+    }
+    for (size_t i = 0; i < pairs; ++i) {
+      char16_t unit = units_[i];
+      if (!isHigh(unit) && !isLow(unit)) continue;
+      if (isHigh(unit) && i + 1 < pairs && isLow(units_[i + 1])) {
+        ++i;
+        continue;
+      }
+      report(2 * i, "unpaired surrogate " + hexBytes(bytes + 2 * i, 2), i);
+      units_[i] = 0xFFFD;
+    }
+    unitCount_ = pairs;
+    if (final && used < count) {
+      report(used, "the text ends inside a UTF-16 unit", pairs);
+      units_[unitCount_++] = 0xFFFD;
+      used = count;
+    }
+    return used;
+  }
+
+  // ---- what the output can hold ----
+
+  // Replaces each character the output encoding lacks with "?".
+  void check() {
+    switch (to_.kind) {
+      case Kind::kAscii:
+        return checkWith(0xFF80FF80FF80FF80ull, [](char16_t unit) { return unit < 0x80; });
+      case Kind::kLatin1:
+        return checkWith(0xFF00FF00FF00FF00ull, [](char16_t unit) { return unit < 0x100; });
+      case Kind::kSingleByte:
+      case Kind::kShiftJis:
+        // Every page here holds ASCII as itself.
+        return checkWith(0xFF80FF80FF80FF80ull, [this](char16_t unit) { return toPage_.holds(unit); });
+      default:
+        return;
     }
   }
 
-  const EncodingName& encoding_;
-  IStream* stream_;
-  ITextStreamer* streamer_ = nullptr;
-  String text_;
-  std::vector<char> bytes_;
-  char16_t block_[kBlockUnits];
-  size_t count_ = 0;
-  char16_t pendingHigh_ = 0;
-  bool ok_ = true;
-};
-
-// Applies the line-end convention between input and output.
-// Thread safety: one thread.
-class LineEndFilter {
- public:
-  LineEndFilter(LineEnds mode, Output& output) : mode_(mode), output_(output) {}
-
-  void put(char16_t unit) {
-    if (mode_ == LineEnds::kKeep) {
-      output_.put(unit);
-      return;
+  // check() with `holds` for the output encoding; four units at a time
+  // pass while none has a bit of `mask` (which the encoding holds all of).
+  template <class Holds>
+  void checkWith(uint64_t mask, Holds holds) {
+    size_t i = 0;
+    while (i + 4 <= unitCount_) {
+      uint64_t word;
+      std::memcpy(&word, units_.get() + i, 8);
+      if (word & mask) break;
+      i += 4;
     }
-    if (unit == u'\n') {
-      // LF alone, or the LF of CR LF: one line end either way.
+    size_t out = i;
+    for (; i < unitCount_; ++i) {
+      char16_t unit = units_[i];
+      if (holds(unit)) {
+        units_[out++] = unit;
+        continue;
+      }
+      size_t start = i;
+      uint32_t codePoint = unit;
+      if (isHigh(unit) && i + 1 < unitCount_ && isLow(units_[i + 1]))
+        codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (units_[++i] - 0xDC00u);
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", codePoint);
+      // Only the first is placed: the units before it are still as decoded.
+      report(problems_.count == 0 ? byteOffsetOf(start) : 0, std::string(name) + " cannot be written in " + to_.name,
+             out);
+      units_[out++] = u'?';
+    }
+    unitCount_ = out;
+  }
+
+  // The offset in this block of the bytes of the character that starts at
+  // unit `index`, every unit before it as decoded (nothing replaced).
+  size_t byteOffsetOf(size_t index) const {
+    switch (from_->kind) {
+      case Kind::kUtf16LE:
+      case Kind::kUtf16BE:
+        return 2 * index;
+      case Kind::kUtf8: {
+        size_t bytes = 0;
+        for (size_t i = 0; i < index; ++i) {
+          char16_t u = units_[i];
+          bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : isHigh(u) ? 4 : isLow(u) ? 0 : 3;
+        }
+        return bytes;
+      }
+      case Kind::kShiftJis: {
+        size_t bytes = 0;
+        for (size_t i = 0; i < index; ++i)
+          bytes += units_[i] < 0x80 || (units_[i] >= 0xFF61 && units_[i] <= 0xFF9F) ? 1 : 2;
+        return bytes;
+      }
+      default:
+        return index;
+    }
+  }
+
+  // ---- line ends ----
+
+  void endLines(bool final) {
+    if (lineEnds_ == LineEnds::kKeep) return;
+    const char16_t* end = lineEnds_ == LineEnds::kCrLf ? u"\r\n" : lineEnds_ == LineEnds::kLf ? u"\n" : u"\r";
+    size_t endLength = lineEnds_ == LineEnds::kCrLf ? 2 : 1;
+    char16_t* out = lines_.get();
+    auto lineEnd = [&] {
+      for (size_t k = 0; k < endLength; ++k) *out++ = end[k];
+    };
+    for (size_t i = 0; i < unitCount_; ++i) {
+      char16_t unit = units_[i];
+      if (unit == u'\n') {  // LF alone, or the LF of CR LF
+        pendingCr_ = false;
+        lineEnd();
+        continue;
+      }
+      if (pendingCr_) {
+        pendingCr_ = false;
+        lineEnd();
+      }
+      if (unit == u'\r') {
+        pendingCr_ = true;
+      } else {
+        *out++ = unit;
+      }
+    }
+    if (final && pendingCr_) {
       pendingCr_ = false;
       lineEnd();
-      return;
     }
-    if (pendingCr_) {
-      pendingCr_ = false;
-      lineEnd();
-    }
-    if (unit == u'\r') {
-      pendingCr_ = true;
-    } else {
-      output_.put(unit);
-    }
+    unitCount_ = static_cast<size_t>(out - lines_.get());
+    units_.swap(lines_);
   }
 
-  void putAll(const char16_t* units, size_t count) {
-    if (mode_ == LineEnds::kKeep) {
-      output_.putAll(units, count);
-      return;
+  // ---- encoding: units_ to bytes ----
+
+  void encode() {
+    if (unitCount_ == 0 || stopped_ || failed_) return;
+    char* out = bytes_.get();
+    if (!wroteMark_) {
+      wroteMark_ = true;
+      const char* mark = !mark_                       ? ""
+                         : to_.kind == Kind::kUtf8    ? "\xEF\xBB\xBF"
+                         : to_.kind == Kind::kUtf16LE ? "\xFF\xFE"
+                         : to_.kind == Kind::kUtf16BE ? "\xFE\xFF"
+                                                      : "";
+      while (*mark) *out++ = *mark++;
     }
-    for (size_t i = 0; i < count; ++i) put(units[i]);
+    const char16_t* units = units_.get();
+    size_t n = unitCount_;
+    switch (to_.kind) {
+      case Kind::kAscii:
+      case Kind::kLatin1:
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(units[i]);
+        out += n;
+        break;
+      case Kind::kSingleByte:
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(toPage_.encode(units[i]));
+        out += n;
+        break;
+      case Kind::kShiftJis:
+        for (size_t i = 0; i < n; ++i) {
+          uint16_t code = toPage_.encode(units[i]);
+          if (code > 0xFF) *out++ = static_cast<char>(code >> 8);
+          *out++ = static_cast<char>(code);
+        }
+        break;
+      case Kind::kUtf16LE:
+        std::memcpy(out, units, 2 * n);
+        out += 2 * n;
+        break;
+      case Kind::kUtf16BE:
+        for (size_t i = 0; i < n; ++i) {
+          out[2 * i] = static_cast<char>(units[i] >> 8);
+          out[2 * i + 1] = static_cast<char>(units[i]);
+        }
+        out += 2 * n;
+        break;
+      case Kind::kUtf8:
+        out = encodeUtf8(units, n, out);
+        break;
+    }
+    size_t size = static_cast<size_t>(out - bytes_.get());
+    if (std::fwrite(bytes_.get(), 1, size, stdout) != size) writeFailed_ = true;
   }
 
-  void finish() {
-    if (pendingCr_) lineEnd();
-    pendingCr_ = false;
+  // Well-formed UTF-16 (decoding replaced every unpaired surrogate; a block
+  // never ends inside a pair) to UTF-8.
+  static char* encodeUtf8(const char16_t* units, size_t n, char* out) {
+    size_t i = 0;
+    while (i < n) {
+      // Four ASCII units at a time.
+      while (i + 4 <= n) {
+        uint64_t word;
+        std::memcpy(&word, units + i, 8);
+        if (word & 0xFF80FF80FF80FF80ull) break;
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(units[i + k]);
+        out += 4;
+        i += 4;
+      }
+      if (i >= n) break;
+      uint32_t c = units[i++];
+      if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+      } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else if (isHigh(static_cast<char16_t>(c)) && i < n) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00u);
+        *out++ = static_cast<char>(0xF0 | c >> 18);
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
   }
 
- private:
-  void lineEnd() {
-    if (mode_ != LineEnds::kLf) output_.put(u'\r');
-    if (mode_ != LineEnds::kCr) output_.put(u'\n');
-  }
-
-  LineEnds mode_;
-  Output& output_;
+  const EncodingName* from_;
+  const EncodingName& to_;
+  LineEnds lineEnds_;
+  bool replace_;
+  bool mark_;
+  CodePage fromPage_, toPage_;
+  // The block's text: unitCount_ units in units_ (lines_ is the second
+  // buffer of the line ends); bytes_ holds the block's output.
+  std::unique_ptr<char16_t[]> units_, lines_;
+  std::unique_ptr<char[]> bytes_;
+  size_t unitCount_ = 0;
+  int64_t offset_ = 0;  // of the block in the input
+  Problems problems_;
+  bool stopping_ = false;  // the first problem came in this block...
+  bool stopped_ = false;   // ...and the output has ended before it
+  size_t cut_ = 0;         // units_ before that problem
   bool pendingCr_ = false;
-};
-
-// Bytes of a code page, gathered and converted in blocks that end on a
-// character boundary (Shift-JIS lead bytes take the next byte with them).
-// Thread safety: one thread.
-class CodePageInput {
- public:
-  CodePageInput(TextEncoding encoding, LineEndFilter& sink) : encoding_(encoding), sink_(sink) {}
-
-  bool put(uint8_t byte) {
-    if (byte == 0) {
-      // A NUL would end the converted text: it passes on its own.
-      if (!convert()) return false;
-      sink_.put(0);
-      return true;
-    }
-    bytes_[count_++] = static_cast<char>(byte);
-    if (trailNext_) {
-      trailNext_ = false;
-    } else if (encoding_ == kEncodingShiftJis && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC))) {
-      trailNext_ = true;
-    }
-    if (count_ >= sizeof bytes_ - 1 && !trailNext_) return convert();
-    return true;
-  }
-
-  bool finish() { return convert(); }
-
- private:
-  bool convert() {
-    if (count_ == 0) return true;
-    text_.clear();
-    bool ok = text_.appendCString(encoding_, bytes_, static_cast<int32_t>(count_)) == kResultOk;
-    count_ = 0;
-    if (!ok) return false;
-    const char16_t* units = text_.text();
-    for (int32_t i = 0, n = text_.length(); i < n; ++i) sink_.put(units[i]);
-    return true;
-  }
-
-  TextEncoding encoding_;
-  LineEndFilter& sink_;
-  String text_;
-  char bytes_[8192];
-  size_t count_ = 0;
-  bool trailNext_ = false;  // the last byte was a Shift-JIS lead byte
+  bool wroteMark_ = false;
+  bool writeFailed_ = false;
+  bool failed_ = false;  // memory ran out
 };
 
 int runTranscode(const std::vector<std::string_view>& args) {
-  ParsedArgs parsed = parseArgs(args, {"--no-bom"}, {"--from", "--to", "--line-ends"});
+  ParsedArgs parsed = parseArgs(args, {"--bom", "--no-bom", "--replace"}, {"--from", "--to", "--line-ends"});
   if (!parsed.error.empty()) return usageError(parsed.error);
   if (parsed.operands.size() > 1) return usageError("expected at most one FILE");
   if (!parsed.has("--from") || !parsed.has("--to")) return usageError("--from and --to are required");
@@ -271,6 +666,7 @@ int runTranscode(const std::vector<std::string_view>& args) {
   if (!from) return usageError("unknown encoding " + std::string(parsed.value("--from", "")));
   const EncodingName* to = findEncoding(parsed.value("--to", ""));
   if (!to) return usageError("unknown encoding " + std::string(parsed.value("--to", "")));
+  if (parsed.has("--bom") && parsed.has("--no-bom")) return usageError("--bom and --no-bom contradict each other");
   std::string_view lineEnds = parsed.value("--line-ends", "keep");
   LineEnds mode;
   if (lineEnds == "keep") {
@@ -284,66 +680,70 @@ int runTranscode(const std::vector<std::string_view>& args) {
   } else {
     return usageError("--line-ends takes keep, crlf, lf or cr");
   }
+  // UTF-16 is written with its mark unless --no-bom; UTF-8 only with --bom.
+  bool mark = to->kind == Kind::kUtf8 ? parsed.has("--bom") : !parsed.has("--no-bom");
 
   InputFile input;
   if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
-  FileStream* in = FileStream::create(input.file());
-  FileStream* out = FileStream::create(stdout);
-  ITextStreamer* reader = in ? CreateTextStreamer(in, from->encoding, kLineFormatNone, 0) : nullptr;
-  int status = kExitOk;
-  if (!in || !out || !reader) {
-    status = fail("out of memory");
-  } else {
-    Output output(*to, out, !parsed.has("--no-bom"));
-    LineEndFilter filter(mode, output);
-    CodePageInput codePageInput(from->encoding, filter);
-    bool ok = output.ready();
-    // The raw bytes of a code page arrive as units below 0x100, unless a
-    // byte-order mark switched the streamer to a Unicode encoding.
-    bool viaCodePage = false;
-    bool first = true;
-    char16_t units[4096];
-    size_t count;
-    do {
-      count = 0;
-      while (count < sizeof units / sizeof units[0] && reader->readChar(&units[count])) ++count;
-      if (first && count > 0) {
-        viaCodePage = from->codePage && reader->getEncoding() == from->encoding;
-        first = false;
-      }
-      if (viaCodePage) {
-        for (size_t i = 0; ok && i < count; ++i) ok = codePageInput.put(static_cast<uint8_t>(units[i]));
-      } else {
-        filter.putAll(units, count);
-      }
-    } while (ok && count > 0);
-    if (ok && viaCodePage) ok = codePageInput.finish();
-    filter.finish();
-    bool written = output.finish();
-    if (in->failed()) {
-      status = fail(input.label() + ": read error");
-    } else if (!ok) {
-      status = fail("the text could not be converted");
-    } else if (!written || out->failed() || std::fflush(stdout) != 0) {
-      status = fail("standard output: write error");
-    }
+  Transcoder transcoder(*from, *to, mode, parsed.has("--replace"), mark);
+  if (!transcoder.prepare()) return fail("out of memory");
+  static uint8_t block[65536 + 8];
+  // fread fills the block unless the input ends, so the first one holds a
+  // whole mark if there is one.
+  size_t count = std::fread(block, 1, 65536, input.file());
+  size_t used = transcoder.takeMark(block, count);
+  bool end = count == 0;
+  while (!transcoder.failed()) {
+    used += transcoder.put(block + used, count - used, end);
+    if (end) break;
+    size_t kept = count - used;  // an incomplete character, carried over
+    std::memmove(block, block + used, kept);
+    size_t got = std::fread(block + kept, 1, 65536, input.file());
+    end = got == 0;
+    count = kept + got;
+    used = 0;
   }
-  if (reader) reader->release();
-  if (in) in->release();
-  if (out) out->release();
-  return status;
+  if (std::ferror(input.file())) return fail(input.label() + ": read error");
+  if (transcoder.failed()) return fail("out of memory");
+  if (transcoder.writeFailed() || std::fflush(stdout) != 0) return fail("standard output: write error");
+  const Problems& problems = transcoder.problems();
+  if (problems.count == 0) return kExitOk;
+  std::string total = std::to_string(problems.count) + (problems.count == 1 ? " character" : " characters");
+  if (parsed.has("--replace")) {
+    warn(input.label() + ": replaced " + total + " that could not be converted (the first at " + problems.first + ")");
+    return kExitOk;
+  }
+  fail(input.label() + ": " + problems.first);
+  return fail(total + " could not be converted; the output stops before the first (--replace substitutes them)");
 }
 
 }  // namespace
 
 extern const Command kTranscodeCommand = {
-    "transcode", "--from ENC --to ENC [OPTION...] [FILE]",
-    "convert text between encodings",
+    "transcode", "--from ENC --to ENC [OPTION...] [FILE]", "convert text between encodings",
     "  --from ENC        the encoding of the input\n"
     "  --to ENC          the encoding of the output\n"
+    "  --replace         write U+FFFD for malformed input and \"?\" for characters\n"
+    "                    the output lacks, and count them, instead of failing\n"
     "  --line-ends MODE  keep (the default), crlf, lf or cr\n"
-    "  --no-bom          no byte-order mark in Unicode output\n"
-    "Encodings: ascii latin1 ansi cp437 macroman sjis utf8 utf16le utf16be\n",
+    "  --bom             begin UTF-8 output with a byte-order mark\n"
+    "  --no-bom          no byte-order mark before UTF-16 output\n"
+    "\n"
+    "Encodings (and the names iconv knows them by, in any case):\n"
+    "  ascii     US-ASCII, ASCII\n"
+    "  latin1    ISO-8859-1, LATIN1, L1\n"
+    "  ansi      Windows code page 1252: CP1252, WINDOWS-1252\n"
+    "  cp437     DOS code page 437: CP437, IBM437\n"
+    "  macroman  Mac OS Roman: MACINTOSH, MAC\n"
+    "  sjis      Shift-JIS, Windows code page 932: SHIFT_JIS, CP932\n"
+    "  utf8      UTF-8\n"
+    "  utf16le   UTF-16LE\n"
+    "  utf16be   UTF-16BE\n"
+    "\n"
+    "A byte-order mark at the start of the input names its encoding and is not\n"
+    "copied. Without --replace, text that cannot be converted is an error (exit\n"
+    "1) naming the first case and its byte offset; what came before it is\n"
+    "written.\n",
     runTranscode};
 
 }  // namespace tool
