@@ -5,6 +5,7 @@
 //   encoding_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <ryxtext/caller_object.h>
 
 #include <cstring>
 #include <fstream>
@@ -131,19 +132,9 @@ void decodeUtf16(benchmark::State& state) {
 void decodeUtf16Iconv(benchmark::State& state) { iconvRow(state, "UTF-32LE", "UTF-16LE", 4); }
 
 // An IStream over a string, for the streamer.
-class StringStream final : public IStream {
+class StringStream final : public CallerObject<IStream> {
  public:
   explicit StringStream(const std::string& bytes) : bytes_(bytes) {}
-  tresult queryInterface(const UID& iid, void** out) override {
-    if (iid == IUnknown::iid || iid == IStream::iid) {
-      *out = static_cast<IStream*>(this);
-      return kResultOk;
-    }
-    *out = nullptr;
-    return kNoInterface;
-  }
-  uint32_t retain() override { return 2; }
-  uint32_t release() override { return 1; }
   int32_t read(void* buffer, int32_t size) override {
     size_t n = std::min(static_cast<size_t>(size), bytes_.size() - at_);
     std::memcpy(buffer, bytes_.data() + at_, n);
@@ -190,18 +181,8 @@ void readLinesIconvUtf16(benchmark::State& state) {
 }
 
 // A stream that takes every byte and keeps none.
-class SinkStream final : public IStream {
+class SinkStream final : public CallerObject<IStream> {
  public:
-  tresult queryInterface(const UID& iid, void** out) override {
-    if (iid == IUnknown::iid || iid == IStream::iid) {
-      *out = static_cast<IStream*>(this);
-      return kResultOk;
-    }
-    *out = nullptr;
-    return kNoInterface;
-  }
-  uint32_t retain() override { return 2; }
-  uint32_t release() override { return 1; }
   int32_t read(void*, int32_t) override { return -1; }
   int32_t write(const void*, int32_t size) override {
     bytes += static_cast<size_t>(size);

@@ -7,6 +7,7 @@
 //   transform_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <ryxtext/caller_object.h>
 #include <ryxtext/transform.h>
 #include <zlib.h>
 
@@ -24,19 +25,9 @@ constexpr size_t kBase64Size = 16 << 20;
 
 // An IStream over a preallocated buffer: writes append, reads hand out the
 // bytes from the start. Its one object lives for the whole run.
-class BufferStream final : public IStream {
+class BufferStream final : public CallerObject<IStream> {
  public:
   explicit BufferStream(size_t capacity) : bytes_(capacity) {}
-  tresult queryInterface(const UID& iid, void** out) override {
-    if (iid == IUnknown::iid || iid == IStream::iid) {
-      *out = static_cast<IStream*>(this);
-      return kResultOk;
-    }
-    *out = nullptr;
-    return kNoInterface;
-  }
-  uint32_t retain() override { return 2; }
-  uint32_t release() override { return 1; }
   int32_t read(void* buffer, int32_t size) override {
     size_t n = std::min(static_cast<size_t>(size), size_ - position_);
     std::memcpy(buffer, bytes_.data() + position_, n);

@@ -39,13 +39,13 @@ inline bool operator!=(const UID& a, const UID& b) { return !(a == b); }
 
 // Result of interface operations, with HRESULT values.
 typedef int32_t tresult;
-constexpr tresult kResultOk = 0;                                      // success
-constexpr tresult kResultFalse = 1;                                   // done, but "no" or nothing done
-constexpr tresult kNotImplemented = static_cast<tresult>(0x80004001);  // not offered by this object
-constexpr tresult kNoInterface = static_cast<tresult>(0x80004002);     // unknown interface identifier
-constexpr tresult kResultFailed = static_cast<tresult>(0x80004005);    // general failure
-constexpr tresult kUnexpected = static_cast<tresult>(0x8000FFFF);      // no result could be produced
-constexpr tresult kOutOfMemory = static_cast<tresult>(0x8007000E);     // heap refused, or did not fit
+constexpr tresult kResultOk = 0;                                        // success
+constexpr tresult kResultFalse = 1;                                     // done, but "no" or nothing done
+constexpr tresult kNotImplemented = static_cast<tresult>(0x80004001);   // not offered by this object
+constexpr tresult kNoInterface = static_cast<tresult>(0x80004002);      // unknown interface identifier
+constexpr tresult kResultFailed = static_cast<tresult>(0x80004005);     // general failure
+constexpr tresult kUnexpected = static_cast<tresult>(0x8000FFFF);       // no result could be produced
+constexpr tresult kOutOfMemory = static_cast<tresult>(0x8007000E);      // heap refused, or did not fit
 constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057);  // null, out of range, unknown kind
 
 // The root of every interface. Slots 0 to 2 of every interface table.
@@ -114,6 +114,23 @@ struct IMemoryStream : IStream {
   virtual int32_t getBufferSize() = 0;
 
   static constexpr UID iid = {0x4BFCD923, 0xCD79, 0x47FF, {0x8F, 0xB4, 0xFE, 0x02, 0x45, 0x0B, 0x38, 0x18}};
+};
+
+// The interface that `Interface` extends (IUnknown for a direct one). An
+// object implemented with CallerObject (ryxtext/caller_object.h) answers a
+// query for each interface along that chain. Specialised beside every
+// interface that extends another.
+template <class Interface>
+struct InterfaceExtends {
+  using type = IUnknown;
+};
+template <>
+struct InterfaceExtends<ITransformStream> {
+  using type = IStream;
+};
+template <>
+struct InterfaceExtends<IMemoryStream> {
+  using type = IStream;
 };
 
 #endif  // RYXTEXT_CORE_H_

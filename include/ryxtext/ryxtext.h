@@ -2,6 +2,7 @@
 #ifndef RYXTEXT_RYXTEXT_H_
 #define RYXTEXT_RYXTEXT_H_
 
+#include <ryxtext/caller_object.h>
 #include <ryxtext/collections.h>
 #include <ryxtext/core.h>
 #include <ryxtext/encoding.h>

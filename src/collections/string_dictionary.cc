@@ -62,7 +62,7 @@ void StringDictionary::setEntry(const String& key, const String& value) {
 }
 
 void StringDictionary::appendEntry(const String& key, const String& value) {
-  Entry* entry = new (std::nothrow) Entry{key, value};
+  Entry* entry = new (std::nothrow) Entry{{}, key, value};
   if (entry && !entries_.append(entry)) delete entry;
 }
 

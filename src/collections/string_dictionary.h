@@ -13,13 +13,9 @@ namespace ryx {
 // A key and a value, each holding a reference to its object.
 // Thread safety: as the dictionary that owns it.
 template <class Value>
-struct DictionaryEntry {
+struct DictionaryEntry : HeapAllocated {
   Value key;
   Value value;
-
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return heap::allocate(size); }
-  static void operator delete(void* block, size_t size) noexcept { heap::freeSized(block, size); }
-  static void* operator new(size_t size) = delete;
 };
 
 // Unicode keys and values; keys compared with IString::compare.

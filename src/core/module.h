@@ -16,20 +16,32 @@
 namespace ryx::module {
 
 enum class TeardownStage {
-  kEmptyString,      // the module's reference to the shared empty string
-  kConstantStrings,  // the constant-string table
-  kConstantCStrings, // the constant 8-bit string table
-  kStaticValues,     // static String and CString values taken at load
-  kStaticObjects,    // process-wide objects (the Unicode utilities)
-  kLocks,            // the locks of the shared tables
+  kEmptyString,       // the module's reference to the shared empty string
+  kConstantStrings,   // the constant-string table
+  kConstantCStrings,  // the constant 8-bit string table
+  kStaticValues,      // static String and CString values taken at load
+  kStaticObjects,     // process-wide objects (the Unicode utilities)
+  kPlatform,          // the platform layer's services (collators, converters, the "C" locale)
+  kLocks,             // the locks of the shared tables
   kCount,
 };
 
 using TeardownStep = void (*)();
 
+// A step that carries its own context: the registrant owns the link (in
+// static storage, trivially destructible) and `run` receives it back, so a
+// stage takes any number of them. Linked in by registerTeardown.
+struct TeardownLink {
+  void (*run)(TeardownLink* link);
+  TeardownLink* next;  // written by registerTeardown
+};
+
 // Registers `step` for `stage`. Thread-safe. Returns false when the stage
-// has no room left (a fixed number of steps each).
+// has no room left (a fixed number of plain steps each).
 bool registerTeardown(TeardownStage stage, TeardownStep step);
+// Registers `link` (not null, not yet registered) for `stage`. Thread-safe;
+// never fails.
+void registerTeardown(TeardownStage stage, TeardownLink* link);
 
 // Runs every registered step once, in order; later calls do nothing. Called
 // by the unload hook; exposed for tests of the static build.

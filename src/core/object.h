@@ -1,6 +1,6 @@
 // The object model: the reference-counted Object base, the table-driven
-// queryInterface over a class's interface list, and class-level allocation
-// from the library heap.
+// queryInterface over a class's interface list with its traits, and
+// class-level allocation from the library heap (HeapAllocated).
 //
 // Layout (Itanium ABI, which matches COM's): an object starts with the
 // pointer to its own table (queryInterface, retain, release, destructors),
@@ -14,19 +14,34 @@
 
 #include <atomic>
 #include <new>
+#include <type_traits>
 
-#include "core/heap.h"
+#include "core/heap_allocated.h"
+#include "core/ref_ptr.h"
 
 namespace ryx {
 
-// Whether queryInterface adds a reference for an interface. Only the
-// string's IStringInternal is handed out borrowed.
+template <class T>
+class ProcessWide;
+
+// The query traits: kQueryAddsReference (core/ref_ptr.h) says whether a
+// query for an interface adds a reference; QueryAlsoAnswers names the
+// interface that `Interface` extends when a class implementing `Interface`
+// answers a query for that one too, at the same pointer (void: none).
 template <class Interface>
-inline constexpr bool kQueryAddsReference = true;
+struct QueryAlsoAnswers {
+  using type = void;
+};
+// A writing transform stream is asked for IStream as well as for
+// ITransformStream, which begins with IStream's slots.
+template <>
+struct QueryAlsoAnswers<ITransformStream> {
+  using type = IStream;
+};
 
 // The base part of every object. Thread safety: the count is atomic; the
 // rest of an object is used by one thread at a time.
-class Object : public IUnknown {
+class Object : public IUnknown, public HeapAllocated {
  public:
   // Answers IUnknown only; classes answer their own interfaces first.
   tresult queryInterface(const UID& iid, void** out) override;
@@ -39,6 +54,12 @@ class Object : public IUnknown {
     // every write made through the other references before destroying.
     int32_t before = count_.fetch_sub(1, std::memory_order_acq_rel);
     if (before == 1) {
+      // A process-wide object ends with the module, never by a count: one
+      // release too many (of a borrowed pointer) gives the reference back.
+      if (processWide_) {
+        count_.fetch_add(1, std::memory_order_relaxed);
+        return 1;
+      }
       // Members that retain and release this object while it is being
       // destroyed cannot bring the count to zero a second time.
       count_.store(kDestroyingCount, std::memory_order_relaxed);
@@ -47,15 +68,6 @@ class Object : public IUnknown {
     }
     return static_cast<uint32_t>(before - 1);
   }
-
-  // Class-level allocation from the library heap. Only the nothrow form
-  // exists, so that `new (std::nothrow) T` is the one way to create an
-  // object and a refused block is a null result.
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return heap::allocate(size); }
-  static void operator delete(void* block, size_t size) noexcept { heap::freeSized(block, size); }
-  static void operator delete(void* block, const std::nothrow_t&) noexcept { heap::free(block); }
-  static void* operator new(size_t size) = delete;
-  static void* operator new[](size_t size) = delete;
 
  protected:
   Object() = default;
@@ -66,8 +78,16 @@ class Object : public IUnknown {
   static constexpr int32_t kDestroyingCount = 32767;
 
  private:
+  // Builds and ends its object in static storage (core/process_wide.h).
+  template <class T>
+  friend class ProcessWide;
+
   std::atomic<int32_t> count_{1};  // references; 32767 while being destroyed
+  // Set once, before the object is shared: lives in static storage and is
+  // ended by the module teardown. Fills the padding after the count.
+  bool processWide_ = false;
 };
+static_assert(sizeof(Object) == 2 * sizeof(void*), "table pointer, then the count padded to a pointer");
 
 // The base of a class that implements `Interfaces...`: answers each of them
 // in order, then IUnknown with the object's base pointer. The final
@@ -89,12 +109,21 @@ class ObjectImpl : public Object, public Interfaces... {
   IUnknown* asUnknown() { return static_cast<Object*>(this); }
 
  private:
-  template <class Interface>
+  // Answers `As`, which is `Interface` or an interface it extends (its
+  // QueryAlsoAnswers chain), at the pointer of `Interface`.
+  template <class Interface, class As = Interface>
   bool match(const UID& iid, void** out) {
-    if (iid != Interface::iid) return false;
-    *out = static_cast<Interface*>(this);
-    if constexpr (kQueryAddsReference<Interface>) Object::retain();
-    return true;
+    if (iid == As::iid) {
+      *out = static_cast<As*>(static_cast<Interface*>(this));
+      if constexpr (kQueryAddsReference<As>) Object::retain();
+      return true;
+    }
+    using Next = typename QueryAlsoAnswers<As>::type;
+    if constexpr (!std::is_void_v<Next>) {
+      return match<Interface, Next>(iid, out);
+    } else {
+      return false;
+    }
   }
 };
 

@@ -1,14 +1,24 @@
 // RefPtr: the smart pointer that keeps an object alive. Copy retains,
 // destruction releases. Pass a raw pointer to use an object; hold a RefPtr to
-// keep it.
+// keep it. queryRef asks an object for another of its interfaces and keeps
+// the answer.
 #ifndef RYXTEXT_CORE_REF_PTR_H_
 #define RYXTEXT_CORE_REF_PTR_H_
+
+#include <ryxtext/core.h>
 
 #include <utility>
 
 namespace ryx {
 
-// Holds one reference to `object_`, or null.
+// Whether queryInterface adds a reference for an interface. Only the
+// string's IStringInternal is handed out borrowed (its specialisation sits
+// beside the interface, in strings/unicode_string.h).
+template <class Interface>
+inline constexpr bool kQueryAddsReference = true;
+
+// Holds one reference to `object_`, or null. The size of a pointer, so a
+// RefPtr field takes the place of a raw pointer without changing a layout.
 // Thread safety: one thread at a time per RefPtr; the object's count is atomic.
 template <class T>
 class RefPtr {
@@ -48,6 +58,20 @@ class RefPtr {
  private:
   T* object_ = nullptr;
 };
+
+static_assert(sizeof(RefPtr<IUnknown>) == sizeof(IUnknown*), "a RefPtr field replaces a raw pointer");
+
+// The interface T (identified by T::iid) of `object`, holding the reference
+// the query added; null when `object` is null or does not answer T. For the
+// interfaces whose query adds no reference, use queryInterface itself.
+template <class T, class Source>
+RefPtr<T> queryRef(Source* object) {
+  static_assert(kQueryAddsReference<T>, "queryRef adopts the reference the query adds");
+  if (!object) return RefPtr<T>();
+  void* out = nullptr;
+  if (object->queryInterface(T::iid, &out) != kResultOk || !out) return RefPtr<T>();
+  return RefPtr<T>::adopt(static_cast<T*>(out));
+}
 
 }  // namespace ryx
 

@@ -29,10 +29,6 @@ int32_t hashCString(const char* text) {
   return static_cast<int32_t>(h & 0x7FFFFFFFu);
 }
 
-void* CStringHashEntry::operator new(size_t size, const std::nothrow_t&) noexcept { return heap::allocate(size); }
-void CStringHashEntry::operator delete(void* block, size_t size) noexcept { heap::freeSized(block, size); }
-void CStringHashEntry::operator delete(void* block, const std::nothrow_t&) noexcept { heap::free(block); }
-
 CStringHashTable::~CStringHashTable() {
   for (int32_t i = 0; i < bucketCount_; ++i) {
     Node* node = buckets_[i].head;

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <new>
+#include "core/heap_allocated.h"
 
 namespace ryx {
 
@@ -19,17 +19,11 @@ int32_t hashCString(const char* text);
 // An entry of a CStringHashTable: the table reads its key and destroys it
 // through its own destructor. Allocated from the library heap.
 // Thread safety: as the table that holds it.
-class CStringHashEntry {
+class CStringHashEntry : public HeapAllocated {
  public:
   virtual ~CStringHashEntry() = default;
   // The NUL-terminated key; constant while the entry is in a table.
   virtual const char* key() const = 0;
-
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-  static void operator delete(void* block, size_t size) noexcept;
-  static void operator delete(void* block, const std::nothrow_t&) noexcept;
-  static void* operator new(size_t size) = delete;
-  static void* operator new[](size_t size) = delete;
 };
 
 // Buckets of doubly linked node lists, chosen by hashCString(key) modulo the

@@ -1,38 +1,36 @@
-// The shared empty string behind GetEmptyString: one process-wide string
-// object without text. Created during load (below), or by a first use after
-// an earlier teardown; released by the module teardown. Callers never
+// The shared empty string behind GetEmptyString: one string object without
+// text, made during load (below). The module's reference is a process-wide
+// RefPtr, dropped by the first teardown stage; the object itself lives on
+// the heap while other references (String values) remain. Callers never
 // change it: a String value clones before any change.
-#include <atomic>
-
-#include "core/module.h"
+#include "core/process_wide.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
 namespace {
 
-// The module's one reference. Creation races are settled by a
-// compare-exchange: the loser releases its copy, so one object is shared.
-std::atomic<PlatformUnicodeString*> emptyString;
+using EmptyReference = RefPtr<PlatformUnicodeString>;
 
-void releaseEmptyString() {
-  if (PlatformUnicodeString* string = emptyString.exchange(nullptr, std::memory_order_acq_rel)) string->release();
+// Refused when the string cannot be allocated: the next use tries again.
+bool makeEmptyString(void* storage) {
+  PlatformUnicodeString* string = PlatformUnicodeString::create();
+  if (!string) return false;
+  ::new (storage) EmptyReference(EmptyReference::adopt(string));
+  return true;
 }
 
-// At load: register the teardown step, then create the string so that it
-// exists before any caller can run.
-const bool registered = module::registerTeardown(module::TeardownStage::kEmptyString, releaseEmptyString) &&
-                        GetEmptyString() != nullptr;
+EmptyReference* emptyString() {
+  static ProcessWide<EmptyReference> reference(makeEmptyString, module::TeardownStage::kEmptyString);
+  return reference.get();
+}
+
+// At load, so that it exists before any caller can run.
+[[maybe_unused]] const bool madeAtLoad = emptyString() != nullptr;
 
 }  // namespace
 }  // namespace ryx
 
 RYXTEXT_API IString* GetEmptyString() {
-  using ryx::PlatformUnicodeString;
-  PlatformUnicodeString* string = ryx::emptyString.load(std::memory_order_acquire);
-  if (string) return string;
-  PlatformUnicodeString* created = PlatformUnicodeString::create();
-  if (!created) return nullptr;
-  if (ryx::emptyString.compare_exchange_strong(string, created, std::memory_order_acq_rel)) return created;
-  created->release();
-  return string;
+  ryx::EmptyReference* reference = ryx::emptyString();
+  return reference ? reference->get() : nullptr;
 }

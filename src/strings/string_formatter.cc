@@ -6,14 +6,11 @@
 // whatever locale the host has set. The 64-bit conversions use glibc's own
 // forms (PRId64, SCNx64...) of the "%I64d" family, with the same results.
 #include <inttypes.h>
-#include <locale.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <atomic>
-
-#include "core/module.h"
+#include "platform/c_locale.h"
 #include "strings/template_parser.h"
 #include "strings/unicode_string.h"
 
@@ -25,46 +22,6 @@ namespace {
 constexpr int32_t kNumberBufferSize = 256;
 // Units the template sinks collect before appending them in one call.
 constexpr int32_t kCollectSize = 256;
-
-// The "C" locale object for the number conversions, made once; freed by
-// the teardown, after which the conversions run in the thread's locale.
-std::atomic<locale_t> cLocaleObject{static_cast<locale_t>(nullptr)};
-
-void freeCLocale() {
-  if (locale_t locale = cLocaleObject.exchange(static_cast<locale_t>(nullptr), std::memory_order_acq_rel))
-    freelocale(locale);
-}
-
-locale_t cLocale() {
-  // Thread-safe one-time creation; the guard's object is a plain pointer.
-  static const bool created = [] {
-    locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (!locale) return false;
-    cLocaleObject.store(locale, std::memory_order_release);
-    return module::registerTeardown(module::TeardownStage::kStaticObjects, freeCLocale);
-  }();
-  (void)created;
-  return cLocaleObject.load(std::memory_order_acquire);
-}
-
-// Runs the scope's C library number conversions in the "C" locale (a
-// decimal point, never a comma), restoring the thread's locale after.
-// Thread safety: per thread (uselocale sets the calling thread's locale).
-class CLocaleScope {
- public:
-  CLocaleScope() {
-    locale_t locale = cLocale();
-    previous_ = locale ? uselocale(locale) : static_cast<locale_t>(nullptr);
-  }
-  ~CLocaleScope() {
-    if (previous_) uselocale(previous_);
-  }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
- private:
-  locale_t previous_;
-};
 
 // ASCII bytes for the C library's readers: kNumberBufferSize bytes in
 // place, a heap block for longer text, so that no text is cut or read past
@@ -290,7 +247,7 @@ class ScanSink final : public TemplateSink {
     bytes[end - start] = 0;
     position_ = end;
 
-    CLocaleScope scope;
+    platform::CLocaleScope scope;
     if (type == kFormatFloat) {
       double value = 0;
       sscanf(bytes, "%lf", &value);
@@ -325,7 +282,7 @@ tresult appendPrinted(IString* string, const char* format, Values... values) {
   char buffer[kNumberBufferSize] = {};
   int printed;
   {
-    CLocaleScope scope;
+    platform::CLocaleScope scope;
     printed = snprintf(buffer, sizeof buffer, format, values...);
   }
   if (printed < 0 || printed >= kNumberBufferSize) return kResultFalse;
@@ -341,7 +298,7 @@ tresult UnicodeStringBase::getFloatValue(double& out) {
   char* bytes = number.bytes();
   if (char* comma = strchr(bytes, ',')) *comma = '.';
   double value = 0;
-  CLocaleScope scope;
+  platform::CLocaleScope scope;
   if (sscanf(bytes, "%lf", &value) != 1) return kResultFalse;
   out = value;
   return kResultOk;
@@ -369,7 +326,7 @@ tresult UnicodeStringBase::getHexValue(int64_t& out) {
   NumberText number;
   number.load(this);
   uint64_t value = 0;
-  CLocaleScope scope;
+  platform::CLocaleScope scope;
   if (sscanf(number.bytes(), "%" SCNx64, &value) != 1) return kResultFalse;
   out = static_cast<int64_t>(value);
   return kResultOk;

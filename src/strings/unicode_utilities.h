@@ -48,7 +48,7 @@ class PlatformUnicodeUtilities : public UnicodeUtilities {
 };
 
 // The shared PlatformUnicodeUtilities (what GetUnicodeUtilities returns):
-// built in static storage on first use, destroyed by the module teardown.
+// a ProcessWide object, built on first use, ended by the module teardown.
 // Never null. Thread-safe.
 IUnicodeUtilities* unicodeUtilities();
 

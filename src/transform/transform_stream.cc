@@ -182,16 +182,6 @@ WritingTransformStream::~WritingTransformStream() {
   }
 }
 
-tresult WritingTransformStream::queryInterface(const UID& iid, void** out) {
-  // ITransformStream extends IStream, so both live at the same pointer.
-  if (out && iid == IStream::iid) {
-    *out = static_cast<IStream*>(static_cast<ITransformStream*>(this));
-    retain();
-    return kResultOk;
-  }
-  return ObjectImpl<ITransformStream>::queryInterface(iid, out);
-}
-
 bool WritingTransformStream::passOn(int32_t size) {
   int32_t taken = stream_ ? stream_->write(buffer_, size) : 0;
   if (taken == size) return true;

@@ -64,14 +64,14 @@ class ReadingTransformStream final : public ObjectImpl<IStream>, private Transfo
 };
 
 // Passes what is written through the transformer into the target stream.
-// Answers IStream and ITransformStream at the same pointer.
+// Answers IStream and ITransformStream at the same pointer (the
+// QueryAlsoAnswers trait of ITransformStream, core/object.h).
 // Invariant: buffers_.output == buffer_ and buffers_.outputSize == capacity_.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class WritingTransformStream final : public ObjectImpl<ITransformStream>, private TransformStreamState {
  public:
   static WritingTransformStream* create(IStream* stream, IDataTransformer* transformer);
 
-  tresult queryInterface(const UID& iid, void** out) override;
   int32_t read(void*, int32_t) override { return -1; }
   int32_t write(const void* data, int32_t size) override;
   int64_t tell() override { return position_; }

@@ -117,6 +117,53 @@ TEST(ObjectTest, RefPtrRetainsCopiesAndReleasesOnce) {
   EXPECT_EQ(liveObjects, 0);
 }
 
+TEST(ObjectTest, QueryRefHoldsTheAnswerOrIsNull) {
+  Sample* object = Sample::create();
+  {
+    RefPtr<ISecond> second = queryRef<ISecond>(static_cast<IFirst*>(object));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.get(), static_cast<ISecond*>(object));
+    EXPECT_EQ(object->retain(), 3u) << "the query's reference is held, not added to";
+    object->release();
+    EXPECT_FALSE(queryRef<IStream>(static_cast<IFirst*>(object))) << "not answered";
+    EXPECT_FALSE(queryRef<ISecond>(static_cast<IFirst*>(nullptr)));
+  }
+  EXPECT_EQ(object->release(), 0u) << "the held answer was released once";
+}
+
+// A class of an interface that extends another answers both at one pointer
+// (the QueryAlsoAnswers trait), as the writing transform stream does.
+class Extended final : public ObjectImpl<ITransformStream> {
+ public:
+  static Extended* create() { return new (std::nothrow) Extended; }
+  int32_t read(void*, int32_t) override { return -1; }
+  int32_t write(const void*, int32_t) override { return -1; }
+  int64_t tell() override { return 0; }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+  tresult setTargetStream(IStream*) override { return kNotImplemented; }
+  tresult flush() override { return kResultOk; }
+
+ private:
+  Extended() = default;
+  ~Extended() override = default;
+};
+
+TEST(ObjectTest, QueryAlsoAnswersTheExtendedInterfaceAtTheSamePointer) {
+  Extended* object = Extended::create();
+  ITransformStream* transform = object;
+  for (const UID* iid : {&IStream::iid, &ITransformStream::iid}) {
+    void* out = nullptr;
+    ASSERT_EQ(transform->queryInterface(*iid, &out), kResultOk);
+    EXPECT_EQ(out, static_cast<void*>(transform));
+    EXPECT_EQ(static_cast<IUnknown*>(out)->release(), 1u);
+  }
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(transform->queryInterface(IMemoryStream::iid, &out), kNoInterface);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(transform->release(), 0u);
+}
+
 TEST(ObjectTest, ReferencesFromManyThreadsDestroyOnce) {
   Sample* object = Sample::create();
   constexpr int kThreads = 8, kRounds = 20000;

@@ -4,26 +4,17 @@
 #ifndef RYXTEXT_TESTS_STRINGS_FOREIGN_STRING_H_
 #define RYXTEXT_TESTS_STRINGS_FOREIGN_STRING_H_
 
+#include <ryxtext/caller_object.h>
 #include <ryxtext/strings.h>
 
 namespace testing_support {
 
-// Lives on the stack of a test; reference counting is a no-op. Thread
+// Lives on the stack of a test, which keeps its first reference. Thread
 // safety: one thread.
-class ForeignString final : public IString {
+class ForeignString final : public CallerObject<IString> {
  public:
   explicit ForeignString(IString* inner) : inner_(inner) {}
 
-  tresult queryInterface(const UID& iid, void** out) override {
-    if (iid == IString::iid || iid == IUnknown::iid) {
-      *out = static_cast<IString*>(this);
-      return kResultOk;
-    }
-    *out = nullptr;
-    return kNoInterface;
-  }
-  uint32_t retain() override { return 2; }
-  uint32_t release() override { return 1; }
   bool isEmpty() override { return inner_->isEmpty(); }
   int32_t getLength() override { return inner_->getLength(); }
   char16_t getCharAt(int32_t index) override { return inner_->getCharAt(index); }

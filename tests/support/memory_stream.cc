@@ -7,24 +7,6 @@ namespace testing_support {
 
 MemoryStream* MemoryStream::create(std::string_view content) { return new MemoryStream(content); }
 
-tresult MemoryStream::queryInterface(const UID& iid, void** out) {
-  if (iid == IUnknown::iid || iid == IStream::iid || iid == IMemoryStream::iid) {
-    *out = static_cast<IMemoryStream*>(this);
-    retain();
-    return kResultOk;
-  }
-  *out = nullptr;
-  return kNoInterface;
-}
-
-uint32_t MemoryStream::retain() { return static_cast<uint32_t>(++count_); }
-
-uint32_t MemoryStream::release() {
-  int32_t left = --count_;
-  if (left == 0) delete this;
-  return static_cast<uint32_t>(left);
-}
-
 int32_t MemoryStream::limit(int32_t size) const {
   if (size < 0) return 0;
   if (maxChunk_ > 0) size = std::min(size, maxChunk_);

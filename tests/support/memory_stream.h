@@ -5,23 +5,19 @@
 #ifndef RYXTEXT_TESTS_SUPPORT_MEMORY_STREAM_H_
 #define RYXTEXT_TESTS_SUPPORT_MEMORY_STREAM_H_
 
-#include <ryxtext/core.h>
+#include <ryxtext/caller_object.h>
 
-#include <atomic>
 #include <string>
 #include <string_view>
 
 namespace testing_support {
 
 // Thread safety: one thread at a time; only the reference count is atomic.
-class MemoryStream final : public IMemoryStream {
+class MemoryStream final : public CallerObject<IMemoryStream> {
  public:
   // A new stream with one reference, reading `content` from the start.
   static MemoryStream* create(std::string_view content = {});
 
-  tresult queryInterface(const UID& iid, void** out) override;
-  uint32_t retain() override;
-  uint32_t release() override;
   int32_t read(void* buffer, int32_t size) override;
   int32_t write(const void* buffer, int32_t size) override;
   int64_t tell() override { return position_; }
@@ -38,13 +34,12 @@ class MemoryStream final : public IMemoryStream {
   void setSeekable(bool seekable) { seekable_ = seekable; }
 
   const std::string& bytes() const { return bytes_; }
-  int32_t references() const { return count_.load(); }
+  int32_t references() const { return static_cast<int32_t>(count()); }
 
  private:
   explicit MemoryStream(std::string_view content) : bytes_(content) {}
   int32_t limit(int32_t size) const;
 
-  std::atomic<int32_t> count_{1};
   std::string bytes_;
   int64_t position_ = 0;
   int64_t transferred_ = 0;

@@ -1,6 +1,7 @@
 // The transform stream in both directions, over the text codecs and over
 // small test transformers, with short and failing caller streams.
 #include <gtest/gtest.h>
+#include <ryxtext/caller_object.h>
 #include <ryxtext/transform.h>
 
 #include <cstring>
@@ -23,23 +24,9 @@ std::string utf32Of(const std::u32string& text) {
 // A transformer written for these tests: copies bytes in groups of three,
 // keeping a partial group inside (the shape of a Base64 encoder), and once
 // finish is set writes the rest and then one "!" as its trailer.
-class GroupTransformer final : public IDataTransformer {
+class GroupTransformer final : public CallerObject<IDataTransformer> {
  public:
-  tresult queryInterface(const UID& iid, void** out) override {
-    if (iid == IUnknown::iid || iid == IDataTransformer::iid) {
-      *out = this;
-      retain();
-      return kResultOk;
-    }
-    *out = nullptr;
-    return kNoInterface;
-  }
-  uint32_t retain() override { return ++count; }
-  uint32_t release() override {
-    uint32_t left = --count;
-    if (left == 0) delete this;
-    return left;
-  }
+  uint32_t references() const { return count(); }
   tresult getBufferSizes(int32_t* inputSize, int32_t* outputSize) override {
     *inputSize = bufferSize;
     *outputSize = bufferSize;
@@ -75,7 +62,6 @@ class GroupTransformer final : public IDataTransformer {
     return kResultOk;
   }
 
-  uint32_t count = 1;
   int32_t bufferSize = 16384;
   tresult openResult = kResultOk;
   int closes = 0;
@@ -101,7 +87,7 @@ TEST(TransformStreamTest, CreationFailsWithoutTransformerOrWhenOpenFails) {
   EXPECT_EQ(create(target, transformer, kTransformStreamRead), nullptr);
   // The half-made streams gave back every reference they took.
   EXPECT_EQ(target->references(), 1);
-  EXPECT_EQ(transformer->count, 1u);
+  EXPECT_EQ(transformer->references(), 1u);
   transformer->release();
   target->release();
 }
@@ -114,7 +100,7 @@ TEST(TransformStreamTest, InterfacesOfEachDirection) {
   ASSERT_NE(writing, nullptr);
   ASSERT_NE(reading, nullptr);
   EXPECT_EQ(target->references(), 3);
-  EXPECT_EQ(transformer->count, 3u);
+  EXPECT_EQ(transformer->references(), 3u);
 
   void* out = nullptr;
   ASSERT_EQ(writing->queryInterface(IStream::iid, &out), kResultOk);
@@ -147,7 +133,7 @@ TEST(TransformStreamTest, InterfacesOfEachDirection) {
   writing->release();
   reading->release();
   EXPECT_EQ(target->references(), 1);
-  EXPECT_EQ(transformer->count, 1u);
+  EXPECT_EQ(transformer->references(), 1u);
   EXPECT_EQ(transformer->closes, 2);
   transformer->release();
   target->release();

@@ -4,9 +4,8 @@
 #ifndef RYXTEXT_TOOL_FILE_STREAM_H_
 #define RYXTEXT_TOOL_FILE_STREAM_H_
 
-#include <ryxtext/core.h>
+#include <ryxtext/caller_object.h>
 
-#include <atomic>
 #include <cstdio>
 
 namespace tool {
@@ -15,15 +14,12 @@ namespace tool {
 // stream (the caller keeps owning it). A read or write that the C library
 // reports as failed sets failed(). Not seekable.
 // Thread safety: one thread at a time; the reference count is atomic.
-class FileStream final : public IStream {
+class FileStream final : public CallerObject<IStream> {
  public:
   // A new stream with one reference for the caller, or null when memory
   // runs out. `file` must outlive the stream's last use.
   static FileStream* create(std::FILE* file);
 
-  tresult queryInterface(const UID& iid, void** out) override;
-  uint32_t retain() override;
-  uint32_t release() override;
   // Up to `size` bytes (fread); 0 at the end of the file or on an error.
   int32_t read(void* buffer, int32_t size) override;
   // All `size` bytes (fwrite), or fewer on an error.
@@ -39,7 +35,6 @@ class FileStream final : public IStream {
  private:
   explicit FileStream(std::FILE* file) : file_(file) {}
 
-  std::atomic<uint32_t> count_{1};
   std::FILE* file_;
   int64_t position_ = 0;
   bool failed_ = false;

@@ -1,0 +1,43 @@
+// The "C" locale as an object, for the C library's number conversions and
+// character classes: what the library's text rules assume ("." as decimal
+// point, the "C" character tables), whatever locale the host process sets
+// with setlocale. Opened once, on first use; closed by closeCLocale at
+// module teardown, like the collators.
+#ifndef RYXTEXT_PLATFORM_C_LOCALE_H_
+#define RYXTEXT_PLATFORM_C_LOCALE_H_
+
+#include <locale.h>
+
+namespace ryx::platform {
+
+// The shared "C" locale object, for the `_l` functions (iswalpha_l...) and
+// uselocale. Null only when it cannot be made (out of memory). Thread-safe.
+locale_t cLocale();
+
+// Frees the locale object. Called once, by the module teardown, when no
+// other call can run; a later cLocale() opens it again.
+void closeCLocale();
+
+// Runs the C library calls of a scope in the "C" locale, restoring the
+// thread's locale after; when the object cannot be made, the scope leaves
+// the thread's locale as it is.
+// Thread safety: per thread (uselocale sets the calling thread's locale).
+class CLocaleScope {
+ public:
+  CLocaleScope() {
+    locale_t locale = cLocale();
+    previous_ = locale ? uselocale(locale) : static_cast<locale_t>(nullptr);
+  }
+  ~CLocaleScope() {
+    if (previous_) uselocale(previous_);
+  }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t previous_;  // the thread's locale before; null when unchanged
+};
+
+}  // namespace ryx::platform
+
+#endif  // RYXTEXT_PLATFORM_C_LOCALE_H_
