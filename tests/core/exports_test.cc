@@ -31,6 +31,7 @@ const std::set<std::string> kExpectedExports = {
     "Crc32",
     "CreateRegularExpression",
     "JsonParse",
+    "JsonStringify",
 };
 
 struct DynamicSymbol {

@@ -1,0 +1,156 @@
+#include "json/json_writer.h"
+
+#include <math.h>
+
+#include <charconv>
+
+#include "json/writer_handler.h"
+
+namespace ryx::text::json {
+namespace {
+
+// What each byte is written as inside quotation marks: 0 copied, 'u' as
+// \u00XX, any other letter as a backslash and that letter.
+struct EscapeTable {
+  char escape[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) escape[c] = 'u';
+    escape[0x08] = 'b';
+    escape[0x09] = 't';
+    escape[0x0A] = 'n';
+    escape[0x0C] = 'f';
+    escape[0x0D] = 'r';
+    escape['"'] = '"';
+    escape['\\'] = '\\';
+  }
+};
+constexpr EscapeTable kEscapes;
+
+}  // namespace
+
+bool Writer::separator() {
+  if (first_) {
+    first_ = false;
+    return !failed();
+  }
+  return writeText(",", 1, true);
+}
+
+bool Writer::member(Utf8Text name, bool hasText) {
+  if (containers_.inObject()) {
+    return writeIndentation() && appendByte('"') && escaped(name.bytes, name.length) && append("\": ", 3);
+  }
+  return !hasText || writeIndentation();
+}
+
+bool Writer::open(Utf8Text name, char bracket, bool object) {
+  if (failed() || containers_.depth() >= kJsonMaxDepth) return false;
+  bool named = containers_.inObject();
+  if (!separator() || !member(name, false)) return false;
+  // A member's bracket goes on a line of its own, after the name line.
+  if (named && !writeLineBreak()) return false;
+  if (level_ > 0 && !writeIndentation()) return false;
+  if (!appendByte(bracket) || !writeLineBreak()) return false;
+  containers_.push(object);
+  ++level_;
+  first_ = true;
+  return true;
+}
+
+bool Writer::close(char bracket) {
+  if (failed()) return false;
+  // A close without an open still writes its bracket.
+  if (containers_.depth() > 0) containers_.pop();
+  if (level_ > 0) --level_;
+  first_ = false;
+  if (!writeLineBreak() || !writeIndentation() || !appendByte(bracket)) return false;
+  // The outermost container is complete: its last bytes go out now, so a
+  // refused write is reported by this call.
+  return containers_.depth() > 0 || flush();
+}
+
+bool Writer::value(Utf8Text name, const char* text, int32_t length) {
+  return separator() && member(name, length > 0) && append(text, length);
+}
+
+bool Writer::escaped(const char* bytes, int32_t length) {
+  int32_t start = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    char escape = kEscapes.escape[static_cast<unsigned char>(bytes[i])];
+    if (escape == 0) continue;
+    if (!append(bytes + start, i - start)) return false;
+    start = i + 1;
+    char sequence[6] = {'\\', escape};
+    int32_t size = 2;
+    if (escape == 'u') {
+      static const char kHex[] = "0123456789ABCDEF";
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      sequence[2] = '0';
+      sequence[3] = '0';
+      sequence[4] = kHex[c >> 4];
+      sequence[5] = kHex[c & 15];
+      size = 6;
+    }
+    if (!append(sequence, size)) return false;
+  }
+  return append(bytes + start, length - start);
+}
+
+bool Writer::setString(Utf8Text name, Utf8Text text) {
+  if (failed()) return false;
+  // An empty string in an array or at the top has no indentation.
+  return separator() && member(name, text.length > 0) && appendByte('"') && escaped(text.bytes, text.length) &&
+         appendByte('"');
+}
+
+bool Writer::setBool(Utf8Text name, bool flag) {
+  if (failed()) return false;
+  return flag ? value(name, "true", 4) : value(name, "false", 5);
+}
+
+bool Writer::setNull(Utf8Text name) {
+  if (failed()) return false;
+  return value(name, "null", 4);
+}
+
+bool Writer::setInt(Utf8Text name, int64_t number) {
+  if (failed()) return false;
+  char text[24];
+  char* end = std::to_chars(text, text + sizeof text, number).ptr;
+  return value(name, text, static_cast<int32_t>(end - text));
+}
+
+int32_t Writer::formatFloat(double number, char* out) {
+  // JSON has no NaN or infinity.
+  if (!isfinite(number)) {
+    memcpy(out, "null", 5);
+    return 4;
+  }
+  // std::to_chars with a precision formats as printf does ("%.1f",
+  // "%.50g", "%.17g"), in the "C" locale whatever the process has set.
+  std::to_chars_result result{};
+  if (number == floor(number)) {
+    result = std::to_chars(out, out + kNumberField, number, std::chars_format::fixed, 1);
+    if (result.ec != std::errc())
+      result = std::to_chars(out, out + kNumberField, number, std::chars_format::general, 17);
+  } else {
+    result = std::to_chars(out, out + kNumberField, number, std::chars_format::general, 50);
+  }
+  *result.ptr = 0;
+  return static_cast<int32_t>(result.ptr - out);
+}
+
+bool Writer::setFloat(Utf8Text name, double number) {
+  if (failed()) return false;
+  char text[kNumberField + 1];
+  int32_t length = formatFloat(number, text);
+  return value(name, text, length);
+}
+
+}  // namespace ryx::text::json
+
+// A handler that writes JSON text to the caller's stream.
+RYXTEXT_API IAttributeHandler* JsonStringify(IStream* stream, int32_t flags) {
+  if (!stream) return nullptr;
+  return ryx::WriterHandlerOf<ryx::text::json::Writer>::create(stream, flags);
+}

@@ -1,0 +1,56 @@
+// text::json::Writer: the AttributeHandler that formats JSON text into a
+// TextWriter. Containers and values go one per line, indented by a tab per
+// level, unless compact; a value inside an object is written with its name
+// (the empty name too), elsewhere without.
+#ifndef RYXTEXT_JSON_JSON_WRITER_H_
+#define RYXTEXT_JSON_JSON_WRITER_H_
+
+#include "json/attribute_handler.h"
+#include "json/container_stack.h"
+#include "json/text_writer.h"
+
+namespace ryx::text::json {
+
+// Thread safety: none; one thread drives the writer.
+class Writer final : public AttributeHandler, public TextWriter {
+ public:
+  // The longest number text; an integral double whose "%.1f" form is
+  // longer is written with "%.17g".
+  static constexpr int32_t kNumberField = 63;
+
+  // `flags`: kJsonCompact; other bits are ignored.
+  Writer(IStream* stream, int32_t flags) : TextWriter(stream, (flags & kJsonCompact) != 0) {}
+  // Writes what is still buffered.
+  ~Writer() { flush(); }
+
+  bool startObject(Utf8Text name) override { return open(name, '{', true); }
+  bool endObject(Utf8Text) override { return close('}'); }
+  bool startArray(Utf8Text name) override { return open(name, '[', false); }
+  bool endArray(Utf8Text) override { return close(']'); }
+  bool setString(Utf8Text name, Utf8Text value) override;
+  bool setBool(Utf8Text name, bool value) override;
+  bool setFloat(Utf8Text name, double value) override;
+  bool setInt(Utf8Text name, int64_t value) override;
+  bool setNull(Utf8Text name) override;
+
+  // The number text of `value` as this writer writes it, NUL-terminated in
+  // out (kNumberField + 1 bytes); returns its length.
+  static int32_t formatFloat(double value, char* out);
+
+ private:
+  bool open(Utf8Text name, char bracket, bool object);
+  bool close(char bracket);
+  bool separator();
+  // The indented name and ": " inside an object; for a value elsewhere the
+  // indentation when it has text.
+  bool member(Utf8Text name, bool hasText);
+  bool value(Utf8Text name, const char* text, int32_t length);
+  bool escaped(const char* bytes, int32_t length);
+
+  bool first_ = true;  // the next item is the first in its container: no comma
+  ContainerStack containers_;
+};
+
+}  // namespace ryx::text::json
+
+#endif  // RYXTEXT_JSON_JSON_WRITER_H_

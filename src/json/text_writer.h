@@ -1,0 +1,70 @@
+// TextWriter: the buffered byte sink of the JSON writer. Bytes collect in a
+// 4096-byte block that goes to the stream when full; flush() writes what is
+// left. Once the stream refuses a write nothing more is written and every
+// operation answers false.
+#ifndef RYXTEXT_JSON_TEXT_WRITER_H_
+#define RYXTEXT_JSON_TEXT_WRITER_H_
+
+#include <ryxtext/core.h>
+#include <string.h>
+
+namespace ryx::text {
+
+// Invariant: 0 <= fill_ < kBlockBytes between operations; failed_ stays
+// set once set. The stream is held by the object that owns the writer.
+// Thread safety: none; one thread drives the writer.
+class TextWriter {
+ public:
+  static constexpr int32_t kBlockBytes = 4096;
+
+  TextWriter(IStream* stream, bool compact) : stream_(stream), compact_(compact) {}
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Appends `count` bytes, passing each full block to the stream; false
+  // when a block write failed (now or before).
+  bool append(const char* bytes, int32_t count) {
+    if (failed_) return false;
+    if (count < kBlockBytes - fill_) {
+      memcpy(buffer_ + fill_, bytes, static_cast<size_t>(count));
+      fill_ += count;
+      return true;
+    }
+    return appendSlow(bytes, count);
+  }
+  bool appendByte(char byte) {
+    if (failed_) return false;
+    buffer_[fill_++] = byte;
+    return fill_ < kBlockBytes || writeBlock();
+  }
+  // The text and, when `lineBreak` and not compact, "\r\n".
+  bool writeText(const char* bytes, int32_t count, bool lineBreak) {
+    return append(bytes, count) && (!lineBreak || writeLineBreak());
+  }
+  bool writeLineBreak() { return compact_ || append("\r\n", 2); }
+  // One tab per level, unless compact.
+  bool writeIndentation();
+  // Writes the buffered bytes with one write call; false when the stream
+  // did not take them all (or an earlier write failed).
+  bool flush();
+
+  bool failed() const { return failed_; }
+  bool compact() const { return compact_; }
+
+ protected:
+  int32_t level_ = 0;  // nesting depth, for the indentation
+
+ private:
+  bool appendSlow(const char* bytes, int32_t count);
+  bool writeBlock();
+
+  IStream* stream_;  // where full blocks go
+  int32_t fill_ = 0;
+  bool compact_;
+  bool failed_ = false;
+  char buffer_[kBlockBytes];
+};
+
+}  // namespace ryx::text
+
+#endif  // RYXTEXT_JSON_TEXT_WRITER_H_

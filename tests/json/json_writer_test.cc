@@ -1,0 +1,327 @@
+// JsonStringify: layout, number and string forms, blocks and the final
+// flush, refused writes, nesting and memory refused on the way.
+#include <ryxtext/json.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/attribute_recorder.h"
+#include "support/heap_faults.h"
+#include "support/memory_stream.h"
+#include "support/string_values.h"
+
+namespace {
+
+using testing_support::MemoryStream;
+using testing_support::stringValue;
+
+Variant intValue(int64_t value) {
+  Variant variant;
+  variant.type = kVariantInt;
+  variant.intValue = value;
+  return variant;
+}
+
+Variant floatValue(double value) {
+  Variant variant;
+  variant.type = kVariantFloat;
+  variant.floatValue = value;
+  return variant;
+}
+
+// A string variant over a new string object; the caller releases it.
+Variant stringVariant(const char16_t* text) {
+  Variant variant;
+  variant.type = kVariantString;
+  variant.string = text ? testing_support::makeString(text).detach() : nullptr;
+  return variant;
+}
+
+void releaseVariant(Variant& variant) {
+  if (variant.kind() == kVariantString && variant.string) variant.string->release();
+  variant = Variant();
+}
+
+// Drives the handler; returns false when any call answered false.
+using Script = std::function<bool(IAttributeHandler*)>;
+
+std::string write(const Script& script, int32_t flags, bool* answers = nullptr) {
+  MemoryStream* stream = MemoryStream::create();
+  IAttributeHandler* handler = JsonStringify(stream, flags);
+  EXPECT_NE(handler, nullptr);
+  bool all = script(handler);
+  if (answers) *answers = all;
+  handler->release();
+  EXPECT_EQ(stream->references(), 1) << "the stream is released with the handler";
+  std::string bytes = stream->bytes();
+  stream->release();
+  return bytes;
+}
+
+bool setValue(IAttributeHandler* handler, const char16_t* name, Variant value) {
+  bool answer = handler->setValue(stringValue(name), value);
+  releaseVariant(value);
+  return answer;
+}
+
+const String& none() {
+  static const String empty;
+  return empty;
+}
+
+TEST(JsonStringifyTest, Layout) {
+  static const struct {
+    const char* label;
+    Script script;
+    const char* text;
+    const char* compact;
+  } cases[] = {
+      {"the member and element layout",
+       [](IAttributeHandler* h) {
+         return h->startObject(none()) && setValue(h, u"a", intValue(1)) && h->startArray(stringValue(u"b")) &&
+                setValue(h, u"", stringVariant(u"x")) && setValue(h, u"", Variant()) &&
+                h->endArray(stringValue(u"b")) && h->endObject(none());
+       },
+       "{\r\n\t\"a\": 1,\r\n\t\"b\": \r\n\t[\r\n\t\t\"x\",\r\n\t\tnull\r\n\t]\r\n}", "{\"a\": 1,\"b\": [\"x\",null]}"},
+      {"an empty object", [](IAttributeHandler* h) { return h->startObject(none()) && h->endObject(none()); },
+       "{\r\n\r\n}", "{}"},
+      {"two top-level containers",
+       [](IAttributeHandler* h) {
+         return h->startObject(none()) && h->endObject(none()) && h->startArray(none()) && h->endArray(none());
+       },
+       "{\r\n\r\n},\r\n[\r\n\r\n]", "{},[]"},
+      {"a member with the empty name keeps it",
+       [](IAttributeHandler* h) {
+         return h->startObject(none()) && setValue(h, u"", intValue(1)) && h->startObject(none()) &&
+                h->endObject(none()) && h->endObject(none());
+       },
+       "{\r\n\t\"\": 1,\r\n\t\"\": \r\n\t{\r\n\r\n\t}\r\n}", "{\"\": 1,\"\": {}}"},
+      {"a name in an array is not written",
+       [](IAttributeHandler* h) {
+         return h->startArray(stringValue(u"r")) && setValue(h, u"x", intValue(1)) && h->endArray(none());
+       },
+       "[\r\n\t1\r\n]", "[1]"},
+      {"an unnamed empty string gets no indentation",
+       [](IAttributeHandler* h) {
+         return h->startArray(none()) && setValue(h, u"", stringVariant(u"")) &&
+                setValue(h, u"", stringVariant(nullptr)) && h->endArray(none());
+       },
+       "[\r\n\"\",\r\n\"\"\r\n]", "[\"\",\"\"]"},
+      {"names and strings escaped",
+       [](IAttributeHandler* h) {
+         return h->startObject(none()) && setValue(h, u"q\"\n", stringVariant(u"\\/\b\f\n\r\t\x01\x1f\x7f\u00e9")) &&
+                h->endObject(none());
+       },
+       "{\r\n\t\"q\\\"\\n\": \"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001F\x7f\xC3\xA9\"\r\n}",
+       "{\"q\\\"\\n\": \"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001F\x7f\xC3\xA9\"}"},
+      {"other kinds are null; setValueCString as setValue",
+       [](IAttributeHandler* h) {
+         Variant object;
+         object.type = kVariantObject;
+         object.object = nullptr;
+         return h->startObject(none()) && h->setValue(stringValue(u"o"), object) &&
+                h->setValueCString("n", intValue(5)) && h->setValueCString(nullptr, Variant()) && h->endObject(none());
+       },
+       "{\r\n\t\"o\": null,\r\n\t\"n\": 5,\r\n\t\"\": null\r\n}", "{\"o\": null,\"n\": 5,\"\": null}"},
+      {"lone surrogates are written as U+FFFD",
+       [](IAttributeHandler* h) {
+         return h->startArray(none()) && setValue(h, u"", stringVariant(u"a\xD800z\U0001F600")) && h->endArray(none());
+       },
+       "[\r\n\t\"a\xEF\xBF\xBDz\xF0\x9F\x98\x80\"\r\n]", "[\"a\xEF\xBF\xBDz\xF0\x9F\x98\x80\"]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    bool answers = false;
+    EXPECT_EQ(write(c.script, 0, &answers), c.text);
+    EXPECT_TRUE(answers);
+    EXPECT_EQ(write(c.script, kJsonCompact, &answers), c.compact);
+    EXPECT_TRUE(answers);
+    // Other flag bits are ignored.
+    EXPECT_EQ(write(c.script, ~kJsonCompact), c.text);
+  }
+}
+
+TEST(JsonStringifyTest, Numbers) {
+  static const struct {
+    Variant value;
+    const char* text;
+  } cases[] = {
+      {intValue(-12), "-12"},
+      {intValue(INT64_MIN), "-9223372036854775808"},
+      {floatValue(3), "3.0"},
+      {floatValue(0.5), "0.5"},
+      {floatValue(0.1), "0.1000000000000000055511151231257827021181583404541"},
+      {floatValue(-0.0), "-0.0"},
+      {floatValue(1e21), "1000000000000000000000.0"},
+      {floatValue(1e60), "999999999999999949387135297074018866963645011013410073083904.0"},
+      // Integral, but too long for the number field: exponent form.
+      {floatValue(1e62), "1e+62"},
+      {floatValue(-1.7976931348623157e308), "-1.7976931348623157e+308"},
+      {floatValue(5e-324), "4.9406564584124654417656879286822137236505980261432e-324"},
+      // Not JSON numbers.
+      {floatValue(NAN), "null"},
+      {floatValue(INFINITY), "null"},
+      {floatValue(-INFINITY), "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = write(
+        [&](IAttributeHandler* h) {
+          return h->startArray(none()) && h->setValue(none(), c.value) && h->endArray(none());
+        },
+        kJsonCompact);
+    EXPECT_EQ(text, std::string("[") + c.text + "]");
+  }
+}
+
+// A recording stream: the size of every write, and a limit after which it
+// takes nothing.
+class WriteLog final : public IStream {
+ public:
+  tresult queryInterface(const UID& iid, void** out) override {
+    *out = iid == IStream::iid || iid == IUnknown::iid ? this : nullptr;
+    if (!*out) return kNoInterface;
+    retain();
+    return kResultOk;
+  }
+  uint32_t retain() override { return ++count_; }
+  uint32_t release() override {
+    uint32_t left = --count_;
+    if (left == 0) delete this;
+    return left;
+  }
+  int32_t read(void*, int32_t) override { return 0; }
+  int32_t write(const void* buffer, int32_t size) override {
+    sizes.push_back(size);
+    int32_t taken = size < room ? size : room;
+    room -= taken;
+    bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(taken));
+    return taken;
+  }
+  int64_t tell() override { return static_cast<int64_t>(bytes.size()); }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+
+  std::vector<int32_t> sizes;
+  std::string bytes;
+  int32_t room = INT32_MAX;
+
+ private:
+  uint32_t count_ = 1;
+};
+
+TEST(JsonStringifyTest, Blocks) {
+  // Nothing is written until the first call, nor by a release right away.
+  WriteLog* stream = new WriteLog;
+  JsonStringify(stream, 0)->release();
+  EXPECT_TRUE(stream->sizes.empty());
+
+  // Full blocks as they fill; the rest when the outermost container closes.
+  IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
+  ASSERT_TRUE(handler->startArray(none()));
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(handler->setValue(none(), intValue(1)));
+  EXPECT_EQ(stream->sizes, std::vector<int32_t>({4096}));
+  ASSERT_TRUE(handler->endArray(none()));
+  EXPECT_EQ(stream->sizes, std::vector<int32_t>({4096, 6001 - 4096}));
+  // What a container left open holds goes out on release.
+  ASSERT_TRUE(handler->startArray(none()));
+  handler->release();
+  EXPECT_EQ(stream->sizes, std::vector<int32_t>({4096, 6001 - 4096, 2}));
+  EXPECT_EQ(stream->bytes.substr(6001), ",[");
+  stream->release();
+}
+
+TEST(JsonStringifyTest, RefusedWrites) {
+  for (int32_t room : {0, 100, 4096, 5000}) {
+    SCOPED_TRACE(room);
+    WriteLog* stream = new WriteLog;
+    stream->room = room;
+    IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
+    bool answer = handler->startArray(none());
+    for (int i = 0; i < 3000 && answer; ++i) answer = handler->setValue(none(), intValue(7));
+    if (answer) answer = handler->endArray(none());
+    EXPECT_FALSE(answer) << "the refused write is reported";
+    // Every later call fails and writes nothing.
+    size_t calls = stream->sizes.size();
+    EXPECT_FALSE(handler->setValue(none(), intValue(1)));
+    EXPECT_FALSE(handler->startObject(none()));
+    EXPECT_FALSE(handler->endArray(none()));
+    handler->release();
+    EXPECT_EQ(stream->sizes.size(), calls);
+    EXPECT_EQ(stream->bytes.size(), static_cast<size_t>(room));
+    stream->release();
+  }
+}
+
+TEST(JsonStringifyTest, NestingLimit) {
+  MemoryStream* stream = MemoryStream::create();
+  IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
+  for (int i = 0; i < kJsonMaxDepth; ++i) ASSERT_TRUE(handler->startArray(none())) << i;
+  EXPECT_FALSE(handler->startArray(none()));
+  EXPECT_FALSE(handler->startObject(none()));
+  for (int i = 0; i < kJsonMaxDepth; ++i) ASSERT_TRUE(handler->endArray(none())) << i;
+  handler->release();
+  EXPECT_EQ(stream->bytes(), std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']'));
+  stream->release();
+  EXPECT_EQ(JsonStringify(nullptr, 0), nullptr);
+}
+
+// Conversion through the writer's own handler keeps booleans, zero bytes
+// and every value.
+TEST(JsonStringifyTest, FromJsonParse) {
+  static const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"[true,false,null]", "[true,false,null]"},
+      {R"({"a\u0000b":"x\u0000y"})", R"({"a\u0000b": "x\u0000y"})"},
+      {R"({"":{"":[]}})", R"({"": {"": []}})"},
+      {"[1.5,-0,1e400,12345678901234567890]", "[1.5,0,null,12345678901234567168.0]"},
+      {"{\"\xFF\":\"\xE2\x82\"}", "{\"\xEF\xBF\xBD\": \"\xEF\xBF\xBD\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    MemoryStream* in = MemoryStream::create(c.in);
+    MemoryStream* out = MemoryStream::create();
+    IAttributeHandler* handler = JsonStringify(out, kJsonCompact);
+    EXPECT_EQ(JsonParse(in, handler), kResultOk);
+    handler->release();
+    EXPECT_EQ(out->bytes(), c.out);
+    in->release();
+    out->release();
+  }
+}
+
+TEST(JsonStringifyTest, OutOfMemory) {
+  std::u16string longName(5000, u'n');
+  std::u16string longText(9000, u'\u00e9');
+  Variant text = stringVariant(longText.c_str());
+  String name = stringValue(longName.c_str());
+  testing_support::forEachAllocationFailure([&] {
+    MemoryStream* stream = MemoryStream::create();
+    IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
+    if (!handler) {
+      EXPECT_TRUE(ryx::heap::faults::failed());
+      EXPECT_EQ(stream->references(), 1) << "not retained when the handler cannot be made";
+      stream->release();
+      return;
+    }
+    bool all = handler->startObject(none());
+    all = handler->setValue(name, text) && all;
+    all = handler->endObject(none()) && all;
+    handler->release();
+    std::string expected = "{\"" + std::string(5000, 'n') + "\": \"";
+    for (int i = 0; i < 9000; ++i) expected += "\xC3\xA9";
+    expected += "\"}";
+    if (all)
+      EXPECT_EQ(stream->bytes(), expected);
+    else
+      EXPECT_TRUE(stream->bytes() == "{}" || stream->bytes().empty()) << stream->bytes().substr(0, 40);
+    stream->release();
+  });
+  releaseVariant(text);
+}
+
+}  // namespace
