@@ -267,8 +267,11 @@ struct IStringFormatter : IUnknown {
   // As appendIntValue in upper-case hexadecimal; a negative value prints as
   // its 64-bit two's complement.
   virtual tresult appendHexValue(int64_t value, int32_t width) = 0;
-  // Appends the value with `precision` decimals, rounded half away from
-  // zero, or with 50 significant digits when precision < 0. The
+  // Appends the value with `precision` decimals, or with 50 significant
+  // digits when precision < 0. Below 15 decimals the value is rounded half
+  // away from zero after scaling by 10^precision in double arithmetic
+  // (2.675 at 2 decimals gives 2.68); from 15 on the digits are those of the
+  // correctly rounded value ("%.*f" in the "C" locale). The
   // appendCString result; kResultFalse and nothing appended when the
   // number needs more than 255 characters (precision >= 254, or the fixed
   // form of a very large value).

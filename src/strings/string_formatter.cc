@@ -289,6 +289,32 @@ tresult appendPrinted(IString* string, const char* format, Values... values) {
   return string->appendCString(kEncodingAscii, buffer, -1);
 }
 
+// The first precision that appendFloatValue prints with the C library's
+// rounding rather than its own half-away-from-zero step.
+constexpr int32_t kFirstCorrectlyRoundedPrecision = 15;
+
+// Appends magnitude / 10^decimals with exactly `decimals` decimals, from
+// the integer's own digits: scaling back in binary would add an error of
+// its own (123.456 at 13 decimals would read 123.4560000000001).
+// magnitude < 2^52 and decimals < 15, so at most 16 digits.
+tresult appendScaledInteger(IString* string, bool negative, uint64_t magnitude, int32_t decimals) {
+  char digits[24];
+  int count = snprintf(digits, sizeof digits, "%0*" PRIu64, static_cast<int>(decimals) + 1, magnitude);
+  char text[32];
+  int length = 0;
+  if (negative) text[length++] = '-';
+  int whole = count - decimals;
+  memcpy(text + length, digits, static_cast<size_t>(whole));
+  length += whole;
+  if (decimals > 0) {
+    text[length++] = '.';
+    memcpy(text + length, digits + whole, static_cast<size_t>(decimals));
+    length += decimals;
+  }
+  text[length] = '\0';
+  return string->appendCString(kEncodingAscii, text, -1);
+}
+
 }  // namespace
 
 tresult UnicodeStringBase::getFloatValue(double& out) {
@@ -350,26 +376,21 @@ tresult UnicodeStringBase::appendFloatValue(double value, int32_t precision) {
   if (precision < 0) return appendPrinted(this, "%.50g", value);
   // "0." and the decimals alone would not fit.
   if (precision >= kNumberBufferSize - 2) return kResultFalse;
+  // From 15 decimals on the scale factor is too coarse for the digits it
+  // would decide; the C library prints those of the correctly rounded value.
+  if (precision >= kFirstCorrectlyRoundedPrecision) return appendPrinted(this, "%.*f", precision, value);
   // Round half away from zero at `precision` decimals, with the scale
-  // factors built by repeated multiplication.
-  double up = 1.0, down = 1.0;
+  // factor built by repeated multiplication.
+  double up = 1.0;
   int32_t digits = precision;
-  for (; digits >= 8; digits -= 8) {
-    up *= 1e8;
-    down *= 1.0000000000000005e-08;
-  }
-  for (; digits > 0; --digits) {
-    up *= 10.0;
-    down *= 0.1;
-  }
-  // A product beyond the double range (large value or precision) would turn
-  // the value into inf or NaN; such a value has no decimals left to round.
+  for (; digits >= 8; digits -= 8) up *= 1e8;
+  for (; digits > 0; --digits) up *= 10.0;
   double scaled = value * up;
-  if (isfinite(scaled)) {
-    double rounded = trunc(scaled < 0 ? scaled - 0.5 : scaled + 0.5) * down;
-    if (isfinite(rounded)) value = rounded;
-  }
-  return appendPrinted(this, "%.*f", static_cast<int>(precision), value);
+  // From 2^52 on a double has no fraction left to round, and the product
+  // may have lost digits of the value (or overflowed): print the value.
+  if (!isfinite(scaled) || fabs(scaled) >= 0x1p52) return appendPrinted(this, "%.*f", precision, value);
+  double rounded = trunc(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  return appendScaledInteger(this, signbit(rounded), static_cast<uint64_t>(fabs(rounded)), precision);
 }
 
 tresult UnicodeStringBase::appendFormat(IString* format, const Variant* args, int32_t argCount) {

@@ -169,6 +169,22 @@ TEST_F(StringFormatterTest, AppendFloatValue) {
       {1e300, -1, u"1.0000000000000000525047602552044202487044685811082e+300"},
       {1.0 / 0.0, 2, u"inf"},
       {-1.0 / 0.0, 0, u"-inf"},
+      // Below 15 decimals the half-away-from-zero step decides; its digits
+      // are those of the rounded value, whatever the magnitude.
+      {2.675, 2, u"2.68"},  // 2.675 * 100 is 267.5 in double arithmetic
+      {-0.001, 2, u"-0.00"},
+      {9.999999999999999, 14, u"10.00000000000000"},
+      {123.456, 13, u"123.4560000000000"},
+      {1e20, 8, u"100000000000000000000.00000000"},
+      {4503599627370497.0, 0, u"4503599627370497"},  // 2^52 + 1: nothing left to round
+      // From 15 decimals on: the correctly rounded digits, as "%.*f" prints them.
+      {1.0, 15, u"1.000000000000000"},
+      {1.0, 17, u"1.00000000000000000"},
+      {-1.5, 16, u"-1.5000000000000000"},
+      {2.675, 16, u"2.6749999999999998"},
+      {0.1, 20, u"0.10000000000000000555"},
+      {1.0 / 3.0, 17, u"0.33333333333333331"},
+      {123.456, 15, u"123.456000000000003"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " precision " << c.precision);
