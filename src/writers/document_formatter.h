@@ -1,0 +1,59 @@
+// DocumentFormatter: the base of the HTML, DocBook and RTF formatters. It
+// holds the line format and the escaper, answers IDocumentFormatter, and
+// keeps the rules every format shares: how element text is made, the line
+// end, and reading a table through its interfaces.
+#ifndef RYXTEXT_WRITERS_DOCUMENT_FORMATTER_H_
+#define RYXTEXT_WRITERS_DOCUMENT_FORMATTER_H_
+
+#include <ryxtext/writers.h>
+
+#include "core/object.h"
+#include "core/ref_ptr.h"
+#include "writers/markup_builder.h"
+#include "xml/text_escaper.h"
+
+namespace ryx {
+
+// formatElement empties `out`, then builds the markup with build(); a
+// refused type leaves `out` empty with kInvalidArgument, a failed append
+// leaves it empty with kOutOfMemory.
+// Thread safety: one thread at a time; only the reference count is atomic.
+class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
+ public:
+  ITextTable* createTable() override;
+  tresult formatElement(String& out, const DocumentElement* element) override;
+
+  int32_t lineFormat() const { return lineFormat_; }
+
+ protected:
+  // Takes over the reference to `escaper` (not null).
+  DocumentFormatter(int32_t lineFormat, TextEscaper* escaper)
+      : lineFormat_(lineFormat), escaper_(RefPtr<TextEscaper>::adopt(escaper)) {}
+  ~DocumentFormatter() override = default;
+
+  // Appends the markup of `element`; kInvalidArgument for a type the format
+  // does not render (nothing appended then).
+  virtual tresult build(MarkupBuilder& out, const DocumentElement& element) = 0;
+
+  // The element's text: escaped when escapeText is set, else unchanged.
+  void appendElementText(MarkupBuilder& out, const DocumentElement& element);
+  // "\r\n" for line format 1, "\r" for 2, "\n" for any other.
+  void appendLineEnd(MarkupBuilder& out);
+
+  // The size of a table to format: rows, and columns from the first row.
+  // False when there is nothing to write (no table, no rows or no columns).
+  static bool tableSize(ITextTable* table, int32_t* rows, int32_t* columns);
+  // The content of a cell; a null row or cell of a caller's table reads as
+  // the empty placeholder.
+  static const String& cellContent(ITextTable* table, int32_t row, int32_t column);
+
+  TextEscaper* escaper() const { return escaper_.get(); }
+
+ private:
+  int32_t lineFormat_;  // copied from the writer at creation, never changed
+  RefPtr<TextEscaper> escaper_;
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_WRITERS_DOCUMENT_FORMATTER_H_

@@ -1,0 +1,53 @@
+#include "writers/rtf_escaper.h"
+
+#include "writers/markup_builder.h"
+
+namespace ryx {
+
+tresult RtfEscaper::escape(String& out, const String& text) {
+  // Built apart from `out`, which may be `text` itself.
+  String result;
+  MarkupBuilder builder(result);
+  const char16_t* units = text.text();
+  for (int32_t i = 0; units && units[i]; ++i) {
+    char16_t unit = units[i];
+    if (unit > 127) {
+      builder.append("\\u");
+      builder.appendNumber(unit);
+      builder.append(u'?');
+    } else if (unit == u'\\' || unit == u'{' || unit == u'}') {
+      builder.append(u'\\');
+      builder.append(unit);
+    } else if (unit == u'\r' || unit == u'\n') {
+      if (unit == u'\r' && units[i + 1] == u'\n') ++i;
+      builder.append("\\line ");
+    } else if (unit == u'\t') {
+      builder.append("\\tab ");
+    } else {
+      builder.append(unit);
+    }
+  }
+  tresult result_code = builder.finish();
+  if (result_code != kResultOk) return result_code;
+  out = result;
+  return kResultOk;
+}
+
+tresult RtfEscaper::escapeToCString(CString& out, const String& text) {
+  String escaped;
+  tresult result = escape(escaped, text);
+  if (result != kResultOk) return result;
+  // Lossless: nothing above 127 is left.
+  CString converted;
+  converted.append(escaped, kEncodingAscii);
+  if (!escaped.isEmpty() && converted.isEmpty()) return kOutOfMemory;
+  out = converted;
+  return kResultOk;
+}
+
+tresult RtfEscaper::unescape(String& out, const String& text) {
+  out = text;
+  return kResultOk;
+}
+
+}  // namespace ryx
