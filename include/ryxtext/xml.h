@@ -197,6 +197,21 @@ struct IXmlWriter : ITagWriter {
   static constexpr UID iid = {0x233F3A82, 0x6682, 0x4D4F, {0xA8, 0xEF, 0x3B, 0x33, 0x38, 0x94, 0x13, 0x84}};
 };
 
+// Each writer interface begins with the slots of the one it extends; a
+// caller-side implementation (ryxtext/caller_object.h) answers the chain.
+template <>
+struct InterfaceExtends<IMarkupWriter> {
+  using type = ITextWriter;
+};
+template <>
+struct InterfaceExtends<ITagWriter> {
+  using type = IMarkupWriter;
+};
+template <>
+struct InterfaceExtends<IXmlWriter> {
+  using type = ITagWriter;
+};
+
 // A new XML writer (one reference, the caller's), closed, with line format
 // 1 and indentation on; null when memory runs out.
 RYXTEXT_API IXmlWriter* CreateXmlWriter();

@@ -272,43 +272,44 @@ bool TextStreamer::store(uint32_t codePoint) {
   return writeCount_ < kBufferEntries || writeBlock();
 }
 
-void TextStreamer::storeLineEnd() {
+bool TextStreamer::storeLineEnd() {
   switch (lineFormat_) {
     case kLineFormatCRLF:
-      store(u'\r');
-      store(u'\n');
-      break;
+      return store(u'\r') & store(u'\n');
     case kLineFormatCR:
-      store(u'\r');
-      break;
+      return store(u'\r');
     case kLineFormatLF:
-      store(u'\n');
-      break;
+      return store(u'\n');
     default:
-      break;
+      return true;
   }
 }
 
 bool TextStreamer::writeChar(char16_t unit) { return store(unit); }
 
 bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
-  // The text is NUL-terminated; it is walked once, with the buffer count in
-  // a local between block writes.
   const char16_t* units = text ? text->text() : nullptr;
-  if (units && units[0] != 0) {
+  return writeUnits(units, units ? text->length() : 0, appendLineEnd);
+}
+
+bool TextStreamer::writeUnits(const char16_t* units, int32_t length, bool appendLineEnd) {
+  // The units are walked once, with the buffer count in a local between
+  // block writes.
+  if (units && length > 0) {
     startWriting();
     if (!writeStream_ && stream_) return false;  // the encoder's stream could not be made
     int32_t count = writeCount_;
-    for (const char16_t* at = units; *at != 0;) {
+    const char16_t* end = units + length;
+    for (const char16_t* at = units; at < end;) {
       uint32_t codePoint = *at++;
       if (utf16::isHighSurrogate(codePoint)) {
-        uint32_t next = *at;
-        if (next == 0) {
+        if (at == end) {
           writeCount_ = count;
           return false;
         }
         // A high surrogate pairs only with a low one; before anything else
         // it is stored alone and the next unit keeps its own meaning.
+        uint32_t next = *at;
         if (utf16::isLowSurrogate(next)) {
           codePoint = utf16::combineSurrogates(codePoint, next);
           ++at;
@@ -322,8 +323,7 @@ bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
     }
     writeCount_ = count;
   }
-  if (appendLineEnd) storeLineEnd();
-  return true;
+  return !appendLineEnd || storeLineEnd();
 }
 
 bool TextStreamer::writeNewline() {
@@ -331,17 +331,20 @@ bool TextStreamer::writeNewline() {
   return true;
 }
 
-void TextStreamer::flushBuffer() {
-  if (writeCount_ == 0) return;
+bool TextStreamer::flushBuffer() {
+  if (writeCount_ == 0) return true;
+  bool written = false;
   if (writeStream_) {
-    writeStream_->write(writeBuffer_, writeCount_ * 4);
+    int32_t size = writeCount_ * 4;
+    written = writeStream_->write(writeBuffer_, size) == size;
     void* transform = nullptr;
     if (writeStream_->queryInterface(ITransformStream::iid, &transform) == kResultOk && transform) {
-      static_cast<ITransformStream*>(transform)->flush();
+      if (static_cast<ITransformStream*>(transform)->flush() != kResultOk) written = false;
       static_cast<ITransformStream*>(transform)->release();
     }
   }
   writeCount_ = 0;
+  return written;
 }
 
 }  // namespace ryx

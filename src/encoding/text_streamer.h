@@ -33,8 +33,12 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
 
   // Writes out the code points waiting in the buffer and flushes the
   // writing stream when it is a transform stream. Nothing when the buffer
-  // is empty. For the document writers.
-  void flushBuffer();
+  // is empty. For the document writers. False when the stream took less or
+  // the transform stream's flush reported a short write.
+  bool flushBuffer();
+  // As writeLine, for `count` units (no NUL among them) that are not held
+  // by a string: the writers build their lines in buffers of their own.
+  bool writeUnits(const char16_t* units, int32_t count, bool appendLineEnd);
   // The caller's stream (borrowed; may be null) and the encoding in force.
   IStream* stream() const { return stream_; }
   TextEncoding encoding() const { return encoding_; }
@@ -62,7 +66,8 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   bool store(uint32_t codePoint);
   // Writes the full buffer and empties it; false when the stream took less.
   bool writeBlock();
-  void storeLineEnd();
+  // False when a block write it caused fell short.
+  bool storeLineEnd();
 
   TextEncoding encoding_;              // replaced by a byte-order mark met on reading
   LineFormat lineFormat_;              // replaced by the line end the last readLine met

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "encoding/utf16.h"
+#include "xml/line_builder.h"
 #include "xml/text_block.h"
 #include "xml/xml_entities.h"
 
@@ -19,15 +20,9 @@ struct Counter {
   void copy(const char16_t*, int32_t count) { units += count; }
   void unit(char16_t) { units += 1; }
   void reference(const char* name) { units += 2 + static_cast<int64_t>(strlen(name)); }
-  void number(uint32_t value) { units += 3 + digitsOf(value); }
-
-  static int32_t digitsOf(uint32_t value) {
-    int32_t digits = 1;
-    while (value >= 10) {
-      value /= 10;
-      ++digits;
-    }
-    return digits;
+  void number(uint32_t value) {
+    char digits[10];
+    units += 3 + formatDecimal(value, digits);
   }
 };
 
@@ -47,15 +42,11 @@ struct Filler {
     *at++ = ';';
   }
   void number(uint32_t value) {
-    char digits[12];
-    int32_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+    char digits[10];
+    int32_t count = formatDecimal(value, digits);
     *at++ = '&';
     *at++ = '#';
-    while (count > 0) *at++ = static_cast<Unit>(digits[--count]);
+    for (int32_t i = 0; i < count; ++i) *at++ = static_cast<Unit>(digits[i]);
     *at++ = ';';
   }
 };
@@ -340,6 +331,10 @@ tresult XmlEscaper::escapeWithin(String& out, const String& text, uint32_t highe
   return buildString(out, text, [highest, options](const char16_t* at, int32_t count, auto& sink) {
     escapeUnits(at, count, highest, options, sink);
   });
+}
+
+void XmlEscaper::appendEscaped(LineBuilder& line, const String& text, uint32_t highest) {
+  escapeUnits(text.text(), text.length(), highest, options_, line);
 }
 
 tresult XmlEscaper::unescape(String& out, const String& text) {

@@ -8,6 +8,8 @@
 
 namespace ryx {
 
+class LineBuilder;
+
 // Options of an XmlEscaper, fixed at creation.
 constexpr int32_t kXmlEscapeNumericExtended = 1;    // &#160; instead of &nbsp; (no declaration needed)
 constexpr int32_t kXmlEscapeNumericApostrophe = 2;  // &#39; instead of &apos; (for HTML 4)
@@ -35,6 +37,10 @@ class XmlEscaper final : public TextEscaper {
   // character) becomes a decimal reference: for an output encoding that
   // cannot hold it.
   tresult escapeWithin(String& out, const String& text, uint32_t highest);
+
+  // Appends what escapeWithin would give to `line` (which records a
+  // refused block itself).
+  void appendEscaped(LineBuilder& line, const String& text, uint32_t highest);
 
   int32_t options() const { return options_; }
 

@@ -1,0 +1,65 @@
+// LineBuilder: the units of one line of output, gathered before the line is
+// handed to the text streamer in one call.
+#ifndef RYXTEXT_XML_LINE_BUILDER_H_
+#define RYXTEXT_XML_LINE_BUILDER_H_
+
+#include <ryxtext/strings.h>
+#include <stdint.h>
+
+namespace ryx {
+
+// Writes the decimal digits of `value` into `digits` (at least 10 bytes),
+// most significant first; returns their count.
+int32_t formatDecimal(uint32_t value, char* digits);
+
+// Starts in a buffer of its own and moves to a heap block that doubles when
+// a line outgrows it (a scratch buffer, never handed out). Once a block is
+// refused the builder is failed: every later append is ignored and the
+// caller reports kOutOfMemory.
+// Invariant: 0 <= count_ <= capacity_; units_ is inline_ or a heap block of
+// capacity_ units.
+// Thread safety: a local of one call.
+class LineBuilder {
+ public:
+  LineBuilder() = default;
+  ~LineBuilder();
+  LineBuilder(const LineBuilder&) = delete;
+  LineBuilder& operator=(const LineBuilder&) = delete;
+
+  // The sink operations of the XML escaper.
+  void copy(const char16_t* units, int32_t count);
+  void unit(char16_t value) {
+    if (count_ < capacity_ || grow(1)) units_[count_++] = value;
+  }
+  void reference(const char* name);  // "&" name ";"
+  void number(uint32_t value);       // "&#" decimal ";"
+
+  // ASCII text, each byte one unit.
+  void ascii(const char* text);
+  void append(const String& text) { copy(text.text(), text.length()); }
+  void repeat(char16_t value, int32_t count);
+
+  const char16_t* units() const { return units_; }
+  int32_t length() const { return count_; }
+  bool failed() const { return failed_; }
+  // Marks the line failed, for a step outside the builder that ran out of
+  // memory.
+  void fail() { failed_ = true; }
+  // Empties the line, keeping its block.
+  void clear() { count_ = 0; }
+
+ private:
+  static constexpr int32_t kInlineUnits = 256;
+  // Room for `more` units after count_; false (and failed_) when refused.
+  bool grow(int32_t more);
+
+  char16_t inline_[kInlineUnits];
+  char16_t* units_ = inline_;
+  int32_t count_ = 0;
+  int32_t capacity_ = kInlineUnits;
+  bool failed_ = false;
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_XML_LINE_BUILDER_H_

@@ -1,0 +1,467 @@
+#include "xml/writer_output.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "core/heap.h"
+#include "encoding/text_encoding.h"
+#include "encoding/utf16.h"
+
+namespace ryx {
+namespace {
+
+// The NameStartChar ranges of XML 1.0 beyond ASCII.
+bool isNameStartCodePoint(uint32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameCodePoint(uint32_t c) {
+  return isNameStartCodePoint(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool holdsQuote(const String& text) {
+  for (const char16_t* at = text.text(); at && *at; ++at)
+    if (*at == '"') return true;
+  return false;
+}
+
+bool sameText(const String& a, const String& b) {
+  const char16_t* x = a.text() ? a.text() : u"";
+  const char16_t* y = b.text() ? b.text() : u"";
+  while (*x && *x == *y) ++x, ++y;
+  return *x == *y;
+}
+
+// The 32-bit hash of the string objects (h * 65599 + unit), for sorting keys.
+uint32_t hashOf(const String& text) {
+  uint32_t hash = 0;
+  for (const char16_t* at = text.text(); at && *at; ++at) hash = hash * 65599 + *at;
+  return hash;
+}
+
+// kResultOk when every key of `attributes` is an XML name and no key
+// repeats; kInvalidArgument otherwise; kOutOfMemory when the check could
+// not get its block.
+tresult checkAttributeKeys(IStringDictionary* attributes, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (!isXmlName(attributes->getKeyAt(i))) return kInvalidArgument;
+  // Few attributes: every pair. Many: sorted by hash, neighbours compared,
+  // so that a huge element costs n log n and not n squared.
+  constexpr int32_t kPairwiseMost = 16;
+  if (count <= kPairwiseMost) {
+    for (int32_t i = 1; i < count; ++i)
+      for (int32_t j = 0; j < i; ++j)
+        if (sameText(attributes->getKeyAt(i), attributes->getKeyAt(j))) return kInvalidArgument;
+    return kResultOk;
+  }
+  struct Key {
+    uint32_t hash;
+    int32_t index;
+  };
+  Key* keys = static_cast<Key*>(heap::allocate(sizeof(Key) * static_cast<size_t>(count)));
+  if (!keys) return kOutOfMemory;
+  for (int32_t i = 0; i < count; ++i) keys[i] = {hashOf(attributes->getKeyAt(i)), i};
+  std::sort(keys, keys + count, [](const Key& a, const Key& b) { return a.hash < b.hash; });
+  tresult result = kResultOk;
+  for (int32_t i = 0; i < count && result == kResultOk; ++i)
+    for (int32_t j = i + 1; j < count && keys[j].hash == keys[i].hash; ++j)
+      if (sameText(attributes->getKeyAt(keys[i].index), attributes->getKeyAt(keys[j].index))) {
+        result = kInvalidArgument;
+        break;
+      }
+  heap::free(keys);
+  return result;
+}
+
+// Whether XML 1.0 allows the code point in a document.
+inline bool isXmlCharacter(uint32_t c) {
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+  return (c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+}  // namespace
+
+const char* lineEndText(LineFormat format) {
+  return format == kLineFormatCRLF ? "\r\n" : format == kLineFormatCR ? "\r" : "\n";
+}
+
+bool isXmlName(const String& text) {
+  const char16_t* units = text.text();
+  if (!units || !units[0]) return false;
+  bool first = true;
+  for (const char16_t* at = units; *at;) {
+    uint32_t c = *at++;
+    if (utf16::isHighSurrogate(c)) {
+      if (!utf16::isLowSurrogate(*at)) return false;
+      c = utf16::combineSurrogates(c, *at++);
+    } else if (utf16::isLowSurrogate(c)) {
+      return false;
+    }
+    if (first ? !isNameStartCodePoint(c) : !isNameCodePoint(c)) return false;
+    first = false;
+  }
+  return true;
+}
+
+// TextOutput.
+
+tresult TextOutput::openOutput(IStream* stream, TextEncoding encoding) {
+  if (isOpen()) return kUnexpected;
+  if (!stream) return kInvalidArgument;
+  TextStreamer* streamer = TextStreamer::create(stream, encoding, lineFormat_, 0);
+  if (!streamer) return kOutOfMemory;
+  streamer_ = RefPtr<TextStreamer>::adopt(streamer);
+  encoding_ = encoding;
+  writeFailed_ = false;
+  return kResultOk;
+}
+
+tresult TextOutput::closeOutput() {
+  if (!isOpen()) return kResultOk;
+  bool flushed = streamer_->flushBuffer();
+  // Releasing the streamer releases its transform stream, whose flush
+  // ends the encoder, and the caller's stream.
+  streamer_.reset();
+  bool failed = writeFailed_ || !flushed;
+  writeFailed_ = false;
+  return failed ? kResultFalse : kResultOk;
+}
+
+tresult TextOutput::emit(const LineBuilder& line, bool appendLineEnd) {
+  if (!isOpen()) return kUnexpected;
+  if (line.failed()) return kOutOfMemory;
+  if (streamer_->writeUnits(line.units(), line.length(), appendLineEnd)) return kResultOk;
+  writeFailed_ = true;
+  return kResultFalse;
+}
+
+tresult TextOutput::emitText(const String& text, bool appendLineEnd) {
+  if (!isOpen()) return kUnexpected;
+  if (streamer_->writeUnits(text.text(), text.length(), appendLineEnd)) return kResultOk;
+  writeFailed_ = true;
+  return kResultFalse;
+}
+
+void TextOutput::appendIndentation(LineBuilder& line) const {
+  if (!indentationDisabled_ && depth_ > 0) line.repeat('\t', depth_);
+}
+
+tresult TextOutput::emitIndented(const String& text) {
+  if (!isOpen()) return kUnexpected;
+  LineBuilder line;
+  appendIndentation(line);
+  line.append(text);
+  return emit(line, true);
+}
+
+// MarkupOutput.
+
+void MarkupOutput::appendEscaped(LineBuilder& line, const String& text) {
+  String escaped;
+  if (escaper_->escape(escaped, text) != kResultOk) {
+    line.fail();
+    return;
+  }
+  line.append(escaped);
+}
+
+tresult MarkupOutput::emitEscapedLine(const String& text) {
+  if (!isOpen()) return kUnexpected;
+  LineBuilder line;
+  appendIndentation(line);
+  appendEscaped(line, text);
+  return emit(line, true);
+}
+
+// TagOutput.
+
+void TagOutput::appendEscaped(LineBuilder& line, const String& text) {
+  xmlEscaper()->appendEscaped(line, text, highestCodePoint());
+}
+
+tresult TagOutput::emitDocType(const String& name, const String& publicId, const String& systemId,
+                               const String& internalSubset) {
+  if (!isOpen()) return kUnexpected;
+  // The identifiers are quoted with '"': one inside would end them early.
+  if (!isXmlName(name) || holdsQuote(publicId) || holdsQuote(systemId)) return kInvalidArgument;
+  LineBuilder line;
+  line.ascii("<!DOCTYPE ");
+  line.append(name);
+  line.unit(' ');
+  if (!publicId.isEmpty()) {
+    line.ascii("PUBLIC \"");
+    line.append(publicId);
+    line.unit('"');
+    if (!systemId.isEmpty()) {
+      line.ascii(lineEndText(lineFormat_));
+      line.ascii("  ");
+    }
+  }
+  if (!systemId.isEmpty()) {
+    if (publicId.isEmpty()) line.ascii("SYSTEM ");
+    line.unit('"');
+    line.append(systemId);
+    line.unit('"');
+  }
+  if (!internalSubset.isEmpty()) {
+    line.ascii(" [");
+    line.ascii(lineEndText(lineFormat_));
+    line.append(internalSubset);
+    line.unit(']');
+  }
+  line.unit('>');
+  return emit(line, true);
+}
+
+tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attributes, bool empty) {
+  if (!isOpen()) return kUnexpected;
+  if (!isXmlName(name)) return kInvalidArgument;
+  int32_t count = attributes ? attributes->countEntries() : 0;
+  if (count > 0) {
+    tresult checked = checkAttributeKeys(attributes, count);
+    if (checked != kResultOk) return checked;
+  }
+  LineBuilder line;
+  appendIndentation(line);
+  line.unit('<');
+  line.append(name);
+  for (int32_t i = 0; i < count; ++i) {
+    line.unit(' ');
+    line.append(attributes->getKeyAt(i));
+    line.ascii("=\"");
+    appendEscaped(line, attributes->getValueAt(i));
+    line.unit('"');
+    if (i + 1 < count && line.length() >= kWrapUnits) {
+      // The next attribute goes on a line of its own, under the first.
+      tresult written = emit(line, true);
+      if (written != kResultOk) return written;
+      line.clear();
+      appendIndentation(line);
+      line.repeat(' ', name.length() + 1);
+    }
+  }
+  line.ascii(empty ? "/>" : ">");
+  if (line.failed()) return kOutOfMemory;
+  if (!empty) ++depth_;
+  return emit(line, true);
+}
+
+tresult TagOutput::emitEndTag(const String& name) {
+  if (!isOpen()) return kUnexpected;
+  if (!isXmlName(name)) return kInvalidArgument;
+  --depth_;
+  LineBuilder line;
+  appendIndentation(line);
+  line.ascii("</");
+  line.append(name);
+  line.unit('>');
+  return emit(line, true);
+}
+
+tresult TagOutput::emitElement(const String& name, const String& text) {
+  if (!isOpen()) return kUnexpected;
+  if (!isXmlName(name)) return kInvalidArgument;
+  LineBuilder line;
+  appendIndentation(line);
+  line.unit('<');
+  line.append(name);
+  line.unit('>');
+  appendEscaped(line, text);
+  line.ascii("</");
+  line.append(name);
+  line.unit('>');
+  return emit(line, true);
+}
+
+tresult TagOutput::emitComment(const String& text) {
+  if (!isOpen()) return kUnexpected;
+  LineBuilder body;
+  appendEscaped(body, text);
+  LineBuilder line;
+  appendIndentation(line);
+  line.ascii("<!-- ");
+  // "--" may not occur inside a comment: a space goes between the dashes.
+  // (Escaping makes no dash, and the " -->" after the text keeps a final
+  // dash from touching the end.)
+  const char16_t* units = body.units();
+  for (int32_t i = 0; i < body.length(); ++i) {
+    line.unit(units[i]);
+    if (units[i] == '-' && i + 1 < body.length() && units[i + 1] == '-') line.unit(' ');
+  }
+  line.ascii(" -->");
+  if (body.failed()) return kOutOfMemory;
+  return emit(line, true);
+}
+
+// XmlOutput.
+
+tresult XmlOutput::openXmlOutput(IStream* stream, TextEncoding encoding) {
+  if (isOpen()) return kUnexpected;
+  if (encoding == kEncodingUnknown) encoding = kEncodingUtf16LE;
+  const char* name = xmlEncodingNameOf(encoding);
+  if (!name) return kInvalidArgument;
+  tresult opened = openOutput(stream, encoding);
+  if (opened != kResultOk) return opened;
+  LineBuilder line;
+  line.ascii("<?xml version=\"1.0\" encoding=\"");
+  line.ascii(name);
+  line.ascii("\"?>");
+  return emit(line, true);
+}
+
+tresult XmlOutput::emitCData(IStream* content, TextEncoding encoding) {
+  if (!isOpen()) return kUnexpected;
+  if (!content) return kInvalidArgument;
+  // Every check before "<![CDATA[": a refused call leaves no section open.
+  RefPtr<IMemoryStream> memory;
+  if (encoding != kEncodingUnknown) {
+    if (encoding != encoding_) return kInvalidArgument;
+    void* answer = nullptr;
+    if (content->queryInterface(IMemoryStream::iid, &answer) != kResultOk || !answer) return kNotImplemented;
+    memory = RefPtr<IMemoryStream>::adopt(static_cast<IMemoryStream*>(answer));
+  }
+  LineBuilder open;
+  open.ascii("<![CDATA[");
+  tresult result = emit(open, false);
+  if (result != kResultOk) return result;
+  result = memory ? copyBytes(memory.get()) : copyUnits(content);
+  LineBuilder close;
+  close.ascii("]]>");
+  tresult closed = emit(close, true);
+  return result != kResultOk ? result : closed;
+}
+
+tresult XmlOutput::copyUnits(IStream* content) {
+  content->seek(0, 0);
+  const uint32_t highest = highestCodePoint();
+  LineBuilder block;
+  int32_t brackets = 0;      // "]" just written, up to 2: a ">" now would end the section
+  uint32_t pendingHigh = 0;  // a high surrogate waiting for its low half
+  int32_t oddByte = -1;      // a byte waiting for the second of its unit
+  tresult result = kResultOk;
+  auto put = [&](uint32_t c) {
+    if (!isXmlCharacter(c)) return;  // NUL, the other controls, U+FFFE, U+FFFF: nothing XML holds
+    if (c == '>' && brackets >= 2) block.ascii("]]><![CDATA[");
+    if (c > highest) {
+      // The output encoding cannot hold it: a reference between sections.
+      block.ascii("]]>");
+      block.number(c);
+      block.ascii("<![CDATA[");
+      brackets = 0;
+      return;
+    }
+    if (c > 0xFFFF) {
+      block.unit(static_cast<char16_t>(utf16::highSurrogate(c)));
+      block.unit(static_cast<char16_t>(utf16::lowSurrogate(c)));
+    } else {
+      block.unit(static_cast<char16_t>(c));
+    }
+    brackets = c == ']' ? (brackets < 2 ? brackets + 1 : 2) : 0;
+  };
+  auto takeUnit = [&](uint32_t unit) {
+    if (pendingHigh) {
+      uint32_t high = pendingHigh;
+      pendingHigh = 0;
+      if (utf16::isLowSurrogate(unit)) {
+        put(utf16::combineSurrogates(high, unit));
+        return;
+      }
+      put(kReplacementCharacter);  // a high half alone
+    }
+    if (utf16::isHighSurrogate(unit)) {
+      pendingHigh = unit;
+    } else if (utf16::isLowSurrogate(unit)) {
+      put(kReplacementCharacter);  // a low half alone
+    } else {
+      put(unit);
+    }
+  };
+  uint8_t bytes[4096];
+  for (;;) {
+    // A short read is not the end: only 0 or less is.
+    int32_t n = content->read(bytes, static_cast<int32_t>(sizeof bytes));
+    if (n <= 0 || result != kResultOk) break;
+    if (n > static_cast<int32_t>(sizeof bytes)) n = static_cast<int32_t>(sizeof bytes);
+    int32_t at = 0;
+    if (oddByte >= 0) {
+      takeUnit(static_cast<uint32_t>(oddByte) | (static_cast<uint32_t>(bytes[0]) << 8));
+      oddByte = -1;
+      at = 1;
+    }
+    for (; at + 1 < n; at += 2) takeUnit(bytes[at] | (static_cast<uint32_t>(bytes[at + 1]) << 8));
+    if (at < n) oddByte = bytes[at];
+    // Whole characters only go out, so a pair is never split.
+    if (block.length() >= 1024) {
+      tresult written = emit(block, false);
+      if (written != kResultOk && result == kResultOk) result = written;
+      block.clear();
+    }
+  }
+  if (pendingHigh) put(kReplacementCharacter);
+  // A trailing odd byte is half a unit: no character.
+  if (block.length() > 0) {
+    tresult written = emit(block, false);
+    if (written != kResultOk && result == kResultOk) result = written;
+  }
+  return result;
+}
+
+tresult XmlOutput::copyBytes(IMemoryStream* memory) {
+  // The streamer's code points go out first, then the bytes bypass the
+  // encoder: they are in the writer's encoding already.
+  if (!streamer_->flushBuffer()) writeFailed_ = true;
+  IStream* target = streamer_->stream();
+  const uint8_t* bytes = static_cast<const uint8_t*>(memory->getBuffer());
+  int32_t size = memory->getBufferSize();
+  if (!bytes || size <= 0) return writeFailed_ ? kResultFalse : kResultOk;
+  // "]]>" and the split marker in the encoding's code units.
+  int32_t width = encoding_ == kEncodingUtf16LE || encoding_ == kEncodingUtf16BE ? 2 : 1;
+  bool bigEndian = encoding_ == kEncodingUtf16BE;
+  uint8_t end[6];
+  uint8_t marker[24];
+  const char* endText = "]]>";
+  const char* markerText = "]]><![CDATA[";
+  for (int32_t i = 0; i < 3; ++i) {
+    if (width == 1) {
+      end[i] = static_cast<uint8_t>(endText[i]);
+    } else {
+      end[2 * i + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(endText[i]);
+      end[2 * i + (bigEndian ? 0 : 1)] = 0;
+    }
+  }
+  for (int32_t i = 0; i < 12; ++i) {
+    if (width == 1) {
+      marker[i] = static_cast<uint8_t>(markerText[i]);
+    } else {
+      marker[2 * i + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(markerText[i]);
+      marker[2 * i + (bigEndian ? 0 : 1)] = 0;
+    }
+  }
+  const int32_t endSize = 3 * width;
+  const int32_t markerSize = 12 * width;
+  bool written = true;
+  auto put = [&](const uint8_t* from, int32_t count) {
+    if (count > 0 && written && target->write(from, count) != count) written = false;
+  };
+  int32_t start = 0;  // first byte not yet written
+  for (int32_t at = 0; at + endSize <= size; at += width) {
+    if (memcmp(bytes + at, end, static_cast<size_t>(endSize)) != 0) continue;
+    // "]]" ends this section, the marker opens the next, ">" follows.
+    put(bytes + start, at + 2 * width - start);
+    put(marker, markerSize);
+    start = at + 2 * width;
+  }
+  put(bytes + start, size - start);
+  if (!written) writeFailed_ = true;
+  return written ? kResultOk : kResultFalse;
+}
+
+}  // namespace ryx

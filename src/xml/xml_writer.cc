@@ -1,0 +1,22 @@
+// The creating functions of the plain text and XML writers, and the
+// CreateXmlWriter export.
+#include "xml/writer_family.h"
+
+namespace ryx {
+
+PlainTextWriter* PlainTextWriter::create() { return new (std::nothrow) PlainTextWriter; }
+
+XmlWriter* XmlWriter::create() {
+  XmlEscaper* escaper = XmlEscaper::create(kXmlEscapeNumericExtended);
+  if (!escaper) return nullptr;
+  XmlWriter* writer = new (std::nothrow) XmlWriter(escaper);
+  if (!writer) escaper->release();
+  return writer;
+}
+
+}  // namespace ryx
+
+RYXTEXT_API IXmlWriter* CreateXmlWriter() {
+  ryx::XmlWriter* writer = ryx::XmlWriter::create();
+  return writer ? static_cast<IXmlWriter*>(writer) : nullptr;
+}

@@ -1,0 +1,31 @@
+// xmllint (libxml2-utils) as the second opinion on a document: the writer's
+// output and the tool's must be well-formed to another XML processor too.
+#ifndef RYXTEXT_TESTS_XML_XMLLINT_H_
+#define RYXTEXT_TESTS_XML_XMLLINT_H_
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace testing_support {
+
+// Adds a failure (with xmllint's own message on standard error) unless
+// `xmllint --noout` accepts `document`.
+inline void expectXmllintAccepts(const std::string& document) {
+  char path[] = "/tmp/ryxtext-xmllint-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, document.data(), document.size()), static_cast<ssize_t>(document.size()));
+  close(fd);
+  std::string command = std::string("xmllint --noout --nonet ") + path;
+  int status = system(command.c_str());
+  unlink(path);
+  EXPECT_EQ(status, 0) << "xmllint rejects:\n" << document;
+}
+
+}  // namespace testing_support
+
+#endif  // RYXTEXT_TESTS_XML_XMLLINT_H_
