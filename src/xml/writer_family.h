@@ -54,9 +54,7 @@ template <class Interface, class Output>
 class MarkupWriter : public PlainTextWriterBase<Interface, Output> {
  public:
   tresult writeLine(const String& text) override { return Output::emitEscapedLine(text); }
-  tresult writeText(const String& text, bool appendLineEnd) override {
-    return Output::emitText(text, appendLineEnd);
-  }
+  tresult writeText(const String& text, bool appendLineEnd) override { return Output::emitText(text, appendLineEnd); }
   tresult escapeToCString(CString& out, const String& text) override {
     return Output::escaper()->escapeToCString(out, text);
   }

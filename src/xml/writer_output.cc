@@ -324,9 +324,8 @@ tresult XmlOutput::emitCData(IStream* content, TextEncoding encoding) {
   RefPtr<IMemoryStream> memory;
   if (encoding != kEncodingUnknown) {
     if (encoding != encoding_) return kInvalidArgument;
-    void* answer = nullptr;
-    if (content->queryInterface(IMemoryStream::iid, &answer) != kResultOk || !answer) return kNotImplemented;
-    memory = RefPtr<IMemoryStream>::adopt(static_cast<IMemoryStream*>(answer));
+    memory = queryRef<IMemoryStream>(content);
+    if (!memory) return kNotImplemented;
   }
   LineBuilder open;
   open.ascii("<![CDATA[");

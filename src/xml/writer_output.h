@@ -101,8 +101,7 @@ class MarkupOutput : public TextOutput {
 class TagOutput : public MarkupOutput {
  public:
   // The slots of ITagWriter, with the results it documents.
-  tresult emitDocType(const String& name, const String& publicId, const String& systemId,
-                      const String& internalSubset);
+  tresult emitDocType(const String& name, const String& publicId, const String& systemId, const String& internalSubset);
   tresult emitStartTag(const String& name, IStringDictionary* attributes, bool empty);
   tresult emitEndTag(const String& name);
   tresult emitElement(const String& name, const String& text);

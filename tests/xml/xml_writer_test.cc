@@ -96,10 +96,10 @@ TEST(XmlWriterTest, OpenWritesTheDeclarationInEachEncoding) {
     ASSERT_EQ(writer->open(stream.get(), c.encoding), kResultOk);
     ASSERT_EQ(writer->close(), kResultOk);
     EXPECT_EQ(stream->bytes().substr(0, c.bytes.size()), c.bytes);
-    testing_support::expectXmllintAccepts(stream->bytes() + (c.encoding == kEncodingUtf16BE ? std::string("\0<\0a\0/\0>", 8)
-                                                            : c.encoding == kEncodingUtf16LE || c.encoding == 0
-                                                                ? std::string("<\0a\0/\0>\0", 8)
-                                                                : std::string("<a/>")));
+    testing_support::expectXmllintAccepts(
+        stream->bytes() + (c.encoding == kEncodingUtf16BE                      ? std::string("\0<\0a\0/\0>", 8)
+                           : c.encoding == kEncodingUtf16LE || c.encoding == 0 ? std::string("<\0a\0/\0>\0", 8)
+                                                                               : std::string("<a/>")));
   }
   // Both byte orders declare UTF-16; the whole declaration of encoding 0.
   RefPtr<MemoryStream> stream = newStream();
@@ -122,8 +122,8 @@ TEST(XmlWriterTest, OpenRefusals) {
   EXPECT_EQ(writer->open(stream.get(), kEncodingUtf8), kUnexpected);
   EXPECT_EQ(writer->close(), kResultOk);
   EXPECT_EQ(stream->bytes(), std::string(kBom) + kDeclaration);  // declared once
-  EXPECT_EQ(writer->close(), kResultOk);  // closed again: nothing more
-  EXPECT_EQ(stream->references(), 1);     // the writer let the stream go
+  EXPECT_EQ(writer->close(), kResultOk);                         // closed again: nothing more
+  EXPECT_EQ(stream->references(), 1);                            // the writer let the stream go
 }
 
 TEST(XmlWriterTest, EveryWritingOperationIsRefusedWhileClosed) {
@@ -161,17 +161,16 @@ TEST(XmlWriterTest, WritesIndentedTagsAndEscapedText) {
   ASSERT_EQ(w.writer->endElement(stringValue(u"a")), kResultOk);
   EXPECT_EQ(w.writer->getDepth(), 0);
   std::string bytes = w.close();
-  EXPECT_EQ(bodyOf(bytes),
-            "<a>\r\n\t<b>x&lt;y</b>\r\n\t<c k=\"v\"/>\r\n\t5 &gt; 3 &amp; &#160;&#8364;\r\n</a>\r\n");
+  EXPECT_EQ(bodyOf(bytes), "<a>\r\n\t<b>x&lt;y</b>\r\n\t<c k=\"v\"/>\r\n\t5 &gt; 3 &amp; &#160;&#8364;\r\n</a>\r\n");
   testing_support::expectXmllintAccepts(bytes);
 }
 
 TEST(XmlWriterTest, AttributeValuesAreEscaped) {
   Open w;
-  ASSERT_EQ(w.writer->startElement(stringValue(u"e"),
-                                   attributes({{u"a", u"\t\n\"<&'>"}, {u"b", u"x\u0001y"}, {u"c", u"\u00a9"}}).get(),
-                                   true),
-            kResultOk);
+  ASSERT_EQ(
+      w.writer->startElement(stringValue(u"e"),
+                             attributes({{u"a", u"\t\n\"<&'>"}, {u"b", u"x\u0001y"}, {u"c", u"\u00a9"}}).get(), true),
+      kResultOk);
   std::string bytes = w.close();
   EXPECT_EQ(bodyOf(bytes), "<e a=\"&#9;&#10;&quot;&lt;&amp;&apos;&gt;\" b=\"xy\" c=\"&#169;\"/>\r\n");
   testing_support::expectXmllintAccepts(bytes);
@@ -181,9 +180,9 @@ TEST(XmlWriterTest, LongStartTagsWrapUnderTheFirstAttribute) {
   Open w;
   ASSERT_EQ(w.writer->startElement(stringValue(u"root"), nullptr, false), kResultOk);
   std::u16string v(45, u'v');
-  ASSERT_EQ(w.writer->startElement(
-                stringValue(u"item"),
-                attributes({{u"a", v.c_str()}, {u"b", v.c_str()}, {u"c", u"1"}, {u"d", u"2"}}).get(), true),
+  ASSERT_EQ(w.writer->startElement(stringValue(u"item"),
+                                   attributes({{u"a", v.c_str()}, {u"b", v.c_str()}, {u"c", u"1"}, {u"d", u"2"}}).get(),
+                                   true),
             kResultOk);
   ASSERT_EQ(w.writer->endElement(stringValue(u"root")), kResultOk);
   std::string bytes = w.close();
@@ -191,7 +190,8 @@ TEST(XmlWriterTest, LongStartTagsWrapUnderTheFirstAttribute) {
   // The line reaches 100 units after b; c and d follow on the next line,
   // indented by one tab and "item" plus one spaces. The last attribute
   // never wraps.
-  EXPECT_EQ(bodyOf(bytes), "<root>\r\n\t<item a=\"" + vs + "\" b=\"" + vs + "\"\r\n\t      c=\"1\" d=\"2\"/>\r\n</root>\r\n");
+  EXPECT_EQ(bodyOf(bytes),
+            "<root>\r\n\t<item a=\"" + vs + "\" b=\"" + vs + "\"\r\n\t      c=\"1\" d=\"2\"/>\r\n</root>\r\n");
   testing_support::expectXmllintAccepts(bytes);
 }
 
@@ -234,8 +234,8 @@ TEST(XmlWriterTest, RefusesWhatWouldChangeTheStructure) {
     EXPECT_EQ(w.writer->endElement(bad), kInvalidArgument);
     EXPECT_EQ(w.writer->writeElement(bad, stringValue(u"t")), kInvalidArgument);
     EXPECT_EQ(w.writer->writeDocType(bad, String(), String(), String()), kInvalidArgument);
-    EXPECT_EQ(w.writer->startElement(stringValue(u"e"), attributes({{u"ok", u"1"}, {name[0] ? name : u" ", u"2"}}).get(),
-                                     true),
+    EXPECT_EQ(w.writer->startElement(stringValue(u"e"),
+                                     attributes({{u"ok", u"1"}, {name[0] ? name : u" ", u"2"}}).get(), true),
               kInvalidArgument);
   }
   EXPECT_EQ(w.writer->startElement(stringValue(u"e"), attributes({{u"k", u"1"}, {u"k", u"2"}}).get(), true),
@@ -269,12 +269,8 @@ TEST(XmlWriterTest, CommentsStayWellFormed) {
     const char16_t* text;
     const char* written;
   } cases[] = {
-      {u"plain", "<!-- plain -->\r\n"},
-      {u"a--b", "<!-- a- -b -->\r\n"},
-      {u"---", "<!-- - - - -->\r\n"},
-      {u"ends-", "<!-- ends- -->\r\n"},
-      {u"-->", "<!-- - -&gt; -->\r\n"},
-      {u"<&>", "<!-- &lt;&amp;&gt; -->\r\n"},
+      {u"plain", "<!-- plain -->\r\n"}, {u"a--b", "<!-- a- -b -->\r\n"},  {u"---", "<!-- - - - -->\r\n"},
+      {u"ends-", "<!-- ends- -->\r\n"}, {u"-->", "<!-- - -&gt; -->\r\n"}, {u"<&>", "<!-- &lt;&amp;&gt; -->\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);
@@ -374,7 +370,10 @@ TEST(XmlWriterTest, CDataFromUtf16NeverEndsEarly) {
       {u"]]]]>>", "<![CDATA[]]]]]]><![CDATA[>>]]>\r\n"},
       {u"]>]]", "<![CDATA[]>]]]]>\r\n"},
       {u"\U0001F600\u0001x\uffff", "<![CDATA[\xF0\x9F\x98\x80x]]>\r\n"},
-      {std::u16string(u"a\xd800" u"b\xdc00"), "<![CDATA[a\xEF\xBF\xBD" "b\xEF\xBF\xBD]]>\r\n"},
+      {std::u16string(u"a\xd800"
+                      u"b\xdc00"),
+       "<![CDATA[a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD]]>\r\n"},
       {std::u16string(u"z\xd800"), "<![CDATA[z\xEF\xBF\xBD]]>\r\n"},
   };
   for (int32_t chunk : {1 << 30, 1, 3}) {
@@ -416,7 +415,8 @@ TEST(XmlWriterTest, RawCDataCopiesBytesAndSplitsTheEnd) {
       {kEncodingAscii, "]]>]]>", "<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>\r\n"},
       {kEncodingUtf16LE, utf16le(u"x]]>"), utf16le(u"<![CDATA[x]]]]><![CDATA[>]]>\r\n")},
       // "]" then "]>" that straddle unit boundaries is no end in UTF-16.
-      {kEncodingUtf16LE, std::string("\x5D\x5D\x5D\x3E\x00\x00", 6), utf16le(u"<![CDATA[") + std::string("\x5D\x5D\x5D\x3E\x00\x00", 6) + utf16le(u"]]>\r\n")},
+      {kEncodingUtf16LE, std::string("\x5D\x5D\x5D\x3E\x00\x00", 6),
+       utf16le(u"<![CDATA[") + std::string("\x5D\x5D\x5D\x3E\x00\x00", 6) + utf16le(u"]]>\r\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
