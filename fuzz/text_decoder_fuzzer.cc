@@ -11,8 +11,8 @@
 // - input without malformed parts encodes back to the same bytes.
 #include <string.h>
 
-#include "encoding/text_decoder.h"
-#include "encoding/text_encoding.h"
+#include "codecs/text_decoder.h"
+#include "codecs/text_encoding.h"
 #include "fuzz_support.h"
 #include "reference_decoders.h"
 

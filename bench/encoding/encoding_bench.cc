@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 #include "encoding/text_streamer.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <ryxtext/transform.h>
 #include <string.h>
 
-#include "encoding/text_encoding.h"
-#include "encoding/utf16.h"
+#include "codecs/text_encoding.h"
+#include "codecs/utf16.h"
 
 namespace ryx {
 namespace {

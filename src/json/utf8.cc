@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "encoding/utf16.h"
+#include "codecs/utf16.h"
 
 namespace ryx::utf8 {
 namespace {

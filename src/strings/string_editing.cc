@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 #include "platform/character_table.h"
 #include "platform/code_page.h"
 #include "platform/collation.h"

@@ -3,7 +3,7 @@
 // substrings and the hash.
 #include <string.h>
 
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 #include "platform/code_page.h"
 #include "platform/collation.h"
 #include "strings/unicode_string.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/heap.h"
-#include "encoding/text_encoding.h"
-#include "encoding/utf16.h"
+#include "codecs/text_encoding.h"
+#include "codecs/utf16.h"
 
 namespace ryx {
 namespace {

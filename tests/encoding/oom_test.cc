@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/heap_faults.h"
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"

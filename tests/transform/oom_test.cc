@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/heap_faults.h"
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ref_ptr.h"
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 #include "support/memory_stream.h"
 
 namespace ryx {

@@ -1,8 +1,8 @@
-#include "encoding/text_encoder.h"
+#include "codecs/text_encoder.h"
 
 #include <string.h>
 
-#include "encoding/utf16.h"
+#include "codecs/utf16.h"
 
 namespace ryx {
 namespace {

@@ -1,12 +1,12 @@
 // The text decoders: bytes of one encoding in, UTF-32 code points in native
 // byte order out.
-#ifndef RYXTEXT_ENCODING_TEXT_DECODER_H_
-#define RYXTEXT_ENCODING_TEXT_DECODER_H_
+#ifndef RYXTEXT_CODECS_TEXT_DECODER_H_
+#define RYXTEXT_CODECS_TEXT_DECODER_H_
 
 #include <ryxtext/encoding.h>
 
 #include "core/object.h"
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 
 namespace ryx {
 
@@ -70,4 +70,4 @@ class Utf16Decoder final : public TextDecoder {
 
 }  // namespace ryx
 
-#endif  // RYXTEXT_ENCODING_TEXT_DECODER_H_
+#endif  // RYXTEXT_CODECS_TEXT_DECODER_H_

@@ -1,7 +1,7 @@
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 
-#include "encoding/text_decoder.h"
-#include "encoding/text_encoder.h"
+#include "codecs/text_decoder.h"
+#include "codecs/text_encoder.h"
 
 namespace ryx {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/ref_ptr.h"
-#include "encoding/text_decoder.h"
-#include "encoding/text_encoder.h"
-#include "encoding/text_encoding.h"
+#include "codecs/text_decoder.h"
+#include "codecs/text_encoder.h"
+#include "codecs/text_encoding.h"
 
 namespace ryx {
 namespace {

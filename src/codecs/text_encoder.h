@@ -1,12 +1,12 @@
 // The text encoders: UTF-32 code points in native byte order in, bytes of
 // one encoding out.
-#ifndef RYXTEXT_ENCODING_TEXT_ENCODER_H_
-#define RYXTEXT_ENCODING_TEXT_ENCODER_H_
+#ifndef RYXTEXT_CODECS_TEXT_ENCODER_H_
+#define RYXTEXT_CODECS_TEXT_ENCODER_H_
 
 #include <ryxtext/encoding.h>
 
 #include "core/object.h"
-#include "encoding/text_encoding.h"
+#include "codecs/text_encoding.h"
 
 namespace ryx {
 
@@ -77,4 +77,4 @@ class Utf16Encoder final : public TextEncoder {
 
 }  // namespace ryx
 
-#endif  // RYXTEXT_ENCODING_TEXT_ENCODER_H_
+#endif  // RYXTEXT_CODECS_TEXT_ENCODER_H_
