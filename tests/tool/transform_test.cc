@@ -130,15 +130,17 @@ TEST_F(TransformToolTest, BaseNTextIsReadByCoreutilsAndBack) {
       ShellResult encoded = shell(std::string("\"$RYX\" ") + variant + " data > text && " + variant + " -d text");
       EXPECT_EQ(encoded.status, 0) << encoded.err;
       EXPECT_EQ(encoded.out, data);
-      std::string written = get("text");  // one line, ending in a newline unless empty
-      EXPECT_EQ(written.find('\n'), size == 0 ? std::string::npos : written.size() - 1);
+      // Lines of 76 characters, as coreutils writes them.
+      EXPECT_EQ(get("text"), shell(std::string(variant) + " data").out);
+      ShellResult oneLine = shell(std::string("\"$RYX\" ") + variant + " -w 0 data");
+      EXPECT_EQ(oneLine.out, shell(std::string(variant) + " -w 0 data").out + (size ? "\n" : ""));
       // Coreutils (lines of 76 characters) into ours, from standard input.
       ShellResult decoded = shell(std::string(variant) + " data | \"$RYX\" " + variant + " -d");
       EXPECT_EQ(decoded.status, 0) << decoded.err;
       EXPECT_EQ(decoded.out, data);
     }
     // Base16 against Python, in both cases of letters.
-    ShellResult hex = shell("\"$RYX\" base16 data");
+    ShellResult hex = shell("\"$RYX\" base16 -w 0 data");
     ShellResult pyHex =
         shell("\"$PY\" -c \"import sys,base64; print(base64.b16encode(open('data','rb').read()).decode())\"");
     EXPECT_EQ(hex.out, size == 0 ? "" : pyHex.out);
@@ -262,6 +264,105 @@ TEST_F(TransformToolTest, InflateRejectsCorruptTruncatedAndTrailingInput) {
     EXPECT_EQ(result.status, 1);  // an exit, never a crash or a hang
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
+}
+
+// -w COLS as coreutils takes it; decoding reads any wrapping.
+TEST_F(TransformToolTest, BaseNWrapsLikeCoreutils) {
+  put("data", randomBytes(500, 3));
+  static const struct {
+    const char* ours;
+    const char* coreutils;
+  } cases[] = {
+      {"base64 -w 1 data", "base64 -w 1 data"},
+      {"base64 -w 60 data", "base64 -w 60 data"},
+      {"base64 -w60 data", "base64 -w60 data"},
+      {"base64 --wrap=19 data", "base64 --wrap=19 data"},
+      {"base32 -w 8 data", "base32 -w 8 data"},
+      {"base16 -w 7 data", "basenc --base16 -w 7 data"},
+      {"base64 -w 76 data | \"$RYX\" base64 -d", "cat data"},
+      {"base64 -w 3 data | \"$RYX\" base64 -d", "cat data"},
+      {"base32 -w 5 data | \"$RYX\" base32 -d", "cat data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ours);
+    ShellResult ours = shell(std::string("\"$RYX\" ") + c.ours);
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, shell(c.coreutils).out);
+  }
+  for (const char* bad : {"-w x", "-w -1", "-w", "--wrap="}) {
+    SCOPED_TRACE(bad);
+    ShellResult result = shell(std::string("\"$RYX\" base64 ") + bad + " data");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("ryxtext: base64: ", 0), 0u) << result.err;
+  }
+}
+
+// Concatenated gzip members decode as gzip -d decodes them; what ends a
+// stream badly is named.
+TEST_F(TransformToolTest, InflateReadsEveryGzipMemberAndNamesMismatches) {
+  put("a", sampleText(70000));
+  put("b", randomBytes(30000, 4));
+  put("empty", "");
+  shell("gzip -c a > a.gz; gzip -c b > b.gz; gzip -c empty > empty.gz; \"$RYX\" deflate --format gzip b > b2.gz");
+  shell(
+      "cat a.gz b.gz > ab.gz; cat a.gz empty.gz b2.gz a.gz > many.gz; cat a.gz b.gz > trail.gz; printf junk >> "
+      "trail.gz");
+  std::string gz = get("a.gz");
+  std::string badCrc = gz, badLength = gz;
+  badCrc[gz.size() - 8] ^= 1;
+  badLength[gz.size() - 1] ^= 1;
+  put("badcrc.gz", badCrc);
+  put("badlength.gz", badLength);
+  std::string z = shell("\"$RYX\" deflate a").out;
+  std::string badAdler = z;
+  badAdler[z.size() - 1] ^= 1;
+  put("badadler.z", badAdler);
+  static const struct {
+    const char* args;  // after "$RYX"
+    const char* peer;  // the same through gzip, or null
+    int status;
+    const char* message;  // within standard error
+  } cases[] = {
+      {"inflate ab.gz", "gzip -dc ab.gz", 0, ""},
+      {"inflate many.gz", "gzip -dc many.gz", 0, ""},
+      {"inflate --format gzip many.gz", "gzip -dc many.gz", 0, ""},
+      {"gunzip < many.gz", "gzip -dc many.gz", 0, ""},
+      {"gzip -d ab.gz", "gzip -dc ab.gz", 0, ""},
+      {"inflate empty.gz", "gzip -dc empty.gz", 0, ""},
+      {"inflate trail.gz", "cat a b", 1, "ryxtext: inflate: the zlib or gzip stream is followed by further bytes"},
+      {"inflate badcrc.gz", "cat a", 1, "checksum mismatch: the data's CRC-32 is"},
+      {"inflate badlength.gz", "cat a", 1, "length mismatch: the data is 70000 bytes"},
+      {"inflate badadler.z", "cat a", 1, "checksum mismatch: the data's Adler-32 is"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ShellResult result = shell(std::string("\"$RYX\" ") + c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.out == shell(c.peer).out) << result.out.size();
+    if (*c.message) EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    if (!*c.message) EXPECT_EQ(result.err, "");
+  }
+  EXPECT_NE(shell("gzip -dc badcrc.gz").status, 0) << "gzip refuses it too";
+}
+
+// gzip's level flags, and the gzip command writes what gzip -d reads.
+TEST_F(TransformToolTest, DeflateTakesGzipLevelFlags) {
+  put("data", sampleText(400000));
+  ShellResult fast = shell("\"$RYX\" deflate -1 data | wc -c");
+  ShellResult small = shell("\"$RYX\" deflate -9 data | wc -c");
+  EXPECT_LT(std::stol(small.out), std::stol(fast.out));
+  EXPECT_EQ(shell("\"$RYX\" deflate -3 data").out, shell("\"$RYX\" deflate --level 3 data").out);
+  EXPECT_EQ(shell("\"$RYX\" deflate --level 3 -7 data").out, shell("\"$RYX\" deflate --level 7 data").out);
+  EXPECT_EQ(shell("\"$RYX\" gzip data").out, shell("\"$RYX\" deflate --format gzip --level 6 data").out);
+  for (const char* flags : {"", "-1", "-9", "-c -5"}) {
+    SCOPED_TRACE(flags);
+    ShellResult round = shell(std::string("\"$RYX\" gzip ") + flags + " data | gzip -dc");
+    EXPECT_EQ(round.status, 0) << round.err;
+    EXPECT_TRUE(round.out == get("data"));
+  }
+  ToolResult help = runTool({"deflate", "--help"});
+  EXPECT_NE(help.out.find("zlib format (RFC 1950), not gzip's"), std::string::npos) << help.out;
 }
 
 TEST_F(TransformToolTest, Crc32MatchesPythonPerFile) {

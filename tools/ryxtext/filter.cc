@@ -1,5 +1,7 @@
 #include "filter.h"
 
+#include <ryxtext/caller_object.h>
+
 #include <cstdio>
 
 #include "command.h"
@@ -10,13 +12,54 @@ namespace {
 
 constexpr size_t kBlockSize = 65536;
 
+// Text into the file stream, a newline after every `columns` bytes (0:
+// none), as base64 wraps its lines. Thread safety: one thread at a time.
+class WrappingStream final : public CallerObject<IStream> {
+ public:
+  WrappingStream(FileStream* out, int64_t columns) : out_(out), columns_(columns) {}
+
+  int32_t read(void*, int32_t) override { return -1; }
+  int32_t write(const void* buffer, int32_t size) override {
+    if (columns_ == 0) return out_->write(buffer, size);
+    const char* bytes = static_cast<const char*>(buffer);
+    int32_t done = 0;
+    while (done < size) {
+      int64_t room = columns_ - column_;
+      int32_t step = static_cast<int32_t>(room < size - done ? room : size - done);
+      if (out_->write(bytes + done, step) != step) return done;
+      done += step;
+      column_ += step;
+      if (column_ == columns_) {
+        if (out_->write("\n", 1) != 1) return done;
+        column_ = 0;
+      }
+    }
+    return size;
+  }
+  int64_t tell() override { return out_->tell(); }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+
+  // Whether the last line is unfinished (it wants a newline).
+  bool midLine() const { return columns_ == 0 ? out_->tell() > 0 : column_ > 0; }
+
+ private:
+  FileStream* out_;
+  int64_t columns_;
+  int64_t column_ = 0;  // bytes on the current line
+};
+
 }  // namespace
 
-int runFilter(Held<IDataTransformer> transformer, InputFile& input, const FilterTexts& texts, bool newline) {
+int runFilter(Held<IDataTransformer> transformer, InputFile& input, const FilterTexts& texts,
+              const FilterLayout& layout) {
   if (!transformer) return fail("out of memory");
   Held<FileStream> out(FileStream::create(stdout));
   if (!out) return fail("out of memory");
-  Held<IStream> stream(CreateTransformStream(out.get(), transformer.get(), kTransformStreamWrite));
+  // Lives on this frame: the transform stream over it is gone before it.
+  WrappingStream wrapped(out.get(), layout.wrap);
+  IStream* sink = layout.text ? static_cast<IStream*>(&wrapped) : out.get();
+  Held<IStream> stream(CreateTransformStream(sink, transformer.get(), kTransformStreamWrite));
   if (!stream) return fail("cannot start the transformer (out of memory)");
   static char block[kBlockSize];
   bool rejected = false;
@@ -34,7 +77,7 @@ int runFilter(Held<IDataTransformer> transformer, InputFile& input, const Filter
   }
   stream.reset();
   transformer.reset();
-  if (newline && out->tell() > 0 && !out->failed()) out->write("\n", 1);
+  if (layout.text && wrapped.midLine() && !out->failed()) out->write("\n", 1);
   if (out->failed() || std::fflush(stdout) != 0) return fail("cannot write standard output");
   if (readFailed) return fail(input.label() + ": read error");
   if (rejected) return fail(texts.rejected);

@@ -27,9 +27,15 @@ struct FilterTexts {
   const char* unfinished;  // its end could not be reached with the input given
 };
 
-// Passes the input through `transformer` to standard output. A trailing
-// newline follows non-empty output when `newline` is set (text output).
-int runFilter(Held<IDataTransformer> transformer, InputFile& input, const FilterTexts& texts, bool newline);
+// How the output is laid out.
+struct FilterLayout {
+  bool text = false;  // text output: it ends in a newline unless empty
+  int64_t wrap = 0;   // text output: a newline after every `wrap` characters (0: one line)
+};
+
+// Passes the input through `transformer` to standard output.
+int runFilter(Held<IDataTransformer> transformer, InputFile& input, const FilterTexts& texts,
+              const FilterLayout& layout = {});
 
 }  // namespace tool
 

@@ -68,7 +68,7 @@ int compress(const std::vector<std::string_view>& args, const char* defaultForma
   InputFile input;
   if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
   FilterTexts texts{"the compressor stopped taking input", "the compressor could not finish its stream"};
-  return runFilter(makeZlib(kTransformEncode, format->deflateBits, level), input, texts, false);
+  return runFilter(makeZlib(kTransformEncode, format->deflateBits, level), input, texts);
 }
 
 int runDeflate(const std::vector<std::string_view>& args) { return compress(args, "zlib", 9); }
