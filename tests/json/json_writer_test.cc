@@ -1,5 +1,6 @@
 // JsonStringify: layout, number and string forms, blocks and the final
 // flush, refused writes, nesting and memory refused on the way.
+#include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 
 #include <cmath>
@@ -178,20 +179,8 @@ TEST(JsonStringifyTest, Numbers) {
 
 // A recording stream: the size of every write, and a limit after which it
 // takes nothing.
-class WriteLog final : public IStream {
+class WriteLog final : public CallerObject<IStream> {
  public:
-  tresult queryInterface(const UID& iid, void** out) override {
-    *out = iid == IStream::iid || iid == IUnknown::iid ? this : nullptr;
-    if (!*out) return kNoInterface;
-    retain();
-    return kResultOk;
-  }
-  uint32_t retain() override { return ++count_; }
-  uint32_t release() override {
-    uint32_t left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
   int32_t read(void*, int32_t) override { return 0; }
   int32_t write(const void* buffer, int32_t size) override {
     sizes.push_back(size);
@@ -207,9 +196,6 @@ class WriteLog final : public IStream {
   std::vector<int32_t> sizes;
   std::string bytes;
   int32_t room = INT32_MAX;
-
- private:
-  uint32_t count_ = 1;
 };
 
 TEST(JsonStringifyTest, Blocks) {

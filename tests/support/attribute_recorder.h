@@ -7,6 +7,7 @@
 #ifndef RYXTEXT_TESTS_SUPPORT_ATTRIBUTE_RECORDER_H_
 #define RYXTEXT_TESTS_SUPPORT_ATTRIBUTE_RECORDER_H_
 
+#include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 #include <stdio.h>
 
@@ -54,23 +55,8 @@ inline std::string utf8Of(IString* string) {
 }
 
 // Thread safety: one thread at a time.
-class AttributeRecorder final : public IAttributeHandler {
+class AttributeRecorder final : public CallerObject<IAttributeHandler> {
  public:
-  tresult queryInterface(const UID& iid, void** out) override {
-    if (iid == IAttributeHandler::iid || iid == IUnknown::iid) {
-      *out = this;
-      retain();
-      return kResultOk;
-    }
-    *out = nullptr;
-    return kNoInterface;
-  }
-  uint32_t retain() override { return ++count_; }
-  uint32_t release() override {
-    uint32_t left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
   bool startObject(const String& name) override { return add("{", utf8Of(name.get()), "", ""); }
   bool endObject(const String& name) override { return add("}", utf8Of(name.get()), "", ""); }
   bool startArray(const String& name) override { return add("[", utf8Of(name.get()), "", ""); }
@@ -119,7 +105,6 @@ class AttributeRecorder final : public IAttributeHandler {
     return true;
   }
 
-  uint32_t count_ = 1;
   std::string log_;
   int calls_ = 0;
 };
