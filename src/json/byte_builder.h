@@ -43,6 +43,14 @@ class ByteBuilder {
     data_[length_++] = byte;
     return true;
   }
+  // Makes room for `count` more bytes and counts them in; returns where
+  // they go (the caller fills them), or null when memory is refused.
+  char* extend(int32_t count) {
+    if (count > capacity_ - length_ && !grow(count)) return nullptr;
+    char* at = data_ + length_;
+    length_ += count;
+    return at;
+  }
   // Drops the bytes from `length` on (length <= length()); keeps the block.
   void truncate(int32_t length) { length_ = length; }
   // Empties the builder and frees its heap block.

@@ -33,6 +33,8 @@ const std::set<std::string> kExpectedExports = {
     "CreateRegularExpression",
     "JsonParse",
     "JsonStringify",
+    "UBJsonParse",
+    "UBJsonWrite",
 };
 
 struct DynamicSymbol {

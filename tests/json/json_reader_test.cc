@@ -5,53 +5,25 @@
 
 #include <string>
 
-#include "support/attribute_recorder.h"
+#include "json/json_test_support.h"
 #include "support/heap_faults.h"
-#include "support/memory_stream.h"
 
 namespace {
 
+using json_test::Case;
+using json_test::Parsed;
 using testing_support::AttributeRecorder;
 using testing_support::MemoryStream;
-
-struct Parsed {
-  tresult result;
-  std::string log;
-};
-
-// Parses `text` handed out `chunk` bytes per read (0: all at once).
-Parsed parse(const std::string& text, int32_t chunk = 0) {
-  MemoryStream* stream = MemoryStream::create(text);
-  stream->setMaxChunk(chunk);
-  AttributeRecorder* recorder = new AttributeRecorder;
-  Parsed parsed{JsonParse(stream, recorder), recorder->log()};
-  EXPECT_EQ(stream->references(), 1) << "the stream is released after the call";
-  recorder->release();
-  stream->release();
-  return parsed;
-}
 
 constexpr tresult kOk = kResultOk;
 constexpr tresult kFail = kResultFailed;
 
-struct Case {
-  const char* text;
-  tresult result;
-  const char* log;
-};
-
-void runCases(const Case* cases, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.text);
-    for (int32_t chunk : {0, 1, 3}) {
-      SCOPED_TRACE(testing::Message() << "chunk " << chunk);
-      Parsed parsed = parse(c.text, chunk);
-      EXPECT_EQ(parsed.result, c.result);
-      EXPECT_EQ(parsed.log, c.log);
-    }
-  }
+Parsed parse(const std::string& text, int32_t chunk = 0) { return json_test::parse(JsonParse, text, chunk); }
+template <size_t N>
+void runCases(const Case (&cases)[N]) {
+  json_test::runCases(JsonParse, cases, true);
 }
+std::string nested(int depth) { return json_test::nestedArrays(depth); }
 
 TEST(JsonParseTest, Documents) {
   static const Case cases[] = {
@@ -73,7 +45,7 @@ TEST(JsonParseTest, Documents) {
       {"{\"\xC3\xA9t\xC3\xA9\":1}", kOk, "{ \xC3\xA9t\xC3\xA9=i1 }"},
       {"{\"a\xFF\":\"\xC0z\"}", kOk, "{ a\xEF\xBF\xBD=\"\xEF\xBF\xBDz\" }"},
   };
-  runCases(cases, std::size(cases));
+  runCases(cases);
 }
 
 TEST(JsonParseTest, Failures) {
@@ -119,7 +91,7 @@ TEST(JsonParseTest, Failures) {
       {"{1:2}", kFail, "{"},
       {"['a']", kFail, "["},
   };
-  runCases(cases, std::size(cases));
+  runCases(cases);
   // A zero byte reads as the end of input.
   for (const std::string& text : {std::string("[\0]", 3), std::string("[\"a\0\"]", 6)}) {
     Parsed zero = parse(text);
@@ -149,7 +121,7 @@ TEST(JsonParseTest, Numbers) {
       {"[1 .5,1 e 2,1e -2]", kOk, "[ =f1.5 =f100 =f0.01 ]"},
       {R"({"a":-5,"b":2.5e3})", kOk, "{ a=i-5 b=f2500 }"},
   };
-  runCases(cases, std::size(cases));
+  runCases(cases);
 }
 
 TEST(JsonParseTest, Strings) {
@@ -174,7 +146,7 @@ TEST(JsonParseTest, Strings) {
       {R"(["\ud800\ud800\udc00"])", kOk, "[ =\"\xEF\xBF\xBD\xF0\x90\x80\x80\" ]"},
       {R"({"\u0061":"\u0062"})", kOk, R"({ a="b" })"},
   };
-  runCases(cases, std::size(cases));
+  runCases(cases);
 }
 
 // Texts longer than the inline storage and than one input block arrive whole.
@@ -188,8 +160,6 @@ TEST(JsonParseTest, LongTexts) {
     EXPECT_EQ(parsed.log, "{ [" + text + " =\"" + text + "\" ]" + text + " }");
   }
 }
-
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(JsonParseTest, NestingLimit) {
   Parsed deepest = parse(nested(kJsonMaxDepth));

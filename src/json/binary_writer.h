@@ -1,0 +1,52 @@
+// text::json::BinaryWriter: the AttributeHandler that writes UBJSON. Each
+// item goes to the stream at once (no buffer); a marker with a payload of
+// 2, 4 or 8 bytes is one write and the payload a second, a marker with a
+// one-byte payload one write. Inside an object every item carries its name
+// (the empty name too); elsewhere names are not written.
+#ifndef RYXTEXT_JSON_BINARY_WRITER_H_
+#define RYXTEXT_JSON_BINARY_WRITER_H_
+
+#include "json/attribute_handler.h"
+#include "json/binary_accessor.h"
+#include "json/container_stack.h"
+
+namespace ryx::text::json {
+
+// Once a write is refused nothing more is written and every operation
+// answers false.
+// Thread safety: none; one thread drives the writer.
+class BinaryWriter final : public AttributeHandler {
+ public:
+  // `flags`: kJsonDoublePrecision; other bits are ignored.
+  BinaryWriter(IStream* stream, int32_t flags);
+
+  bool startObject(Utf8Text name) override { return open(name, '{', true); }
+  bool endObject(Utf8Text) override { return close('}'); }
+  bool startArray(Utf8Text name) override { return open(name, '[', false); }
+  bool endArray(Utf8Text) override { return close(']'); }
+  bool setString(Utf8Text name, Utf8Text value) override;
+  bool setBool(Utf8Text name, bool value) override;
+  bool setFloat(Utf8Text name, double value) override;
+  bool setInt(Utf8Text name, int64_t value) override;
+  bool setNull(Utf8Text name) override;
+
+ private:
+  bool open(Utf8Text name, char marker, bool object);
+  bool close(char marker);
+  // The name inside an object: a length item and the bytes.
+  bool writeName(Utf8Text name);
+  bool writeLength(int32_t length);
+  bool writeBytes(const void* bytes, int32_t count);
+  // A marker and a payload of `count` bytes (0, 1, 2, 4 or 8), already in
+  // stream order.
+  bool writeItem(char marker, const void* payload, int32_t count);
+
+  io::BinaryStreamAccessor accessor_;
+  bool doublePrecision_;
+  bool failed_ = false;
+  ContainerStack containers_;
+};
+
+}  // namespace ryx::text::json
+
+#endif  // RYXTEXT_JSON_BINARY_WRITER_H_

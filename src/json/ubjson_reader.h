@@ -1,0 +1,56 @@
+// UBJsonReader: the reader behind UBJsonParse. It takes each marker,
+// payload and string from the caller's stream with a read of the exact
+// size (a string of 4096 bytes or more in 4096-byte reads) and reports the
+// document to a HandlerAdapter, keeping the open containers on heap stacks
+// of its own rather than recursing.
+#ifndef RYXTEXT_JSON_UBJSON_READER_H_
+#define RYXTEXT_JSON_UBJSON_READER_H_
+
+#include <ryxtext/core.h>
+
+#include "json/binary_accessor.h"
+#include "json/byte_builder.h"
+#include "json/container_stack.h"
+#include "json/handler_adapter.h"
+#include "json/name_stack.h"
+
+namespace ryx {
+
+// One per parse, on the caller's stack. Invariant: names_ holds one entry
+// per open container, plus the name of the member being read.
+// Thread safety: one parse.
+class UBJsonReader {
+ public:
+  static constexpr int32_t kBlockBytes = 4096;
+
+  // `stream` is held by the caller for the parse.
+  UBJsonReader(IStream* stream, HandlerAdapter& handler) : accessor_(stream, 1), handler_(handler) {}
+  UBJsonReader(const UBJsonReader&) = delete;
+  UBJsonReader& operator=(const UBJsonReader&) = delete;
+
+  // Reads one object or array; true when it was complete and every call
+  // could be made. Nothing after its closing marker is read.
+  bool parse();
+
+ private:
+  // Reads the next marker, skipping no-op (N) markers; 0 when a read does
+  // not return one byte.
+  void advance();
+  bool open(bool object);
+  bool close();
+  bool readValue(Utf8Text name);
+  // A length item and that many bytes, appended to `out`; the S marker
+  // first when `marker` allows it.
+  bool readString(ByteBuilder& out);
+
+  io::BinaryStreamAccessor accessor_;
+  HandlerAdapter& handler_;
+  int marker_ = 0;  // the current marker byte; 0 after the end of input
+  ContainerStack containers_;
+  NameStack names_;
+  ByteBuilder text_;  // the string value being read
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_JSON_UBJSON_READER_H_

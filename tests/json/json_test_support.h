@@ -1,0 +1,67 @@
+// What the JSON and UBJSON tests share: a parse of bytes into an event log
+// (support/attribute_recorder.h) and tables of cases over it.
+#ifndef RYXTEXT_TESTS_JSON_JSON_TEST_SUPPORT_H_
+#define RYXTEXT_TESTS_JSON_JSON_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <ryxtext/json.h>
+
+#include <string>
+
+#include "support/attribute_recorder.h"
+#include "support/memory_stream.h"
+
+namespace json_test {
+
+using Reader = tresult (*)(IStream*, IAttributeHandler*);
+
+struct Parsed {
+  tresult result;
+  std::string log;
+};
+
+// Parses `bytes` with `reader`, the stream handing out at most `chunk`
+// bytes per read (0: no limit).
+inline Parsed parse(Reader reader, const std::string& bytes, int32_t chunk = 0) {
+  testing_support::MemoryStream* stream = testing_support::MemoryStream::create(bytes);
+  stream->setMaxChunk(chunk);
+  auto* recorder = new testing_support::AttributeRecorder;
+  Parsed parsed{reader(stream, recorder), recorder->log()};
+  EXPECT_EQ(stream->references(), 1) << "the stream is released after the call";
+  recorder->release();
+  stream->release();
+  return parsed;
+}
+
+struct Case {
+  std::string bytes;
+  tresult result;
+  const char* log;
+};
+
+// Each case read in one piece and, when `chunks`, 1 and 3 bytes per read.
+template <size_t N>
+void runCases(Reader reader, const Case (&cases)[N], bool chunks) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    for (int32_t chunk : {0, 1, 3}) {
+      if (chunk && !chunks) break;
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+      Parsed parsed = parse(reader, c.bytes, chunk);
+      EXPECT_EQ(parsed.result, c.result);
+      EXPECT_EQ(parsed.log, c.log);
+    }
+  }
+}
+
+// `depth` arrays, each holding the next.
+inline std::string nestedArrays(int depth, const char* open = "[", const char* close = "]") {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+}  // namespace json_test
+
+#endif  // RYXTEXT_TESTS_JSON_JSON_TEST_SUPPORT_H_
