@@ -5,7 +5,8 @@
 // runs, and the heap calls made per operation by either side.
 //
 // Texts: the "text" values of twitter.json (Japanese, emoji, some English)
-// and its "source"/"screen_name" values (ASCII).
+// and its "source"/"screen_name" values (ASCII); words: both cut at spaces
+// and line breaks.
 #include <benchmark/benchmark.h>
 #include <ryxtext/strings.h>
 #include <unicode/ucol.h>
@@ -78,6 +79,7 @@ std::u16string decodeJsonString(const std::string& line, size_t start) {
 struct Corpus {
   std::vector<std::u16string> tweets;  // non-ASCII text
   std::vector<std::u16string> ascii;   // ASCII text
+  std::vector<std::u16string> words;   // the words of both, in text order
 };
 
 const Corpus& corpus() {
@@ -98,6 +100,20 @@ const Corpus& corpus() {
         bool isAscii = true;
         for (char16_t unit : value) isAscii = isAscii && unit < 0x80;
         (key[1] == 't' && !isAscii ? c.tweets : c.ascii).push_back(value);
+      }
+    }
+    // Short words: the texts cut at spaces and line breaks.
+    for (const auto* texts : {&c.tweets, &c.ascii}) {
+      for (const std::u16string& text : *texts) {
+        std::u16string word;
+        for (char16_t unit : text + u" ") {
+          if (unit != u' ' && unit != u'\n' && unit != u'\u3000') {
+            word += unit;
+          } else if (!word.empty()) {
+            c.words.push_back(word);
+            word.clear();
+          }
+        }
       }
     }
     return c;
@@ -427,7 +443,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   const Corpus& c = corpus();
-  std::printf("texts: %zu non-ASCII, %zu ASCII\n", c.tweets.size(), c.ascii.size());
+  std::printf("texts: %zu non-ASCII, %zu ASCII, %zu words\n", c.tweets.size(), c.ascii.size(), c.words.size());
+  registerCompare("compare/words/next", c.words, false, 0);
+  registerCompare("compare/words/next/ignore-case", c.words, false, kIgnoreCase);
   registerCompare("compare/tweets/next", c.tweets, false, 0);
   registerCompare("compare/tweets/near-equal", c.tweets, true, 0);
   registerCompare("compare/tweets/near-equal/ignore-case", c.tweets, true, kIgnoreCase);

@@ -1,13 +1,19 @@
 #include "platform/collation.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/usearch.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 #include <atomic>
 
 namespace ryx::platform {
 namespace {
+
+// What the shortcuts return when only the collator can answer.
+constexpr int32_t kNeedsCollator = -2;
 
 // One collator per flag combination (index = flags & 3), each configured once
 // when opened and never changed afterwards: ICU allows concurrent const use
@@ -47,25 +53,327 @@ UCollator* openCollator(int32_t index) {
   return collator;
 }
 
-// The collator for `flags`, opened on first use. Racing first callers may
-// each open one; the first to publish wins and the others close theirs.
-const UCollator* collatorFor(int32_t flags) {
-  int32_t index = flags & (kCollateIgnoreCase | kCollateIgnoreDiacritics);
-  UCollator* collator = collators[index].load(std::memory_order_acquire);
-  if (collator) return collator;
+// Opens and publishes the collator of `index`; the rarely taken path of
+// collatorFor, kept out of line so that the callers stay small. Racing first
+// callers may each open one; the first to publish wins and the others close
+// theirs.
+[[gnu::noinline, gnu::cold]] UCollator* publishCollator(int32_t index) {
   UCollator* fresh = openCollator(index);
   if (!fresh) return nullptr;
+  UCollator* collator = nullptr;
   if (collators[index].compare_exchange_strong(collator, fresh, std::memory_order_acq_rel)) return fresh;
   ucol_close(fresh);
   return collator;
+}
+
+// The collator for `flags`, opened on first use.
+inline const UCollator* collatorFor(int32_t flags) {
+  int32_t index = flags & (kCollateIgnoreCase | kCollateIgnoreDiacritics);
+  UCollator* collator = collators[index].load(std::memory_order_acquire);
+  if (collator) [[likely]]
+    return collator;
+  return publishCollator(index);
+}
+
+constexpr int32_t kLess = 1, kEqual = 2, kGreater = 3;
+
+// The root collation of printable-ASCII texts, in ranks taken once from ICU's
+// root collator (see buildAsciiWeights), so that compareText can order such
+// texts without the collator. In the root collation each printable-ASCII unit
+// that is not part of a contraction and expands to no more than one
+// collation element has one non-zero primary weight of its own; two texts of such
+// units therefore differ first in their primary weights, unit by unit, and
+// only when all of those agree in the weights of the finer levels, again unit
+// by unit (every such unit has the common secondary weight, which the
+// builder checks).
+struct AsciiWeights {
+  // primary[u]: rank of the primary weight of unit u; ranks of units with the
+  // same primary weight are equal and the order of ranks is the order of the
+  // weights. 1 for unit 0, the end of a text (below every weight); 0 for a
+  // unit the ranks do not cover (any unit from 0x7F up, controls, and
+  // printable units that expand or start a contraction with more ASCII).
+  uint8_t primary[128];
+  // fine[index][u]: rank of unit u among the units of its primary weight, at
+  // the strength of flag combination `index` (tertiary weight, case level,
+  // nothing); only compared between units of equal primary rank.
+  uint8_t fine[4][128];
+  // starter[u]: u is covered but starts a contraction with a unit above
+  // ASCII, so it decides a comparison only when a covered unit or the end of
+  // the text follows it.
+  bool starter[128];
+  // follower[u]: u is covered but ends a contraction or prefix mapping
+  // (after other units), so it decides nothing right after units the
+  // comparison skipped as identical.
+  bool follower[128];
+  // Whether compareText may use the ranks for flag combination `index`
+  // (false when a collator could not be opened or ICU's data breaks one of
+  // the assumptions above).
+  bool usable[4];
+};
+
+inline bool isPrintableAscii(char16_t unit) { return unit >= 0x20 && unit <= 0x7E; }
+
+// How a unit takes part in the contractions and prefix (contextual)
+// mappings of a collator, which ICU lists as the strings they match (bits).
+// A unit that starts one is a starter: it stands alone when a unit that is
+// covered and no follower comes next, or the end of the text. A unit later in
+// one is a follower: it stands alone unless the units before it are among
+// those the contraction starts with. A printable-ASCII unit that starts one
+// followed by more ASCII, or that expands to several collation elements, is
+// left uncovered (so is everything when ICU cannot tell), so that the
+// printable-ASCII comparison needs no look-ahead.
+enum Context : uint8_t { kStarter = 1, kFollower = 2, kUncovered = 4 };
+
+// The Context bits of every BMP unit under the four collators; written once
+// by buildAsciiWeights before the weights are published, read-only after.
+uint8_t unitContexts[0x10000];
+
+void markContexts(const UCollator* collator) {
+  auto mark = [](UChar unit, uint8_t context) { unitContexts[unit] |= context; };
+  UErrorCode status = U_ZERO_ERROR;
+  USet* contractions = uset_openEmpty();
+  USet* expansions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, contractions, expansions, true, &status);
+  for (char16_t unit = 0x20; unit <= 0x7E; ++unit) {
+    if (U_FAILURE(status) || uset_contains(expansions, unit)) mark(unit, kUncovered);
+  }
+  UChar item[64];
+  for (int32_t i = 0, count = U_SUCCESS(status) ? uset_getItemCount(contractions) : 0; i < count; ++i) {
+    UChar32 start, end;
+    UErrorCode itemStatus = U_ZERO_ERROR;
+    int32_t length = uset_getItem(contractions, i, &start, &end, item, 64, &itemStatus);
+    if (U_FAILURE(itemStatus) || length == 0) {
+      // Too long to read, or a range of code points: trust none it may hold.
+      for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+        if (U_FAILURE(itemStatus) || (static_cast<UChar32>(unit) >= start && static_cast<UChar32>(unit) <= end))
+          mark(static_cast<UChar>(unit), kUncovered);
+      }
+    } else {
+      mark(item[0], item[0] < 0x80 && (length < 2 || item[1] < 0x80) ? kUncovered : kStarter);
+      for (int32_t k = 1; k < length; ++k) mark(item[k], kFollower);
+    }
+  }
+  uset_close(contractions);
+  uset_close(expansions);
+}
+
+// The rank of each printable-ASCII unit under `collator`: 1 + the number of
+// printable-ASCII units that sort before it, so units the collator holds
+// equal share a rank and rank order is collation order.
+void rankUnits(const UCollator* collator, uint8_t ranks[128]) {
+  for (char16_t unit = 0x20; unit <= 0x7E; ++unit) {
+    int32_t below = 0;
+    for (char16_t other = 0x20; other <= 0x7E; ++other) {
+      if (ucol_strcoll(collator, &other, 1, &unit, 1) == UCOL_LESS) ++below;
+    }
+    ranks[unit] = static_cast<uint8_t>(1 + below);
+  }
+}
+
+// Builds the ranks from the four collators. A unit is covered when it has a
+// non-zero primary weight and no contraction, expansion or prefix mapping
+// involves it; the fine ranks for the tertiary strength are usable only when
+// covered units of equal primary weight also have equal secondary weights.
+AsciiWeights buildAsciiWeights() {
+  AsciiWeights weights = {};
+  const UCollator* byFlags[4];
+  for (int32_t index = 0; index < 4; ++index) {
+    byFlags[index] = collatorFor(index);
+    if (!byFlags[index]) return weights;  // nothing usable
+  }
+  const UCollator* primary = byFlags[kCollateIgnoreCase | kCollateIgnoreDiacritics];
+  const UCollator* secondary = byFlags[kCollateIgnoreCase];
+  uint8_t primaryRanks[128] = {}, secondaryRanks[128] = {};
+  rankUnits(primary, primaryRanks);
+  rankUnits(secondary, secondaryRanks);
+  for (int32_t index = 0; index < 4; ++index) rankUnits(byFlags[index], weights.fine[index]);
+  for (const UCollator* collator : byFlags) markContexts(collator);
+  const uint8_t* contexts = unitContexts;
+  static constexpr UChar kNothing[1] = {0};
+  for (char16_t unit = 0x20; unit <= 0x7E; ++unit) {
+    bool covered = !(contexts[unit] & kUncovered) && ucol_strcoll(primary, &unit, 1, kNothing, 0) == UCOL_GREATER;
+    weights.starter[unit] = covered && (contexts[unit] & kStarter);
+    weights.follower[unit] = covered && (contexts[unit] & kFollower);
+    // Rank 1 is the end of a text, so covered ranks start at 2.
+    weights.primary[unit] = covered ? static_cast<uint8_t>(primaryRanks[unit] + 1) : 0;
+  }
+  weights.primary[0] = 1;
+  bool secondaryCommon = true;
+  for (char16_t unit = 0x20; unit <= 0x7E; ++unit) {
+    for (char16_t other = 0x20; other <= 0x7E; ++other) {
+      if (weights.primary[unit] && weights.primary[unit] == weights.primary[other] &&
+          secondaryRanks[unit] != secondaryRanks[other])
+        secondaryCommon = false;
+    }
+  }
+  weights.usable[0] = secondaryCommon;
+  weights.usable[kCollateIgnoreCase] = true;
+  weights.usable[kCollateIgnoreDiacritics] = true;
+  weights.usable[kCollateIgnoreCase | kCollateIgnoreDiacritics] = true;
+  return weights;
+}
+
+// Built on first use (the run-time's thread-safe static initialisation);
+// the ranks stay valid when closeCollators closes the collators they came
+// from, since the root collation does not change.
+const AsciiWeights* asciiWeights() {
+  static const AsciiWeights weights = buildAsciiWeights();
+  return &weights;
+}
+
+// The first primary weight of each BMP unit in the root collation, read from
+// ICU's collation elements a block of 256 units at a time when a comparison
+// first meets one of the block (an answer from it needs only that weight:
+// see decideByPrimary). 0 for a unit it does not cover: surrogates,
+// combining marks and units whose decomposition starts with one (they may
+// be reordered with their neighbours), units with no primary weight, and
+// units left uncovered by their contexts. Racing first readers of a block
+// store the same values, so relaxed stores suffice; a block's flag is set
+// with release order after its weights.
+std::atomic<uint32_t> unitPrimaries[0x10000];
+std::atomic<bool> unitBlockReady[0x100];
+
+constexpr uint32_t kEndPrimary = 1;  // the end of a text: below every weight (the least is 0x02000000)
+
+uint32_t readPrimary(const UCollator* collator, char16_t unit) {
+  if ((unit & 0xF800) == 0xD800 || (unitContexts[unit] & kUncovered)) return 0;
+  if (u_getCombiningClass(unit) != 0 || u_getIntPropertyValue(unit, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0)
+    return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationElements* elements = ucol_openElements(collator, &unit, 1, &status);
+  if (U_FAILURE(status)) return 0;
+  // A 32-bit collation element carries the upper half of a primary weight;
+  // a continuation element (low bits 0xC0) after it carries the lower half.
+  uint32_t primary = 0;
+  int32_t first = ucol_next(elements, &status);
+  if (U_SUCCESS(status) && first != UCOL_NULLORDER) {
+    primary = static_cast<uint32_t>(first) & 0xFFFF0000u;
+    int32_t second = ucol_next(elements, &status);
+    if (U_SUCCESS(status) && second != UCOL_NULLORDER && (second & 0xC0) == 0xC0)
+      primary |= static_cast<uint32_t>(second) >> 16;
+  }
+  ucol_closeElements(elements);
+  return U_SUCCESS(status) ? primary : 0;
+}
+
+[[gnu::noinline, gnu::cold]] void fillPrimaryBlock(uint32_t block) {
+  const UCollator* collator = collatorFor(kCollateIgnoreCase | kCollateIgnoreDiacritics);
+  for (uint32_t unit = block << 8; unit < (block + 1) << 8; ++unit) {
+    uint32_t primary = collator ? readPrimary(collator, static_cast<char16_t>(unit)) : 0;
+    unitPrimaries[unit].store(primary, std::memory_order_relaxed);
+  }
+  // Without a collator nothing is covered and the flag stays clear.
+  if (collator) unitBlockReady[block].store(true, std::memory_order_release);
+}
+
+// The first primary weight of `unit` (kEndPrimary for 0, the end of a text).
+inline uint32_t primaryOf(uint32_t unit) {
+  if (unit == 0) return kEndPrimary;
+  if (unit >= 0x10000) return 0;
+  if (!unitBlockReady[unit >> 8].load(std::memory_order_acquire)) fillPrimaryBlock(unit >> 8);
+  return unitPrimaries[unit].load(std::memory_order_relaxed);
+}
+
+// Decides a comparison at index i, where texts a and b hold the units x and
+// y (0 at an end), when everything before i sorts the same on both sides at
+// the primary level and gives both the same collation elements, or
+// kNeedsCollator. The first primary weights of x and y decide when they
+// differ: each text's primary weights from i on start with them, provided
+// that neither unit continues a contraction (a follower) and neither is a
+// starter that the unit after it could continue.
+template <typename Text>
+int32_t decideByPrimary(uint32_t x, uint32_t y, const Text& a, const Text& b, int32_t i) {
+  uint32_t px = primaryOf(x), py = primaryOf(y);
+  if (!px || !py || px == py) return kNeedsCollator;
+  auto standsAlone = [i](uint32_t unit, const Text& text) {
+    if (unit == 0) return true;
+    uint8_t context = unitContexts[unit];
+    if (i > 0 && (context & kFollower)) return false;
+    if (!(context & kStarter)) return true;
+    uint32_t next = text.unitAt(i + 1);
+    return next == 0 || (primaryOf(next) && !(unitContexts[next] & kFollower));
+  };
+  if (!standsAlone(x, a) || !standsAlone(y, b)) return kNeedsCollator;
+  return px < py ? kLess : kGreater;
+}
+
+// A text read unit by unit up to its NUL; unitAt gives 0 at the end.
+struct TerminatedText {
+  const char16_t* chars;
+  uint32_t unitAt(int32_t i) const { return chars[i]; }
+};
+
+// A text of `length` units; unitAt gives 0 at the end and, for a NUL inside
+// the text (a unit the collation ignores), a value no table covers.
+struct CountedText {
+  const char16_t* chars;
+  int32_t length;
+  uint32_t unitAt(int32_t i) const {
+    if (length >= 0 && i >= length) return 0;
+    if (length < 0) return chars[i];
+    return chars[i] ? chars[i] : 0x10000;
+  }
+};
+
+// Whether `next`, the unit after a starter, keeps the starter alone: a
+// covered unit, or the end of the text.
+inline bool endsUnit(const AsciiWeights& weights, uint32_t next) { return next < 128 && weights.primary[next]; }
+
+// How far back from the first difference compareAscii looks for a unit to
+// restart from.
+constexpr int32_t kRestartReach = 16;
+
+// Compares two texts by the ranks. Their identical prefix is skipped first
+// (whatever its units: both sides give it the same collation elements, as
+// long as the unit after it does not continue a contraction), then the
+// texts are read while every unit is covered, until the first difference in
+// primary weight or the end of both texts decides. When a unit not covered
+// comes first, returns kNeedsCollator and in *restart an index where both
+// texts hold the same covered unit that is no follower, with only the same
+// units before it, or 0: the texts compare as their remainders from there
+// do, so the collator need not read the prefix again.
+template <typename Text>
+int32_t compareAscii(const AsciiWeights& weights, int32_t index, Text a, Text b, int32_t* restart) {
+  int32_t i = 0;
+  uint32_t x, y;
+  while ((x = a.unitAt(i)) == (y = b.unitAt(i))) {
+    if (x == 0) return kEqual;  // the same units
+    ++i;
+  }
+  for (int32_t j = i - 1; j >= 0 && j >= i - kRestartReach; --j) {
+    uint32_t unit = a.unitAt(j);
+    if (unit < 128 && weights.primary[unit] && !weights.follower[unit]) {
+      *restart = j;
+      break;
+    }
+  }
+  if (x >= 128 || y >= 128) return decideByPrimary(x, y, a, b, i);
+  if (i > 0 && (weights.follower[x] || weights.follower[y])) return kNeedsCollator;
+  const uint8_t* fine = weights.fine[index];
+  int32_t finer = kEqual;  // the first difference at the finer levels so far
+  for (;; ++i, x = a.unitAt(i), y = b.unitAt(i)) {
+    if (x == y) {
+      if (x == 0) return finer;
+      if (x >= 128 || !weights.primary[x]) return kNeedsCollator;
+      continue;
+    }
+    if (x >= 128 || y >= 128) return decideByPrimary(x, y, a, b, i);
+    uint32_t px = weights.primary[x], py = weights.primary[y];
+    if (!px || !py) return kNeedsCollator;
+    if (px != py) {
+      if ((weights.starter[x] && !endsUnit(weights, a.unitAt(i + 1))) ||
+          (weights.starter[y] && !endsUnit(weights, b.unitAt(i + 1))))
+        return kNeedsCollator;
+      return px < py ? kLess : kGreater;
+    }
+    if (finer == kEqual && fine[x] != fine[y]) finer = fine[x] < fine[y] ? kLess : kGreater;
+  }
 }
 
 // Printable ASCII (0x20-0x7E): each unit is a grapheme of its own with one
 // primary weight of its own and no contraction in the root collation, so
 // matching at primary/secondary strength is ASCII case folding and at
 // tertiary it is plain equality.
-inline bool isPrintableAscii(char16_t unit) { return unit >= 0x20 && unit <= 0x7E; }
-
 bool isPrintableAscii(const char16_t* text, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     if (!isPrintableAscii(text[i])) return false;
@@ -87,8 +395,6 @@ bool matchesAt(const char16_t* text, const char16_t* search, int32_t length, boo
   }
   return true;
 }
-
-constexpr int32_t kNeedsCollator = -2;
 
 // Searches a printable-ASCII `search` in `text` without the collator as long
 // as the units met are printable ASCII: a match counts when it and its
@@ -160,6 +466,26 @@ void returnSearch(int32_t index, UStringSearch* search) {
 }  // namespace
 
 int32_t compareText(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags) {
+  if (aLength < -1 || bLength < -1) [[unlikely]]
+    return 0;
+  static constexpr char16_t kEmpty[1] = {0};
+  if (!a) a = kEmpty, aLength = 0;
+  if (!b) b = kEmpty, bLength = 0;
+  int32_t index = flags & (kCollateIgnoreCase | kCollateIgnoreDiacritics);
+  if (const AsciiWeights* weights = asciiWeights(); weights->usable[index]) {
+    int32_t restart = 0;
+    int32_t result = aLength < 0 && bLength < 0
+                         ? compareAscii(*weights, index, TerminatedText{a}, TerminatedText{b}, &restart)
+                         : compareAscii(*weights, index, CountedText{a, aLength}, CountedText{b, bLength}, &restart);
+    if (result != kNeedsCollator) return result;
+    a += restart, b += restart;
+    if (aLength > 0) aLength -= restart;
+    if (bLength > 0) bLength -= restart;
+  }
+  return compareTextByCollator(a, aLength, b, bLength, flags);
+}
+
+int32_t compareTextByCollator(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags) {
   if (aLength < -1 || bLength < -1) return 0;
   static constexpr char16_t kEmpty[1] = {0};
   if (!a) a = kEmpty, aLength = 0;

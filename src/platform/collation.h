@@ -25,7 +25,14 @@ constexpr int32_t kCollateIgnoreDiacritics = 2;
 // before b, 2 when they are equal at the chosen strength, 3 when a sorts
 // after b, and 0 on failure (the collator could not be opened, or a length
 // below -1). Thread-safe.
+// Where the first difference is decided by primary weights alone, or both
+// texts are printable ASCII, the answer comes from tables of the root
+// collator's own weights (read from ICU once) without calling the collator.
 int32_t compareText(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags);
+
+// As compareText, always through ICU's collator: what compareText falls
+// back on when its tables cannot decide.
+int32_t compareTextByCollator(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags);
 
 // Searches `text` for `search` by the root collation at the strength chosen
 // by `flags` (see above), except that kCollateIgnoreDiacritics alone ignores

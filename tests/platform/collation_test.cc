@@ -1,9 +1,12 @@
 #include "platform/collation.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
 
+#include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace ryx::platform {
 namespace {
@@ -52,6 +55,99 @@ TEST(CollationTest, LengthsNullsAndFailures) {
   EXPECT_EQ(compareText(u"a", -2, u"a", -1, 0), 0);
   EXPECT_EQ(compareText(u"a", -1, u"a", -7, 0), 0);
   EXPECT_EQ(compareText(u"a", -1, u"A", -1, 0x100 | kCollateIgnoreCase), kEqual);  // other bits ignored
+}
+
+// ICU's root collator set up as compareText documents for `flags`, opened
+// here rather than taken from the code under test.
+UCollator* openReference(int32_t flags) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("", &status);
+  ucol_setStrength(collator, flags == 0 ? UCOL_TERTIARY : flags == kCollateIgnoreCase ? UCOL_SECONDARY : UCOL_PRIMARY);
+  if (flags == kCollateIgnoreDiacritics) ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_ON, &status);
+  EXPECT_TRUE(U_SUCCESS(status));
+  return collator;
+}
+
+int32_t referenceCompare(const UCollator* collator, const std::u16string& a, int32_t aLength, const std::u16string& b,
+                         int32_t bLength) {
+  return static_cast<int32_t>(ucol_strcoll(collator, a.c_str(), aLength, b.c_str(), bLength)) + 2;
+}
+
+// compareText orders printable-ASCII texts by a table read from the root
+// collator; it must agree with ICU itself for every flag combination. Every
+// pair of one- and two-unit texts over printable ASCII is compared, then
+// random pairs: mostly printable ASCII, often one text a small change of the
+// other (case, one unit, one unit more or less) so that the finer levels
+// decide, with other units at random places: units the table does not
+// cover (combining marks, controls, DEL, a NUL inside a counted text,
+// surrogates) and units it covers only where no contraction can take them,
+// or only by their first primary weight, and any BMP unit at all.
+TEST(CollationTest, AsciiTableAgreesWithCollator) {
+  std::vector<std::u16string> shortTexts;
+  for (char16_t x = 0x20; x <= 0x7E; ++x) {
+    shortTexts.push_back(std::u16string(1, x));
+    for (char16_t y : u"aA0 -_.zZ~") {
+      if (y) shortTexts.push_back(std::u16string{x, y});
+    }
+  }
+  std::mt19937 random(12);
+  // Units above printable ASCII, several of them in contractions of the root
+  // collation (Cyrillic и + breve, Thai sara e + ko, "l" + middle dot, the
+  // U+FDD1 boundary contractions) or special (U+FFFE, U+FFFF, surrogates).
+  static const char16_t kOther[] =
+      u"\u0301\u0338\u00b7\x01\x09\x7f\ufb03\uff21\u00e9\u00c5\u3042\u30a2\u4e00\u6f22\u0438\u0306\u0e40\u0e01"
+      u"\uac00\u11a8\ufdd1\ufffe\uffff\u3099\u304b\u0627\xd83d\xde00";
+  constexpr int kOthers = sizeof kOther / sizeof kOther[0] - 1;
+  auto randomUnit = [&](bool other) {
+    if (other) return random() % 3 ? kOther[random() % kOthers] : static_cast<char16_t>(1 + random() % 0xFFFF);
+    // Letters more often than the rest, so that texts share primary weights.
+    static const char16_t kLetters[] = u"aAbBeEsSlL";
+    return random() % 2 ? kLetters[random() % 10] : static_cast<char16_t>(0x20 + random() % 95);
+  };
+  for (int32_t flags = 0; flags < 4; ++flags) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    UCollator* reference = openReference(flags);
+    for (const std::u16string& a : shortTexts) {
+      for (const std::u16string& b : shortTexts) {
+        ASSERT_EQ(compareText(a.c_str(), -1, b.c_str(), -1, flags), referenceCompare(reference, a, -1, b, -1))
+            << "a=" << testing::PrintToString(a) << " b=" << testing::PrintToString(b);
+      }
+    }
+    for (int round = 0; round < 100000; ++round) {
+      bool other = round % 4 == 0;
+      std::u16string a(random() % 12, u' ');
+      for (auto& unit : a) unit = randomUnit(other && random() % 6 == 0);
+      std::u16string b = a;
+      switch (random() % 5) {
+        case 0:  // an unrelated text
+          b.resize(random() % 12);
+          for (auto& unit : b) unit = randomUnit(other && random() % 6 == 0);
+          break;
+        case 1:  // one unit in another case
+          for (auto& unit : b) {
+            if (random() % 3 == 0 && unit < 0x80 && isalpha(unit)) unit ^= 0x20;
+          }
+          break;
+        case 2:  // one unit changed
+          if (!b.empty()) b[random() % b.size()] = randomUnit(other);
+          break;
+        case 3:  // one unit more
+          b.insert(b.begin() + random() % (b.size() + 1), randomUnit(other));
+          break;
+        default:  // one unit less
+          if (!b.empty()) b.erase(b.begin() + random() % b.size());
+          break;
+      }
+      bool counted = random() % 4 == 0;
+      if (counted && other && !a.empty()) a[random() % a.size()] = 0;  // a NUL inside a counted text
+      int32_t aLength = counted ? static_cast<int32_t>(a.size()) : -1;
+      int32_t bLength = counted && random() % 2 ? static_cast<int32_t>(b.size()) : -1;
+      ASSERT_EQ(compareText(a.c_str(), aLength, b.c_str(), bLength, flags),
+                referenceCompare(reference, a, aLength, b, bLength))
+          << "round " << round << " a=" << testing::PrintToString(a) << " b=" << testing::PrintToString(b);
+    }
+    ucol_close(reference);
+  }
 }
 
 TEST(CollationTest, FindsFirstAndLast) {
