@@ -35,6 +35,7 @@ const std::set<std::string> kExpectedExports = {
     "JsonStringify",
     "UBJsonParse",
     "UBJsonWrite",
+    "CreateTranslationTable",
 };
 
 struct DynamicSymbol {

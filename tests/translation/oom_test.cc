@@ -1,0 +1,142 @@
+// Out-of-memory loops over the translation table: creation, setVariable,
+// addTranslation and load with each heap allocation refused in turn. A
+// refusal is reported as kOutOfMemory (null for creation); what is stored
+// is whole, nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/heap_faults.h"
+#include "core/ref_ptr.h"
+#include "support/heap_faults.h"
+#include "support/memory_stream.h"
+#include "support/string_values.h"
+#include "translation/msgfmt_catalog.h"
+#include "translation/translation_table.h"
+
+namespace ryx {
+namespace {
+
+using testing_support::admitTheRest;
+using testing_support::forEachAllocationFailure;
+using testing_support::MemoryStream;
+using testing_support::stringValue;
+using testing_support::textOf;
+
+std::u16string lookUp(ITranslationTable* table, const char* context, const char* key) {
+  String out;
+  CString contextValue(context), keyValue(key);
+  EXPECT_NE(table->translateCString(&out, &contextValue, &keyValue), kOutOfMemory);
+  return textOf(out);
+}
+
+TEST(TranslationTableOomTest, CreateIsNullOrWhole) {
+  forEachAllocationFailure([] {
+    ITranslationTable* table = CreateTranslationTable();
+    if (heap::faults::failed()) {
+      EXPECT_EQ(table, nullptr);
+      return;
+    }
+    ASSERT_NE(table, nullptr);
+    table->release();
+  });
+}
+
+// Runs forEachAllocationFailure with the refusals counted from the start of
+// `operation`: `setup` makes what it needs first with nothing refused.
+// `operation(refused)` is told afterwards whether a block was refused.
+template <class Setup, class Operation>
+void refuseEachIn(Setup setup, Operation operation) {
+  int64_t nth = 0;
+  forEachAllocationFailure([&] {
+    heap::faults::failAt(0);
+    auto fixture = setup();
+    heap::faults::failAt(++nth);
+    operation(fixture);
+  });
+}
+
+TEST(TranslationTableOomTest, SetVariableStoresAllOrNothing) {
+  CString name("APP");
+  String value = stringValue(u"X");
+  refuseEachIn([] { return RefPtr<ITranslationTable>::adopt(CreateTranslationTable()); },
+               [&](RefPtr<ITranslationTable>& table) {
+                 tresult result = table->setVariable(&name, &value);
+                 bool refused = heap::faults::failed();
+                 admitTheRest();
+                 EXPECT_EQ(result, refused ? kOutOfMemory : kResultOk);
+                 CString key("k");
+                 String text = stringValue(u"$APP");
+                 ASSERT_EQ(table->addTranslation(nullptr, &key, &text), kResultOk);
+                 EXPECT_EQ(lookUp(table.get(), "", "k"), refused ? u"$APP" : u"X");
+                 table.reset();
+               });
+}
+
+TEST(TranslationTableOomTest, AddTranslationStoresAllOrNothing) {
+  CString key("key"), menu("Menu"), dialog("Dialog");
+  String first = stringValue(u"first $APP"), second = stringValue(u"second");
+  // A new key, a new context of it, then a replacement: each takes other
+  // blocks.
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    refuseEachIn(
+        [&] {
+          auto table = RefPtr<ITranslationTable>::adopt(CreateTranslationTable());
+          CString app("APP");
+          String x = stringValue(u"X");
+          EXPECT_EQ(table->setVariable(&app, &x), kResultOk);
+          if (step >= 1) {
+            EXPECT_EQ(table->addTranslation(&menu, &key, &first), kResultOk);
+          }
+          if (step >= 2) {
+            EXPECT_EQ(table->addTranslation(&dialog, &key, &second), kResultOk);
+          }
+          return table;
+        },
+        [&](RefPtr<ITranslationTable>& table) {
+          tresult result = step == 0   ? table->addTranslation(&menu, &key, &first)
+                           : step == 1 ? table->addTranslation(&dialog, &key, &second)
+                                       : table->addTranslation(&menu, &key, &second);
+          bool refused = heap::faults::failed();
+          admitTheRest();
+          EXPECT_EQ(result, refused ? kOutOfMemory : kResultOk);
+          // Refused: the table is as before the call.
+          static const char16_t* const kMenu[2][3] = {{u"first X", u"first X", u"second"},
+                                                      {u"key", u"first X", u"first X"}};
+          static const char16_t* const kDialog[2][3] = {{u"first X", u"second", u"second"},
+                                                        {u"key", u"first X", u"second"}};
+          EXPECT_EQ(lookUp(table.get(), "Menu", "key"), kMenu[refused][step]);
+          EXPECT_EQ(lookUp(table.get(), "Dialog", "key"), kDialog[refused][step]);
+          table.reset();
+        });
+  }
+}
+
+TEST(TranslationTableOomTest, LoadReportsWhatItCouldNotStore) {
+  std::string catalog = testing_support::msgfmtCatalog("app", "little");
+  struct Fixture {
+    RefPtr<ITranslationTable> table;
+    RefPtr<MemoryStream> stream;
+  };
+  refuseEachIn(
+      [&] {
+        return Fixture{RefPtr<ITranslationTable>::adopt(CreateTranslationTable()),
+                       RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog))};
+      },
+      [&](Fixture& fixture) {
+        tresult result = fixture.table->load(fixture.stream.get(), nullptr);
+        bool refused = heap::faults::failed();
+        admitTheRest();
+        EXPECT_EQ(result, refused ? kOutOfMemory : kResultOk);
+        // What was stored is whole: a key found gives its full translation.
+        std::u16string hello = lookUp(fixture.table.get(), "", "Hello");
+        EXPECT_TRUE(hello == u"Bonjour" || (refused && hello == u"Hello"));
+        std::u16string bold = lookUp(fixture.table.get(), "", "Bold");
+        EXPECT_TRUE(bold == u"<b>gras</b> & \u00e9t\u00e9" || (refused && bold == u"Bold"));
+        fixture = Fixture{};
+      });
+}
+
+}  // namespace
+}  // namespace ryx
