@@ -6,6 +6,7 @@
 #include <ryxtext/translation.h>
 
 #include "collections/entry_array.h"
+#include "core/heap_allocated.h"
 #include "core/object.h"
 #include "core/ref_ptr.h"
 #include "strings/cstring_hash_table.h"
@@ -15,13 +16,9 @@ namespace ryx {
 
 // One translation of a key: its context (empty: none) and its text with the
 // variables expanded. Thread safety: as the table that owns it.
-struct MessageItem {
+struct MessageItem : HeapAllocated {
   CString context;
   String text;
-
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return heap::allocate(size); }
-  static void operator delete(void* block, size_t size) noexcept { heap::freeSized(block, size); }
-  static void* operator new(size_t size) = delete;
 };
 
 // A key and its translations in the order they were first added; never

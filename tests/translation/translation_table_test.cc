@@ -5,8 +5,10 @@
 #include "translation/translation_table.h"
 
 #include <gtest/gtest.h>
+#include <ryxtext/caller_object.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ref_ptr.h"
 #include "support/memory_stream.h"
@@ -306,6 +308,60 @@ TEST(TranslationTableTest, StreamsThatCannotSeekOrStop) {
   EXPECT_EQ(table->load(stream.get(), nullptr), kResultOk);
   EXPECT_EQ(lookUp(table.get(), "", "one"), u"un");
   EXPECT_EQ(stream->references(), 1);  // not retained
+}
+
+// Records each entry as "context|key|text" (the text as UTF-8).
+class RecordingListener final : public CallerObject<ITranslationListener> {
+ public:
+  tresult translationLoaded(const CString* context, const CString* key, const String* text) override {
+    std::string line =
+        std::string(context->text() ? context->text() : "") + "|" + (key->text() ? key->text() : "") + "|";
+    for (char16_t unit : textOf(*text)) {
+      if (unit < 0x80) {
+        line += static_cast<char>(unit);
+      } else {  // the catalog's texts stay below U+0800
+        line += static_cast<char>(0xC0 | (unit >> 6));
+        line += static_cast<char>(0x80 | (unit & 0x3F));
+      }
+    }
+    entries.push_back(line);
+    return kResultFalse;  // ignored
+  }
+  std::vector<std::string> entries;
+  int32_t references() {
+    retain();
+    return static_cast<int32_t>(release());
+  }
+};
+
+TEST(TranslationTableTest, TheListenerHearsEachEntryUnexpanded) {
+  RefPtr<TranslationTable> table = createTable();
+  CString app("APP");
+  String x = stringValue(u"X");
+  ASSERT_EQ(table->setVariable(&app, &x), kResultOk);
+  RecordingListener* listener = new RecordingListener;
+  RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(msgfmtCatalog("app", "big")));
+  ASSERT_EQ(table->load(stream.get(), listener), kResultOk);
+  // In the catalog's order: msgfmt sorts by source string (bytes; the header,
+  // with the empty source, first and skipped).
+  const std::vector<std::string> expected = {
+      "|Bold|<b>gras</b> & \xc3\xa9t\xc3\xa9",
+      "|Hello|Bonjour",
+      "Menu|Save|Enregistrer sous",  // "Menu\x04Save"
+      "|Price|$$5 or $1, $UNDEF",
+      "|Quit|Quitter $APP",
+      "Toolbar|Save|Enregistrer",
+      "Dialog|Close|Fermer la fen\xc3\xaatre",  // "[Dialog]Close"
+      "Menu|Close|Fermer",
+      "Menu|Open|Ouvrir",
+      "|a &lt; b|a est plus petit que b",
+      "|caf&#233;|le caf\xc3\xa9",
+      "|file|fichier",
+  };
+  EXPECT_EQ(listener->entries, expected);
+  EXPECT_EQ(listener->references(), 1);  // not retained
+  listener->release();
+  EXPECT_EQ(lookUp(table.get(), "", "Quit"), u"Quitter X");
 }
 
 TEST(TranslationTableTest, AnswersItsInterfaces) {
