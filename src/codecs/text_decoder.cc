@@ -36,6 +36,16 @@ inline Utf8Lead utf8Lead(uint8_t lead) {
 // `available` bytes are a proper start of a well-formed sequence; or minus
 // the length of the maximal malformed subpart.
 inline int32_t utf8Step(const uint8_t* in, uint32_t available, uint32_t* codePoint) {
+  // ASCII and two-byte characters first, without the table: most text.
+  uint32_t first = in[0];
+  if (first < 0x80) {
+    *codePoint = first;
+    return 1;
+  }
+  if (first >= 0xC2 && first < 0xE0 && available >= 2 && (in[1] & 0xC0) == 0x80) {
+    *codePoint = ((first & 0x1Fu) << 6) | (in[1] & 0x3Fu);
+    return 2;
+  }
   Utf8Lead lead = utf8Lead(in[0]);
   if (lead.length == 0) return -1;
   uint32_t value = in[0] & lead.valueMask;
@@ -72,12 +82,19 @@ inline int32_t utf16Step(const uint8_t* in, uint32_t available, int32_t byteOrde
   return 4;
 }
 
-// The loop of the UTF-16 decoder around its step function (inlined, so
-// there is no call per character). Malformed subparts become U+FFFD;
-// with finish set, so does a trailing proper start that can no longer
-// complete.
-template <class Step>
-tresult decodeAll(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced, Step step) {
+// No run of several characters at once: every character takes a step.
+struct NoRun {
+  uint32_t operator()(const uint8_t*, uint32_t, uint8_t*, uint32_t) const { return 0; }
+};
+
+// The loop of the decoders around their step function (inlined, so there is
+// no call per character). `run` may first take a run of single-byte
+// characters at once: it returns how many it wrote (4 output bytes each),
+// 0 to leave the next character to `step`. Malformed subparts become
+// U+FFFD; with finish set, so does a trailing proper start that can no
+// longer complete.
+template <class Step, class Run = NoRun>
+tresult decodeAll(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced, Step step, Run run = {}) {
   if (!buffers || !consumed || !produced) return kInvalidArgument;
   const uint8_t* in = buffers->input;
   uint32_t left = in ? buffers->inputSize : 0;
@@ -86,6 +103,13 @@ tresult decodeAll(const TransformBuffers* buffers, int32_t* consumed, int32_t* p
   const uint8_t* const inStart = in;
   uint8_t* const outStart = out;
   while (space >= 4 && left > 0) {
+    if (uint32_t taken = run(in, left, out, space)) {
+      in += taken;
+      left -= taken;
+      out += 4 * taken;
+      space -= 4 * taken;
+      continue;
+    }
     uint32_t codePoint = 0;
     int32_t used = step(in, left, &codePoint);
     if (used == 0) {
@@ -139,70 +163,30 @@ tresult ByteDecoder::transform(TransformBuffers* buffers, int32_t* consumed, int
 // UTF-8.
 
 int32_t Utf8Decoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) {
+  // decodeChar answers for whole sequences only: fewer bytes than the lead
+  // asks for need more, whatever they hold; any malformed subpart is -1.
   if (available <= 0) return 0;
-  Utf8Lead lead = utf8Lead(in[0]);
-  if (lead.length == 0) return -1;
-  if (available < lead.length) return 0;
-  uint32_t value = in[0] & lead.valueMask;
-  for (int32_t i = 1; i < lead.length; ++i) {
-    uint8_t lowest = i == 1 ? lead.lowestSecond : 0x80;
-    if (in[i] < lowest || in[i] > 0xBF) return -1;
-    value = (value << 6) | (in[i] & 0x3F);
-  }
-  *codePoint = value;
-  return lead.length;
+  int32_t length = utf8Lead(in[0]).length;
+  if (length == 0) return -1;
+  if (available < length) return 0;
+  int32_t used = utf8Step(in, static_cast<uint32_t>(available), codePoint);
+  return used < 0 ? -1 : used;
 }
 
 tresult Utf8Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  if (!buffers || !consumed || !produced) return kInvalidArgument;
-  const uint8_t* in = buffers->input;
-  uint32_t left = in ? buffers->inputSize : 0;
-  uint8_t* out = buffers->output;
-  uint32_t space = out ? buffers->outputSize : 0;
-  const uint8_t* const inStart = in;
-  uint8_t* const outStart = out;
-  while (space >= 4 && left > 0) {
-    // Eight ASCII bytes at once when they are there: the common case of
-    // markup and source text.
-    if (left >= 8 && space >= 32) {
-      uint64_t word;
-      memcpy(&word, in, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        for (int k = 0; k < 8; ++k) storeCodePoint(out + 4 * k, in[k]);
-        in += 8;
-        left -= 8;
-        out += 32;
-        space -= 32;
-        continue;
-      }
-    }
-    uint32_t codePoint = in[0];
-    int32_t used;
-    if (codePoint < 0x80) {
-      used = 1;
-    } else if (codePoint >= 0xC2 && codePoint < 0xE0 && left >= 2 && (in[1] & 0xC0) == 0x80) {
-      codePoint = ((codePoint & 0x1Fu) << 6) | (in[1] & 0x3Fu);
-      used = 2;
-    } else {
-      used = utf8Step(in, left, &codePoint);
-      if (used == 0) {
-        if (!buffers->finish) break;
-        used = -static_cast<int32_t>(left);
-      }
-      if (used < 0) {
-        codePoint = kReplacementCharacter;
-        used = -used;
-      }
-    }
-    storeCodePoint(out, codePoint);
-    out += 4;
-    space -= 4;
-    in += used;
-    left -= static_cast<uint32_t>(used);
-  }
-  *consumed = static_cast<int32_t>(in - inStart);
-  *produced = static_cast<int32_t>(out - outStart);
-  return kResultOk;
+  // Eight ASCII bytes at once when they are there: the common case of
+  // markup and source text.
+  auto asciiRun = [](const uint8_t* in, uint32_t left, uint8_t* out, uint32_t space) -> uint32_t {
+    if (left < 8 || space < 32) return 0;
+    uint64_t word;
+    memcpy(&word, in, 8);
+    if ((word & 0x8080808080808080ull) != 0) return 0;
+    for (int k = 0; k < 8; ++k) storeCodePoint(out + 4 * k, in[k]);
+    return 8;
+  };
+  return decodeAll(
+      buffers, consumed, produced,
+      [](const uint8_t* in, uint32_t left, uint32_t* codePoint) { return utf8Step(in, left, codePoint); }, asciiRun);
 }
 
 // UTF-16.

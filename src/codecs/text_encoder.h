@@ -5,8 +5,8 @@
 
 #include <ryxtext/encoding.h>
 
-#include "core/object.h"
 #include "codecs/text_encoding.h"
+#include "core/object.h"
 
 namespace ryx {
 
