@@ -43,10 +43,10 @@ class PrefixedStream final : public ObjectImpl<IStream> {
   int64_t seek(int64_t, int32_t) override { return -1; }
 
  private:
-  explicit PrefixedStream(IStream* stream) : stream_(stream) { stream_->retain(); }
-  ~PrefixedStream() override { stream_->release(); }
+  explicit PrefixedStream(IStream* stream) : stream_(stream) {}
+  ~PrefixedStream() override = default;
 
-  IStream* stream_;  // one reference
+  RefPtr<IStream> stream_;
   uint8_t prefix_[3];
   int32_t size_ = 0;  // bytes in prefix_
   int32_t at_ = 0;    // bytes of prefix_ handed out
@@ -62,17 +62,13 @@ TextStreamer::TextStreamer(IStream* stream, TextEncoding encoding, LineFormat li
     : encoding_(encoding),
       lineFormat_(lineFormat),
       writeByteOrderMark_((flags & kSuppressByteOrderMark) == 0),
-      stream_(stream) {
-  if (stream_) stream_->retain();
-}
+      stream_(stream) {}
 
 TextStreamer::~TextStreamer() {
   flushBuffer();
-  if (stream_) stream_->release();
-  if (readTransform_) readTransform_->release();
-  // Releasing the writing stream flushes what its encoder still holds into
-  // the caller's stream, which it keeps its own reference to.
-  if (writeTransform_) writeTransform_->release();
+  // Then the members: releasing the writing stream (first) flushes what its
+  // encoder still holds into the caller's stream, which it keeps its own
+  // reference to.
 }
 
 // Reading.
@@ -106,21 +102,14 @@ void TextStreamer::startReading() {
   }
   if (encoding_ == kEncodingUnknown) encoding_ = kEncodingLatin1;
 
-  IDataTransformer* decoder = createTextDecoder(encoding_);
-  if (decoder) {
-    IStream* source = stream_;
-    PrefixedStream* prefixed = nullptr;
-    if (got > skip) {
-      prefixed = PrefixedStream::create(probe + skip, got - skip, stream_);
-      source = prefixed;
-    }
-    if (source) readTransform_ = CreateTransformStream(source, decoder, kTransformStreamRead);
-    if (prefixed) prefixed->release();  // the transform stream keeps it
-    decoder->release();
+  if (RefPtr<IDataTransformer> decoder = RefPtr<IDataTransformer>::adopt(createTextDecoder(encoding_))) {
+    RefPtr<IStream> source = stream_;
+    if (got > skip) source = RefPtr<IStream>::adopt(PrefixedStream::create(probe + skip, got - skip, stream_.get()));
+    if (source)
+      readStream_ = RefPtr<IStream>::adopt(CreateTransformStream(source.get(), decoder.get(), kTransformStreamRead));
   }
   // Without the decoder's stream the bytes have no character form: reading
   // ends rather than hand out raw bytes as characters.
-  readStream_ = readTransform_;
   if (!readStream_) {
     endOfStream_ = true;
     return;
@@ -243,14 +232,11 @@ bool TextStreamer::readLine(String* line) {
 void TextStreamer::startWriting() {
   if (writeStarted_) return;
   writeStarted_ = true;
-  IDataTransformer* encoder = createTextEncoder(encoding_);
-  if (encoder) {
-    if (stream_) writeTransform_ = CreateTransformStream(stream_, encoder, kTransformStreamWrite);
-    encoder->release();
-  }
+  RefPtr<IDataTransformer> encoder = RefPtr<IDataTransformer>::adopt(createTextEncoder(encoding_));
+  if (encoder && stream_)
+    writeStream_ = RefPtr<IStream>::adopt(CreateTransformStream(stream_.get(), encoder.get(), kTransformStreamWrite));
   // Without the encoder's stream the code points have no byte form: nothing
   // goes to the stream (not even the mark) and every write reports false.
-  writeStream_ = writeTransform_;
   if (!writeStream_) return;
   if (writeByteOrderMark_ && stream_) {
     int32_t size = 0;
@@ -337,10 +323,8 @@ bool TextStreamer::flushBuffer() {
   if (writeStream_) {
     int32_t size = writeCount_ * 4;
     written = writeStream_->write(writeBuffer_, size) == size;
-    void* transform = nullptr;
-    if (writeStream_->queryInterface(ITransformStream::iid, &transform) == kResultOk && transform) {
-      if (static_cast<ITransformStream*>(transform)->flush() != kResultOk) written = false;
-      static_cast<ITransformStream*>(transform)->release();
+    if (RefPtr<ITransformStream> transform = queryRef<ITransformStream>(writeStream_.get())) {
+      if (transform->flush() != kResultOk) written = false;
     }
   }
   writeCount_ = 0;

@@ -40,7 +40,7 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   // by a string: the writers build their lines in buffers of their own.
   bool writeUnits(const char16_t* units, int32_t count, bool appendLineEnd);
   // The caller's stream (borrowed; may be null) and the encoding in force.
-  IStream* stream() const { return stream_; }
+  IStream* stream() const { return stream_.get(); }
   TextEncoding encoding() const { return encoding_; }
 
  private:
@@ -69,14 +69,12 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   // False when a block write it caused fell short.
   bool storeLineEnd();
 
-  TextEncoding encoding_;              // replaced by a byte-order mark met on reading
-  LineFormat lineFormat_;              // replaced by the line end the last readLine met
-  bool writeByteOrderMark_;            // false with kSuppressByteOrderMark
-  IStream* stream_;                    // one reference; may be null
-  IStream* readStream_ = nullptr;      // no reference: readTransform_ or stream_
-  IStream* writeStream_ = nullptr;     // no reference: writeTransform_ or stream_
-  IStream* readTransform_ = nullptr;   // one reference, or null
-  IStream* writeTransform_ = nullptr;  // one reference, or null
+  TextEncoding encoding_;        // replaced by a byte-order mark met on reading
+  LineFormat lineFormat_;        // replaced by the line end the last readLine met
+  bool writeByteOrderMark_;      // false with kSuppressByteOrderMark
+  RefPtr<IStream> stream_;       // the caller's stream; may be null
+  RefPtr<IStream> readStream_;   // the decoder's transform stream over stream_; null until reading starts or if none
+  RefPtr<IStream> writeStream_;  // the encoder's transform stream into stream_; null until writing starts or if none
   bool readStarted_ = false;
   bool writeStarted_ = false;
   uint32_t writeBuffer_[kBufferEntries];  // code points waiting to be written

@@ -8,25 +8,19 @@ StringTokenizer::~StringTokenizer() {
   Node* node = first_;
   while (node) {
     Node* next = node->next;
-    node->token->release();
-    heap::freeSized(node, sizeof(Node));
+    delete node;
     node = next;
   }
 }
 
-bool StringTokenizer::addToken(IString* token, char16_t delimiter) {
+bool StringTokenizer::addToken(RefPtr<IString> token, char16_t delimiter) {
   // The delimiter goes first, so that a refused node can take it back out.
-  if (!delimiters_.append(delimiter)) {
-    token->release();
-    return false;
-  }
-  Node* node = static_cast<Node*>(heap::allocate(sizeof(Node)));
+  if (!delimiters_.append(delimiter)) return false;
+  Node* node = new (std::nothrow) Node{{}, std::move(token), nullptr, last_};
   if (!node) {
     delimiters_.removeAt(delimiters_.count() - 1);
-    token->release();
     return false;
   }
-  *node = {token, nullptr, last_};
   if (last_) {
     last_->next = node;
   } else {
@@ -53,7 +47,7 @@ const String* StringTokenizer::nextToken(char16_t& delimiter) {
   if (node) {
     cursor_ = node->next;
     delimiter = delimiters_[delimiterIndex_++];
-    current_ = String(node->token);
+    current_ = String(node->token.get());
   } else {
     delimiter = 0;
     current_.clear();
@@ -71,12 +65,9 @@ bool isDelimiter(char16_t unit, const char16_t* delimiters, int32_t count) {
 }
 
 // A new string with `count` units at `text`, or null when out of memory.
-IString* newToken(const char16_t* text, int32_t count) {
-  PlatformUnicodeString* token = PlatformUnicodeString::create();
-  if (token && count > 0 && token->assign(text, count) != kResultOk) {
-    token->release();
-    return nullptr;
-  }
+RefPtr<IString> newToken(const char16_t* text, int32_t count) {
+  RefPtr<IString> token = RefPtr<IString>::adopt(PlatformUnicodeString::create());
+  if (token && count > 0 && token->assign(text, count) != kResultOk) return RefPtr<IString>();
   return token;
 }
 
@@ -102,15 +93,15 @@ IStringTokenizer* UnicodeStringBase::tokenize(IString* delimiters, int32_t flags
       if (!isDelimiter(*unit, separators.chars, separatorCount)) continue;
       int32_t count = static_cast<int32_t>(unit - start);
       if (count > 0 || keepEmpty) {
-        IString* token = newToken(start, count);
-        ok = token && tokenizer->addToken(token, *unit);
+        RefPtr<IString> token = newToken(start, count);
+        ok = token && tokenizer->addToken(std::move(token), *unit);
       }
       start = unit + 1;
     }
     // A trailing delimiter never yields an empty last token.
     if (ok && unit > start) {
-      IString* token = newToken(start, static_cast<int32_t>(unit - start));
-      ok = token && tokenizer->addToken(token, 0);
+      RefPtr<IString> token = newToken(start, static_cast<int32_t>(unit - start));
+      ok = token && tokenizer->addToken(std::move(token), 0);
     }
     if (!ok) {
       tokenizer->release();

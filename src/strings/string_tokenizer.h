@@ -18,18 +18,16 @@ class StringTokenizer final : public ObjectImpl<IStringTokenizer> {
   // A new empty tokenizer with one reference; null when out of memory.
   static StringTokenizer* create() { return new (std::nothrow) StringTokenizer; }
 
-  // Appends `token` (the tokenizer takes over the caller's reference) and
-  // the unit that ended it. False when out of memory; the token is then
-  // released.
-  bool addToken(IString* token, char16_t delimiter);
+  // Appends `token` and the unit that ended it. False when out of memory.
+  bool addToken(RefPtr<IString> token, char16_t delimiter);
 
   // IStringTokenizer
   bool done() override;
   const String* nextToken(char16_t& delimiter) override;
 
  private:
-  struct Node {
-    IString* token;  // one reference
+  struct Node : HeapAllocated {
+    RefPtr<IString> token;
     Node* next;
     Node* previous;
   };

@@ -2,6 +2,8 @@
 // double or the string itself, with the number readers of IStringFormatter.
 #include <ryxtext/strings.h>
 
+#include "core/ref_ptr.h"
+
 namespace ryx {
 namespace {
 
@@ -35,14 +37,6 @@ void setString(Variant& result, IString* string) {
   result.string = string;
 }
 
-// The text's formatter interface with one reference, or null when the
-// string does not offer one.
-IStringFormatter* formatterOf(IString* string) {
-  void* formatter = nullptr;
-  if (string->queryInterface(IStringFormatter::iid, &formatter) != kResultOk) return nullptr;
-  return static_cast<IStringFormatter*>(formatter);
-}
-
 }  // namespace
 }  // namespace ryx
 
@@ -57,7 +51,8 @@ RYXTEXT_API tresult ParseVariantString(Variant& result, const String& text) {
   StringChars chars = {nullptr, 0};
   string->getChars(chars);
   Candidate candidate = chars.chars ? ryx::classify(chars.chars, string->getLength()) : Candidate::kNone;
-  IStringFormatter* formatter = candidate == Candidate::kNone ? nullptr : ryx::formatterOf(string);
+  ryx::RefPtr<IStringFormatter> formatter;
+  if (candidate != Candidate::kNone) formatter = ryx::queryRef<IStringFormatter>(string);
   bool number = false;
   if (formatter && candidate == Candidate::kInteger) {
     int64_t value = 0;
@@ -74,7 +69,6 @@ RYXTEXT_API tresult ParseVariantString(Variant& result, const String& text) {
       number = true;
     }
   }
-  if (formatter) formatter->release();
   if (!number) ryx::setString(result, string);
   string->releaseChars(chars);
   return kResultOk;

@@ -20,18 +20,12 @@ void clampCounts(const TransformBuffers& buffers, int32_t* consumed, int32_t* pr
 
 }  // namespace
 
-TransformStreamState::~TransformStreamState() {
-  if (transformer_) transformer_->release();
-  if (stream_) stream_->release();
-  heap::free(buffer_);
-}
+TransformStreamState::~TransformStreamState() { heap::free(buffer_); }
 
 bool TransformStreamState::start(IStream* stream, IDataTransformer* transformer, bool writing) {
   if (!stream || !transformer) return false;
-  transformer->retain();
-  transformer_ = transformer;
-  stream->retain();
-  stream_ = stream;
+  transformer_ = RefPtr<IDataTransformer>(transformer);
+  stream_ = RefPtr<IStream>(stream);
   int32_t inputSize = kDefaultBufferSize;
   int32_t outputSize = kDefaultBufferSize;
   transformer_->getBufferSizes(&inputSize, &outputSize);
@@ -42,10 +36,9 @@ bool TransformStreamState::start(IStream* stream, IDataTransformer* transformer,
   buffer_ = static_cast<uint8_t*>(heap::allocate(static_cast<size_t>(capacity_)));
   bool ready = buffer_ != nullptr && transformer_->open(inputSize, outputSize) == kResultOk;
   if (!ready) {
-    transformer_->release();
-    transformer_ = nullptr;
-    stream_->release();
-    stream_ = nullptr;
+    // Not started: the destructor must not drive or close the transformer.
+    transformer_.reset();
+    stream_.reset();
     return false;
   }
   if (writing) {
@@ -171,15 +164,8 @@ WritingTransformStream::~WritingTransformStream() {
     if (stream_) flush();
     transformer_->close();
   }
-  if (stream_) {
-    // Chained writing streams complete in order: ours first, then theirs.
-    void* next = nullptr;
-    if (stream_->queryInterface(ITransformStream::iid, &next) == kResultOk && next) {
-      ITransformStream* chained = static_cast<ITransformStream*>(next);
-      chained->flush();
-      chained->release();
-    }
-  }
+  // Chained writing streams complete in order: ours first, then theirs.
+  if (RefPtr<ITransformStream> chained = queryRef<ITransformStream>(stream_.get())) chained->flush();
 }
 
 bool WritingTransformStream::passOn(int32_t size) {
@@ -220,9 +206,7 @@ int32_t WritingTransformStream::write(const void* data, int32_t size) {
 }
 
 tresult WritingTransformStream::setTargetStream(IStream* target) {
-  if (target) target->retain();
-  if (stream_) stream_->release();
-  stream_ = target;
+  stream_ = RefPtr<IStream>(target);
   return kResultOk;
 }
 

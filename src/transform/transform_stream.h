@@ -21,12 +21,14 @@ class TransformStreamState {
   // when writing) and opens the transformer. False leaves nothing held.
   bool start(IStream* stream, IDataTransformer* transformer, bool writing);
 
-  IDataTransformer* transformer_ = nullptr;  // one reference; never null once started
-  IStream* stream_ = nullptr;                // one reference; source or target
-  int64_t position_ = 0;                     // bytes handed out (reading) or consumed (writing)
-  TransformBuffers buffers_{};               // the record passed to every transform call
-  uint8_t* buffer_ = nullptr;                // owned; the transformer's input (reading) or output (writing)
-  int32_t capacity_ = 0;                     // bytes at buffer_, > 0 once started
+  // stream_ before transformer_: the transformer is released first, as it
+  // was opened last.
+  RefPtr<IStream> stream_;                // source or target
+  RefPtr<IDataTransformer> transformer_;  // never null once started
+  int64_t position_ = 0;                  // bytes handed out (reading) or consumed (writing)
+  TransformBuffers buffers_{};            // the record passed to every transform call
+  uint8_t* buffer_ = nullptr;             // owned; the transformer's input (reading) or output (writing)
+  int32_t capacity_ = 0;                  // bytes at buffer_, > 0 once started
 };
 
 // Hands out the transformer's output of what it reads from the source.
