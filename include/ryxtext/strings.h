@@ -258,7 +258,8 @@ struct IStringFormatter : IUnknown {
   // string (kVariantString | kVariantShared, a new string the variant owns)
   // up to white space, or a number after one optional sign (kVariantInt, or
   // kVariantFloat for "float"). Returns how many arguments were filled
-  // before the end or the first mismatch; 0 for a null format or args.
+  // before the end or the first mismatch (a number beyond its type's range is
+  // a mismatch: it fills nothing); 0 for a null format or args.
   virtual int32_t scanFormat(IString* format, Variant* args, int32_t argCount) = 0;
   // Appends the decimal value, zero-padded to `width` digits (the sign
   // counted) when width > 0. The appendCString result; kResultFalse and

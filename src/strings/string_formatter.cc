@@ -5,6 +5,7 @@
 // Number text is ASCII and goes through the C library in the "C" locale,
 // whatever locale the host has set. The 64-bit conversions use glibc's own
 // forms (PRId64, SCNx64...) of the "%I64d" family, with the same results.
+#include <errno.h>
 #include <inttypes.h>
 #include <math.h>
 #include <stdio.h>
@@ -247,20 +248,28 @@ class ScanSink final : public TemplateSink {
     bytes[end - start] = 0;
     position_ = end;
 
+    // The C library saturates a number beyond its type's range and says so
+    // only in errno: such a number does not fit, so it fills nothing.
     platform::CLocaleScope scope;
+    errno = 0;
     if (type == kFormatFloat) {
       double value = 0;
       sscanf(bytes, "%lf", &value);
+      // Out of range is infinity or (underflow) zero; a subnormal is kept.
+      if (errno == ERANGE && (value == 0 || isinf(value))) return false;
       argument.type = kVariantFloat;
       argument.floatValue = value;
     } else if (type == kFormatHex) {
       uint64_t value = 0;
       sscanf(bytes, "%" SCNx64, &value);
+      if (errno == ERANGE) return false;
+      // The 64 bits as they are: above 7fffffffffffffff reads negative.
       argument.type = kVariantInt;
       argument.intValue = static_cast<int64_t>(value);
     } else {
       int64_t value = 0;
       sscanf(bytes, "%" SCNd64, &value);
+      if (errno == ERANGE) return false;
       argument.type = kVariantInt;
       argument.intValue = value;
     }

@@ -366,6 +366,19 @@ TEST_F(StringFormatterTest, ScanFormatReadsEachType) {
       {u" x", u"%s(1)", 1, kVariantString | kVariantShared, 0, 0, u""},
       {u"x", u"%i(1)", 0, kVariantEmpty, 0, 0, nullptr},  // nothing taken: cleared, not filled
       {u"a%b", u"a%%b", 0, kVariantEmpty, 0, 0, nullptr},
+      // A number beyond its type's range does not fit: not filled (the C
+      // library would hand back a saturated value).
+      {u"9223372036854775807", u"%i(1)", 1, kVariantInt, INT64_MAX, 0, nullptr},
+      {u"-9223372036854775808", u"%i(1)", 1, kVariantInt, INT64_MIN, 0, nullptr},
+      {u"9223372036854775808", u"%i(1)", 0, kVariantEmpty, 0, 0, nullptr},
+      {u"-9223372036854775809", u"%(1)", 0, kVariantEmpty, 0, 0, nullptr},
+      {u"99999999999999999999999", u"%int(1)", 0, kVariantEmpty, 0, 0, nullptr},
+      {u"ffffffffffffffff", u"%x(1)", 1, kVariantInt, -1, 0, nullptr},
+      {u"10000000000000000", u"%x(1)", 0, kVariantEmpty, 0, 0, nullptr},
+      {u"1e309", u"%f(1)", 0, kVariantEmpty, 0, 0, nullptr},
+      {u"-1e309", u"%f(1)", 0, kVariantEmpty, 0, 0, nullptr},
+      {u"1e-400", u"%f(1)", 0, kVariantEmpty, 0, 0, nullptr},
+      {u"1e308", u"%f(1)", 1, kVariantFloat, 0, 1e308, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::u16string(c.text).size());

@@ -99,3 +99,43 @@ TEST(HashCommandTest, HashesTheUtf8Bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nothing silently altered: %string prints an ARG's own text, and a number
+// too large for its placeholder is an error, not a clamped value.
+TEST(FormatCommandTest, OperandsKeepTheirTextAndNumbersTheirValue) {
+  static const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;  // within standard error
+  } cases[] = {
+      {{"format", "%string(1)", "42"}, 0, "42\n", ""},
+      {{"format", "%s(1)|%int(1:4)|%(1)|%hex(1)", "42"}, 0, "42|0042|42|2A\n", ""},
+      {{"format", "%(1) %s(2) %s(1)", "-7", "x y"}, 0, "-7 x y -7\n", ""},
+      {{"format", "%s(1)", "007"}, 0, "007\n", ""},
+      {{"format", "%s(2)", "a"}, 1, "", "ryxtext: format: TEMPLATE cannot be filled"},
+      {{"format", "%(0)", "a"}, 1, "", "TEMPLATE cannot be filled"},
+      {{"scan", "%i(1)", "9223372036854775807"}, 0, "filled: 1\n1: int 9223372036854775807\n", ""},
+      {{"scan", "%i(1),%s(2)", "9223372036854775808,x"},
+       1,
+       "",
+       "ryxtext: scan: the number 9223372036854775808 does not fit %i(1) (64 bits)\n"},
+      {{"scan", "a%(1) %x(2)", "a5 10000000000000000"}, 1, "", "the number 10000000000000000 does not fit %x(2)"},
+      {{"scan", "%f(1)!", "-1e999!"}, 1, "", "the number -1e999 does not fit %f(1) (a double)"},
+      {{"scan", "%i(1)", "-99999999999999999999"}, 1, "", "does not fit %i(1)"},
+      // A number that is not there is a short match, as before.
+      {{"scan", "%i(1),%i(2)", "5,x"}, 0, "filled: 1\n1: int 5\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    ToolResult result = runTool(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    if (*c.err) EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    if (!*c.err) EXPECT_EQ(result.err, "");
+  }
+}
+
+}  // namespace

@@ -2,7 +2,10 @@
 // reads arguments back out of a text.
 #include <ryxtext/strings.h>
 
+#include <cctype>
 #include <cinttypes>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,46 @@ namespace {
 
 // Placeholders %(1) to %(kMaxArguments) can be scanned.
 constexpr int32_t kMaxArguments = 99;
+
+// A placeholder of a TEMPLATE, "%type(number[:width])", as the library's
+// template parser reads it.
+struct PlaceholderText {
+  size_t start, end;   // of the whole placeholder in the template
+  std::string type;    // the word before "("
+  size_t numberStart;  // where the argument number begins
+  size_t numberEnd;
+  long number;  // as written (0 when none)
+};
+
+// The placeholders of `format` in order; stops at one without ")".
+std::vector<PlaceholderText> placeholdersOf(std::string_view format) {
+  std::vector<PlaceholderText> found;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    size_t open = format.find('(', i + 1);
+    if (open == std::string_view::npos) break;
+    size_t close = format.find(')', open + 1);
+    if (close == std::string_view::npos) break;
+    PlaceholderText placeholder{i, close + 1, std::string(format.substr(i + 1, open - i - 1)), open + 1, open + 1, 0};
+    size_t q = open + 1;
+    while (q < close && (format[q] == ' ' || (format[q] >= '\t' && format[q] <= '\r'))) ++q;
+    placeholder.numberStart = q;
+    if (q < close && (format[q] == '+' || format[q] == '-')) ++q;
+    while (q < close && format[q] >= '0' && format[q] <= '9' && q - placeholder.numberStart < 10) ++q;
+    placeholder.numberEnd = q;
+    placeholder.number =
+        std::atol(std::string(format.substr(placeholder.numberStart, q - placeholder.numberStart)).c_str());
+    found.push_back(placeholder);
+    i = close;
+  }
+  return found;
+}
+
+bool isStringType(const std::string& type) { return type == "string" || type == "s"; }
 
 // The formatter interface of a string value's object, or null.
 IStringFormatter* formatterOf(const String& value) {
@@ -30,36 +73,56 @@ std::vector<std::string_view> operandsOf(const std::vector<std::string_view>& ar
   return operands;
 }
 
+int cannotFill() {
+  return fail(
+      "TEMPLATE cannot be filled (a \"%\" without \"(\" and \")\", an argument number out of range, or a "
+      "number too long to print)");
+}
+
 int runFormat(const std::vector<std::string_view>& args) {
   std::vector<std::string_view> operands = operandsOf(args);
   if (operands.empty()) return usageError("expected a TEMPLATE");
+  std::string templateText;
+  if (!readTextOperand(operands[0], templateText)) return kExitFailure;
+  size_t count = operands.size() - 1;
+  // An ARG reads as a number where one is wanted; a %string placeholder is
+  // pointed at a second argument holding the ARG's own text, so that
+  // "%string(1)" of 42 prints 42 (the number would print nothing).
+  std::string rewritten;
+  size_t copied = 0;
+  for (const PlaceholderText& placeholder : placeholdersOf(templateText)) {
+    if (placeholder.number < 1 || static_cast<size_t>(placeholder.number) > count) return cannotFill();
+    if (!isStringType(placeholder.type)) continue;
+    rewritten += templateText.substr(copied, placeholder.numberStart - copied);
+    rewritten += std::to_string(count + static_cast<size_t>(placeholder.number));
+    copied = placeholder.numberEnd;
+  }
+  rewritten += templateText.substr(copied);
   String format;
   int status = kExitOk;
-  if (!loadText(operands[0], format, status)) return status;
+  if (!loadUtf8(rewritten, format, status)) return status;
   // Each argument's string stays alive in `texts` while the variants refer
   // to it without a reference.
-  std::vector<String> texts(operands.size() - 1);
-  std::vector<Variant> variants(operands.size() - 1);
-  for (size_t i = 1; i < operands.size(); ++i) {
+  std::vector<String> texts(count);
+  std::vector<Variant> variants(2 * count);
+  for (size_t i = 0; i < count; ++i) {
     std::u16string units;
-    if (!utf8ToUtf16(operands[i], units)) return fail("ARG " + std::to_string(i) + " is not valid UTF-8");
-    if (!units.empty() && texts[i - 1].assign(units.c_str(), static_cast<int32_t>(units.size())) != kResultOk)
+    if (!utf8ToUtf16(operands[i + 1], units)) return fail("ARG " + std::to_string(i + 1) + " is not valid UTF-8");
+    if (!texts[i].unshare() || texts[i].assign(units.c_str(), static_cast<int32_t>(units.size())) != kResultOk)
       return fail("out of memory");
-    variants[i - 1].type = kVariantEmpty;
-    variants[i - 1].intValue = 0;
-    ParseVariantString(variants[i - 1], texts[i - 1]);
+    ParseVariantString(variants[i], texts[i]);
+    variants[count + i].type = kVariantString;
+    variants[count + i].string = texts[i].get();
   }
   if (format.isEmpty()) return writeOut("\n") ? kExitOk : kExitFailure;
   String out;
   if (!out.unshare()) return fail("out of memory");
   IStringFormatter* formatter = formatterOf(out);
   if (!formatter) return fail("the string offers no formatter");
+  // Only the rewritten %string placeholders reach the second half.
   tresult result = formatter->appendFormat(format.get(), variants.data(), static_cast<int32_t>(variants.size()));
   formatter->release();
-  if (result == kResultFalse)
-    return fail(
-        "format: TEMPLATE cannot be filled (a \"%\" without \"(\" and \")\", an argument number out of range, or a "
-        "number too long to print)");
+  if (result == kResultFalse) return cannotFill();
   if (result != kResultOk) return fail("formatting failed");
   std::string utf8;
   if (!toUtf8(out, utf8)) return fail("the result cannot be converted to UTF-8");
@@ -70,19 +133,56 @@ int runScan(const std::vector<std::string_view>& args) {
   std::vector<std::string_view> operands = operandsOf(args);
   if (operands.size() != 2) return usageError("expected TEMPLATE and TEXT");
   if (operands[0] == "-" && operands[1] == "-") return usageError("only one operand can be \"-\"");
+  std::string templateText;
+  if (!readTextOperand(operands[0], templateText)) return kExitFailure;
   String format, text;
   int status = kExitOk;
-  if (!loadText(operands[0], format, status) || !loadText(operands[1], text, status)) return status;
+  if (!loadUtf8(templateText, format, status) || !loadText(operands[1], text, status)) return status;
   if (!text.unshare()) return fail("out of memory");  // a string of its own, even when empty
-  Variant variants[kMaxArguments];
-  for (Variant& variant : variants) {
-    variant.type = kVariantEmpty;
-    variant.intValue = 0;
-  }
+  Variant variants[kMaxArguments + 1];                // the last for the probe below
   IStringFormatter* formatter = formatterOf(text);
   if (!formatter) return fail("the string offers no formatter");
   int32_t filled = formatter->scanFormat(format.get(), variants, kMaxArguments);
+  // A number placeholder that stopped the scan with a number in the text
+  // met one beyond its type's range: that is an error, not a short match.
+  std::vector<PlaceholderText> placeholders = placeholdersOf(templateText);
+  std::string tooBig;
+  if (filled >= 0 && static_cast<size_t>(filled) < placeholders.size() &&
+      !isStringType(placeholders[static_cast<size_t>(filled)].type)) {
+    const PlaceholderText& stopped = placeholders[static_cast<size_t>(filled)];
+    // The same scan up to that placeholder, then the text there as a string.
+    String probe;
+    std::string probeText = templateText.substr(0, stopped.start) + "%s(" + std::to_string(kMaxArguments + 1) + ")";
+    Variant probed[kMaxArguments + 1];
+    if (loadUtf8(probeText, probe, status) &&
+        formatter->scanFormat(probe.get(), probed, kMaxArguments + 1) == filled + 1) {
+      std::string there;
+      String value(probed[kMaxArguments].string);
+      if (!value.isEmpty() && toUtf8(value, there)) {
+        bool hex = stopped.type == "hex" || stopped.type == "x";
+        bool isFloat = stopped.type == "float" || stopped.type == "f";
+        size_t digits = there[0] == '+' || there[0] == '-' ? 1 : 0;
+        size_t end = digits;
+        while (end < there.size() && (std::isdigit(static_cast<unsigned char>(there[end])) ||
+                                      (hex && std::isxdigit(static_cast<unsigned char>(there[end]))) ||
+                                      (isFloat && std::strchr(".eE+-", there[end]))))
+          ++end;
+        bool number = end > digits && (std::isdigit(static_cast<unsigned char>(there[digits])) ||
+                                       (hex && std::isxdigit(static_cast<unsigned char>(there[digits]))) ||
+                                       (isFloat && there[digits] == '.'));
+        if (number) tooBig = there.substr(0, end);
+      }
+    }
+    for (Variant& variant : probed) variant.clear();
+  }
   formatter->release();
+  if (!tooBig.empty()) {
+    for (Variant& variant : variants) variant.clear();
+    const PlaceholderText& stopped = placeholders[static_cast<size_t>(filled)];
+    return fail("the number " + tooBig + " does not fit " +
+                templateText.substr(stopped.start, stopped.end - stopped.start) + " (" +
+                (stopped.type == "float" || stopped.type == "f" ? "a double" : "64 bits") + ")");
+  }
   std::string report = "filled: " + std::to_string(filled) + "\n";
   bool converted = true;
   for (int32_t i = 0; i < kMaxArguments; ++i) {

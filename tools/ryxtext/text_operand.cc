@@ -75,6 +75,10 @@ bool loadText(std::string_view operand, String& text, int& status) {
     status = kExitFailure;
     return false;
   }
+  return loadUtf8(utf8, text, status);
+}
+
+bool loadUtf8(std::string_view utf8, String& text, int& status) {
   if (!decodeUtf8(utf8, nullptr)) {
     status = fail("TEXT is not valid UTF-8");
     return false;

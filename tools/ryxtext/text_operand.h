@@ -18,6 +18,8 @@ bool readTextOperand(std::string_view operand, std::string& out);
 // a message on standard error and the exit code in `status` when it cannot
 // be read, is not valid UTF-8, or memory runs out.
 bool loadText(std::string_view operand, String& text, int& status);
+// The same for text already read.
+bool loadUtf8(std::string_view utf8, String& text, int& status);
 
 // Strict UTF-8 to UTF-16; fails on malformed input.
 bool utf8ToUtf16(std::string_view in, std::u16string& out);
