@@ -2,6 +2,7 @@
 // the types each refuses, the escaping of text and of attribute values, and
 // tables read through their interfaces.
 #include <gtest/gtest.h>
+#include <ryxtext/caller_object.h>
 #include <ryxtext/writers.h>
 
 #include <string>
@@ -272,6 +273,59 @@ TEST(FormatterTest, CellContentIsMadeByTheTablesFormatter) {
     DocumentElement refused(kElementTitle + 5, stringValue(u"x"));
     EXPECT_EQ(cell->setContent(&refused), kInvalidArgument);
     EXPECT_EQ(textOf(cell->getContent()), u"");
+  }
+}
+
+// A caller's own table: two rows of two cells, whose first row and second
+// cell of the second row the table cannot hand out (null).
+class CallerTable final : public CallerObject<ITextTable> {
+ public:
+  class Cell final : public CallerObject<ITextTableCell> {
+   public:
+    explicit Cell(const char16_t* text) : content_(stringValue(text)) {}
+    tresult setContent(const DocumentElement*) override { return kNotImplemented; }
+    const String& getContent() override { return content_; }
+
+   private:
+    String content_;
+  };
+  class Row final : public CallerObject<ITextTableRow> {
+   public:
+    ITextTableCell* getCell(int32_t index) override { return index == 0 ? &cell_ : nullptr; }
+
+   private:
+    Cell cell_{u"kept"};
+  };
+
+  tresult setSize(int32_t, int32_t) override { return kNotImplemented; }
+  void getSize(int32_t* rows, int32_t* columns) override {
+    *rows = 2;
+    *columns = 2;
+  }
+  tresult setCaption(const DocumentElement*) override { return kNotImplemented; }
+  const String& getCaption() override { return caption_; }
+  ITextTableRow* getRow(int32_t index) override { return index == 1 ? &row_ : nullptr; }
+
+ private:
+  String caption_;
+  Row row_;
+};
+
+TEST(FormatterTest, NullRowsAndCellsOfACallersTableReadAsEmpty) {
+  static const struct {
+    Format format;
+    const char16_t* expected;
+  } cases[] = {
+      {Format::kHtml,
+       u"<table>\n<tr>\n<td></td>\n<td></td>\n</tr>\n<tr>\n<td>kept</td>\n<td></td>\n</tr>\n</table>\n"},
+      {Format::kDocBook,
+       u"<informaltable>\n<tgroup cols=\"2\">\n<tbody>\n<row>\n<entry></entry>\n<entry></entry>\n</row>\n"
+       u"<row>\n<entry>kept</entry>\n<entry></entry>\n</row>\n</tbody>\n</tgroup>\n</informaltable>\n"},
+  };
+  CallerTable table;  // outlives every use; its own reference is never released
+  for (const auto& c : cases) {
+    RefPtr<IDocumentFormatter> formatter = makeFormatter(c.format, kLineFormatLF);
+    EXPECT_EQ(format(formatter.get(), DocumentElement(&table)), c.expected);
   }
 }
 
