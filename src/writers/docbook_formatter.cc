@@ -12,7 +12,7 @@ DocBookFormatter* DocBookFormatter::create(int32_t lineFormat) {
   return formatter;
 }
 
-tresult DocBookFormatter::build(MarkupBuilder& out, const DocumentElement& element) {
+tresult DocBookFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
     case kElementText:
       appendElementText(out, element);
@@ -22,80 +22,80 @@ tresult DocBookFormatter::build(MarkupBuilder& out, const DocumentElement& eleme
       return kResultOk;
     case kElementHeading: {
       int32_t level = element.number < 1 ? 1 : element.number > kHighestSection ? kHighestSection : element.number;
-      out.append("<bridgehead renderas=\"sect");
-      out.appendNumber(level);
-      out.append("\">");
+      out.ascii("<bridgehead renderas=\"sect");
+      appendDecimal(out, level);
+      out.ascii("\">");
       appendElementText(out, element);
-      out.append("</bridgehead>");
+      out.ascii("</bridgehead>");
       appendLineEnd(out);
       return kResultOk;
     }
     case kElementStyledText: {
       int32_t flags = element.number;
-      if (flags & kStyleBold) out.append("<emphasis role=\"bold\">");
-      if (flags & kStyleItalic) out.append("<emphasis role=\"italic\">");
-      if (flags & kStyleUnderline) out.append("<emphasis role=\"underline\">");
+      if (flags & kStyleBold) out.ascii("<emphasis role=\"bold\">");
+      if (flags & kStyleItalic) out.ascii("<emphasis role=\"italic\">");
+      if (flags & kStyleUnderline) out.ascii("<emphasis role=\"underline\">");
       appendElementText(out, element);
       for (int32_t flag : {kStyleBold, kStyleItalic, kStyleUnderline}) {
-        if (flags & flag) out.append("</emphasis>");
+        if (flags & flag) out.ascii("</emphasis>");
       }
       return kResultOk;
     }
     case kElementAnchor:
-      out.append("<anchor id=\"");
-      out.appendAttributeValue(element.target);
-      out.append("\"/>");
+      out.ascii("<anchor id=\"");
+      appendAttributeValue(out, element.target);
+      out.ascii("\"/>");
       appendLineEnd(out);
       return kResultOk;
     case kElementAnchorLink:
-      out.append("<link linkend=\"");
-      out.appendAttributeValue(element.target);
-      out.append("\">");
+      out.ascii("<link linkend=\"");
+      appendAttributeValue(out, element.target);
+      out.ascii("\">");
       appendElementText(out, element);
-      out.append("</link>");
+      out.ascii("</link>");
       return kResultOk;
     case kElementUrlLink:
-      out.append("<ulink url=\"");
-      out.appendAttributeValue(element.target);
-      out.append("\">");
+      out.ascii("<ulink url=\"");
+      appendAttributeValue(out, element.target);
+      out.ascii("\">");
       appendElementText(out, element);
-      out.append("</ulink>");
+      out.ascii("</ulink>");
       return kResultOk;
     case kElementParagraph:
-      out.append("<para>");
+      out.ascii("<para>");
       appendLineEnd(out);
       appendElementText(out, element);
-      out.append("</para>");
+      out.ascii("</para>");
       appendLineEnd(out);
       return kResultOk;
     case kElementListItem:
-      out.append("<listitem>");
+      out.ascii("<listitem>");
       appendElementText(out, element);
-      out.append("</listitem>");
+      out.ascii("</listitem>");
       appendLineEnd(out);
       return kResultOk;
     case kElementListBegin:
-      out.append(element.number == 0 ? "<orderedlist>" : "<itemizedlist>");
+      out.ascii(element.number == 0 ? "<orderedlist>" : "<itemizedlist>");
       appendLineEnd(out);
       return kResultOk;
     case kElementListEnd:
-      out.append(element.number == 0 ? "</orderedlist>" : "</itemizedlist>");
+      out.ascii(element.number == 0 ? "</orderedlist>" : "</itemizedlist>");
       appendLineEnd(out);
       return kResultOk;
     case kElementTable:
       buildTable(out, element.table);
       return kResultOk;
     case kElementTitle:
-      out.append("<title>");
+      out.ascii("<title>");
       appendElementText(out, element);
-      out.append("</title>");
+      out.ascii("</title>");
       appendLineEnd(out);
       return kResultOk;
     case kElementCodeListing:
-      out.append("<programlisting>");
+      out.ascii("<programlisting>");
       appendLineEnd(out);
       appendElementText(out, element);
-      out.append("</programlisting>");
+      out.ascii("</programlisting>");
       appendLineEnd(out);
       return kResultOk;
     default:
@@ -103,46 +103,46 @@ tresult DocBookFormatter::build(MarkupBuilder& out, const DocumentElement& eleme
   }
 }
 
-void DocBookFormatter::buildTable(MarkupBuilder& out, ITextTable* table) {
+void DocBookFormatter::buildTable(LineBuilder& out, ITextTable* table) {
   int32_t rows, columns;
   if (!tableSize(table, &rows, &columns)) return;
   const String& caption = table->getCaption();
   const char* element = caption.isEmpty() ? "informaltable" : "table";
-  out.append(u'<');
-  out.append(element);
-  out.append(u'>');
+  out.unit(u'<');
+  out.ascii(element);
+  out.unit(u'>');
   appendLineEnd(out);
   if (!caption.isEmpty()) {
-    out.append("<title>");
+    out.ascii("<title>");
     out.append(caption);
-    out.append("</title>");
+    out.ascii("</title>");
     appendLineEnd(out);
   }
-  out.append("<tgroup cols=\"");
-  out.appendNumber(columns);
-  out.append("\">");
+  out.ascii("<tgroup cols=\"");
+  appendDecimal(out, columns);
+  out.ascii("\">");
   appendLineEnd(out);
-  out.append("<tbody>");
+  out.ascii("<tbody>");
   appendLineEnd(out);
   for (int32_t row = 0; row < rows; ++row) {
-    out.append("<row>");
+    out.ascii("<row>");
     appendLineEnd(out);
     for (int32_t column = 0; column < columns; ++column) {
-      out.append("<entry>");
+      out.ascii("<entry>");
       out.append(cellContent(table, row, column));
-      out.append("</entry>");
+      out.ascii("</entry>");
       appendLineEnd(out);
     }
-    out.append("</row>");
+    out.ascii("</row>");
     appendLineEnd(out);
   }
-  out.append("</tbody>");
+  out.ascii("</tbody>");
   appendLineEnd(out);
-  out.append("</tgroup>");
+  out.ascii("</tgroup>");
   appendLineEnd(out);
-  out.append("</");
-  out.append(element);
-  out.append(u'>');
+  out.ascii("</");
+  out.ascii(element);
+  out.unit(u'>');
   appendLineEnd(out);
 }
 

@@ -23,8 +23,8 @@ class DocBookFormatter final : public DocumentFormatter {
   DocBookFormatter(int32_t lineFormat, TextEscaper* escaper) : DocumentFormatter(lineFormat, escaper) {}
   ~DocBookFormatter() override = default;
 
-  tresult build(MarkupBuilder& out, const DocumentElement& element) override;
-  void buildTable(MarkupBuilder& out, ITextTable* table);
+  tresult build(LineBuilder& out, const DocumentElement& element) override;
+  void buildTable(LineBuilder& out, ITextTable* table);
 };
 
 }  // namespace ryx

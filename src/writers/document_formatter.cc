@@ -1,6 +1,8 @@
 #include "writers/document_formatter.h"
 
+#include "writers/markup_text.h"
 #include "writers/text_table.h"
+#include "xml/writer_output.h"
 
 namespace ryx {
 
@@ -15,17 +17,14 @@ tresult DocumentFormatter::formatElement(String& out, const DocumentElement* ele
   }
   // Built apart from `out`, which may be the element's own text; `out`
   // ends up empty whenever the result is not kResultOk.
-  String markup;
-  MarkupBuilder builder(markup);
-  tresult result = build(builder, *element);
-  tresult built = builder.finish();
-  if (result == kResultOk) result = built;
-  if (result != kResultOk) markup.clear();
-  out = markup;
+  LineBuilder markup;
+  tresult result = build(markup, *element);
+  if (result == kResultOk) result = finishMarkup(markup, out);
+  if (result != kResultOk) out.clear();
   return result;
 }
 
-void DocumentFormatter::appendElementText(MarkupBuilder& out, const DocumentElement& element) {
+void DocumentFormatter::appendElementText(LineBuilder& out, const DocumentElement& element) {
   if (!element.escapeText) {
     out.append(element.text);
     return;
@@ -38,15 +37,7 @@ void DocumentFormatter::appendElementText(MarkupBuilder& out, const DocumentElem
   out.append(escaped);
 }
 
-void DocumentFormatter::appendLineEnd(MarkupBuilder& out) {
-  if (lineFormat_ == kLineFormatCRLF) {
-    out.append("\r\n");
-  } else if (lineFormat_ == kLineFormatCR) {
-    out.append(u'\r');
-  } else {
-    out.append(u'\n');
-  }
-}
+void DocumentFormatter::appendLineEnd(LineBuilder& out) { out.ascii(lineEndText(lineFormat_)); }
 
 bool DocumentFormatter::tableSize(ITextTable* table, int32_t* rows, int32_t* columns) {
   *rows = *columns = 0;

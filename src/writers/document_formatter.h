@@ -9,14 +9,15 @@
 
 #include "core/object.h"
 #include "core/ref_ptr.h"
-#include "writers/markup_builder.h"
+#include "writers/markup_text.h"
+#include "xml/line_builder.h"
 #include "xml/text_escaper.h"
 
 namespace ryx {
 
-// formatElement empties `out`, then builds the markup with build(); a
-// refused type leaves `out` empty with kInvalidArgument, a failed append
-// leaves it empty with kOutOfMemory.
+// formatElement builds the markup with build() apart from `out` (which may
+// be the element's own text), then stores it; a refused type leaves `out`
+// empty with kInvalidArgument, a refused block empty with kOutOfMemory.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
  public:
@@ -33,12 +34,12 @@ class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
 
   // Appends the markup of `element`; kInvalidArgument for a type the format
   // does not render (nothing appended then).
-  virtual tresult build(MarkupBuilder& out, const DocumentElement& element) = 0;
+  virtual tresult build(LineBuilder& out, const DocumentElement& element) = 0;
 
   // The element's text: escaped when escapeText is set, else unchanged.
-  void appendElementText(MarkupBuilder& out, const DocumentElement& element);
+  void appendElementText(LineBuilder& out, const DocumentElement& element);
   // "\r\n" for line format 1, "\r" for 2, "\n" for any other.
-  void appendLineEnd(MarkupBuilder& out);
+  void appendLineEnd(LineBuilder& out);
 
   // The size of a table to format: rows, and columns from the first row.
   // False when there is nothing to write (no table, no rows or no columns).

@@ -12,78 +12,78 @@ HtmlFormatter* HtmlFormatter::create(int32_t lineFormat) {
   return formatter;
 }
 
-tresult HtmlFormatter::build(MarkupBuilder& out, const DocumentElement& element) {
+tresult HtmlFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
     case kElementText:
       appendElementText(out, element);
       return kResultOk;
     case kElementLineBreak:
-      out.append("<br>");
+      out.ascii("<br>");
       appendLineEnd(out);
       return kResultOk;
     case kElementHeading: {
       int32_t level = element.number < 1 ? 1 : element.number > kHighestHeading ? kHighestHeading : element.number;
-      out.append("<h");
-      out.appendNumber(level);
-      out.append(u'>');
+      out.ascii("<h");
+      appendDecimal(out, level);
+      out.unit(u'>');
       appendElementText(out, element);
-      out.append("</h");
-      out.appendNumber(level);
-      out.append(u'>');
+      out.ascii("</h");
+      appendDecimal(out, level);
+      out.unit(u'>');
       appendLineEnd(out);
       return kResultOk;
     }
     case kElementStyledText:
-      if (element.number & kStyleBold) out.append("<b>");
-      if (element.number & kStyleItalic) out.append("<i>");
-      if (element.number & kStyleUnderline) out.append("<u>");
+      if (element.number & kStyleBold) out.ascii("<b>");
+      if (element.number & kStyleItalic) out.ascii("<i>");
+      if (element.number & kStyleUnderline) out.ascii("<u>");
       appendElementText(out, element);
-      if (element.number & kStyleUnderline) out.append("</u>");
-      if (element.number & kStyleItalic) out.append("</i>");
-      if (element.number & kStyleBold) out.append("</b>");
+      if (element.number & kStyleUnderline) out.ascii("</u>");
+      if (element.number & kStyleItalic) out.ascii("</i>");
+      if (element.number & kStyleBold) out.ascii("</b>");
       return kResultOk;
     case kElementAnchor:
       // With its end tag: an open anchor would take in the text after it.
-      out.append("<a name=\"");
-      out.appendAttributeValue(element.target);
-      out.append("\"></a>");
+      out.ascii("<a name=\"");
+      appendAttributeValue(out, element.target);
+      out.ascii("\"></a>");
       appendLineEnd(out);
       return kResultOk;
     case kElementAnchorLink:
     case kElementUrlLink:
-      out.append(element.type == kElementAnchorLink ? "<a href=\"#" : "<a href=\"");
-      out.appendAttributeValue(element.target);
-      out.append("\">");
+      out.ascii(element.type == kElementAnchorLink ? "<a href=\"#" : "<a href=\"");
+      appendAttributeValue(out, element.target);
+      out.ascii("\">");
       appendElementText(out, element);
-      out.append("</a>");
+      out.ascii("</a>");
       appendLineEnd(out);
       return kResultOk;
     case kElementParagraph:
-      out.append("<p>");
+      out.ascii("<p>");
       appendLineEnd(out);
       appendElementText(out, element);
-      out.append("</p>");
+      out.ascii("</p>");
       appendLineEnd(out);
       return kResultOk;
     case kElementListItem:
-      out.append("<li>");
+      out.ascii("<li>");
       appendElementText(out, element);
-      out.append("</li>");
+      out.ascii("</li>");
       appendLineEnd(out);
       return kResultOk;
     case kElementListBegin:
-      out.append(element.number == 0 ? "<ol>" : "<ul>");
+      out.ascii(element.number == 0 ? "<ol>" : "<ul>");
       appendLineEnd(out);
       return kResultOk;
     case kElementListEnd:
-      out.append(element.number == 0 ? "</ol>" : "</ul>");
+      out.ascii(element.number == 0 ? "</ol>" : "</ul>");
       appendLineEnd(out);
       return kResultOk;
     case kElementTable:
       buildTable(out, element.table);
       return kResultOk;
     case kElementRule:
-      out.append("<hr>");
+      out.ascii("<hr>");
       appendLineEnd(out);
       return kResultOk;
     default:
@@ -91,31 +91,31 @@ tresult HtmlFormatter::build(MarkupBuilder& out, const DocumentElement& element)
   }
 }
 
-void HtmlFormatter::buildTable(MarkupBuilder& out, ITextTable* table) {
+void HtmlFormatter::buildTable(LineBuilder& out, ITextTable* table) {
   int32_t rows, columns;
   if (!tableSize(table, &rows, &columns)) return;
-  out.append("<table>");
+  out.ascii("<table>");
   appendLineEnd(out);
   const String& caption = table->getCaption();
   if (!caption.isEmpty()) {
-    out.append("<caption>");
+    out.ascii("<caption>");
     out.append(caption);
-    out.append("</caption>");
+    out.ascii("</caption>");
     appendLineEnd(out);
   }
   for (int32_t row = 0; row < rows; ++row) {
-    out.append("<tr>");
+    out.ascii("<tr>");
     appendLineEnd(out);
     for (int32_t column = 0; column < columns; ++column) {
-      out.append("<td>");
+      out.ascii("<td>");
       out.append(cellContent(table, row, column));
-      out.append("</td>");
+      out.ascii("</td>");
       appendLineEnd(out);
     }
-    out.append("</tr>");
+    out.ascii("</tr>");
     appendLineEnd(out);
   }
-  out.append("</table>");
+  out.ascii("</table>");
   appendLineEnd(out);
 }
 

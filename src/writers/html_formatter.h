@@ -22,8 +22,8 @@ class HtmlFormatter final : public DocumentFormatter {
   HtmlFormatter(int32_t lineFormat, TextEscaper* escaper) : DocumentFormatter(lineFormat, escaper) {}
   ~HtmlFormatter() override = default;
 
-  tresult build(MarkupBuilder& out, const DocumentElement& element) override;
-  void buildTable(MarkupBuilder& out, ITextTable* table);
+  tresult build(LineBuilder& out, const DocumentElement& element) override;
+  void buildTable(LineBuilder& out, ITextTable* table);
 };
 
 }  // namespace ryx

@@ -1,36 +1,32 @@
 #include "writers/rtf_escaper.h"
 
-#include "writers/markup_builder.h"
+#include "writers/markup_text.h"
 
 namespace ryx {
 
 tresult RtfEscaper::escape(String& out, const String& text) {
   // Built apart from `out`, which may be `text` itself.
-  String result;
-  MarkupBuilder builder(result);
+  LineBuilder builder;
   const char16_t* units = text.text();
   for (int32_t i = 0; units && units[i]; ++i) {
     char16_t unit = units[i];
     if (unit > 127) {
-      builder.append("\\u");
-      builder.appendNumber(unit);
-      builder.append(u'?');
+      builder.ascii("\\u");
+      appendDecimal(builder, unit);
+      builder.unit(u'?');
     } else if (unit == u'\\' || unit == u'{' || unit == u'}') {
-      builder.append(u'\\');
-      builder.append(unit);
+      builder.unit(u'\\');
+      builder.unit(unit);
     } else if (unit == u'\r' || unit == u'\n') {
       if (unit == u'\r' && units[i + 1] == u'\n') ++i;
-      builder.append("\\line ");
+      builder.ascii("\\line ");
     } else if (unit == u'\t') {
-      builder.append("\\tab ");
+      builder.ascii("\\tab ");
     } else {
-      builder.append(unit);
+      builder.unit(unit);
     }
   }
-  tresult result_code = builder.finish();
-  if (result_code != kResultOk) return result_code;
-  out = result;
-  return kResultOk;
+  return finishMarkup(builder, out);
 }
 
 tresult RtfEscaper::escapeToCString(CString& out, const String& text) {

@@ -12,30 +12,30 @@ RtfFormatter* RtfFormatter::create(int32_t lineFormat) {
   return formatter;
 }
 
-tresult RtfFormatter::build(MarkupBuilder& out, const DocumentElement& element) {
+tresult RtfFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
     case kElementText:
       appendElementText(out, element);
       return kResultOk;
     case kElementLineBreak:
-      out.append("\\line");
+      out.ascii("\\line");
       appendLineEnd(out);
       return kResultOk;
     case kElementHeading:
-      out.append("\\par\\b ");
+      out.ascii("\\par\\b ");
       appendElementText(out, element);
-      out.append("\\b0\\par");
+      out.ascii("\\b0\\par");
       appendLineEnd(out);
       return kResultOk;
     case kElementStyledText: {
       int32_t flags = element.number;
-      if (flags & kStyleBold) out.append("\\b ");
-      if (flags & kStyleItalic) out.append("\\i ");
-      if (flags & kStyleUnderline) out.append("\\ul ");
+      if (flags & kStyleBold) out.ascii("\\b ");
+      if (flags & kStyleItalic) out.ascii("\\i ");
+      if (flags & kStyleUnderline) out.ascii("\\ul ");
       appendElementText(out, element);
-      if (flags & kStyleUnderline) out.append("\\ulnone ");
-      if (flags & kStyleItalic) out.append("\\i0 ");
-      if (flags & kStyleBold) out.append("\\b0 ");
+      if (flags & kStyleUnderline) out.ascii("\\ulnone ");
+      if (flags & kStyleItalic) out.ascii("\\i0 ");
+      if (flags & kStyleBold) out.ascii("\\b0 ");
       return kResultOk;
     }
     case kElementTable:
@@ -46,10 +46,10 @@ tresult RtfFormatter::build(MarkupBuilder& out, const DocumentElement& element) 
   }
 }
 
-void RtfFormatter::buildRowDefinition(MarkupBuilder& out, int32_t columns) {
-  out.append("\\trowd\\trautofit1");
+void RtfFormatter::buildRowDefinition(LineBuilder& out, int32_t columns) {
+  out.ascii("\\trowd\\trautofit1");
   appendLineEnd(out);
-  out.append("\\intbl");
+  out.ascii("\\intbl");
   appendLineEnd(out);
   int64_t boundary = 0;
   for (int32_t column = 0; column < columns; ++column) {
@@ -57,33 +57,33 @@ void RtfFormatter::buildRowDefinition(MarkupBuilder& out, int32_t columns) {
     // outnumber the twips.
     int64_t even = static_cast<int64_t>(kTextWidth) * (column + 1) / columns;
     boundary = even > boundary ? even : boundary + 1;
-    out.append("\\cellx");
-    out.appendNumber(boundary);
+    out.ascii("\\cellx");
+    appendDecimal(out, static_cast<uint32_t>(boundary));
     appendLineEnd(out);
   }
 }
 
-void RtfFormatter::buildTable(MarkupBuilder& out, ITextTable* table) {
+void RtfFormatter::buildTable(LineBuilder& out, ITextTable* table) {
   int32_t rows, columns;
   if (!tableSize(table, &rows, &columns)) return;
   out.append(table->getCaption());
-  out.append("\\par");
+  out.ascii("\\par");
   appendLineEnd(out);
   for (int32_t row = 0; row < rows; ++row) {
     buildRowDefinition(out, columns);
-    out.append(u'{');
+    out.unit(u'{');
     for (int32_t column = 0; column < columns; ++column) {
       out.append(cellContent(table, row, column));
-      out.append("\\cell ");
+      out.ascii("\\cell ");
     }
-    out.append(u'}');
+    out.unit(u'}');
     appendLineEnd(out);
-    out.append(u'{');
+    out.unit(u'{');
     buildRowDefinition(out, columns);
-    out.append("\\row }");
+    out.ascii("\\row }");
     appendLineEnd(out);
   }
-  out.append("\\pard");
+  out.ascii("\\pard");
   appendLineEnd(out);
 }
 

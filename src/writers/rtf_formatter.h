@@ -28,9 +28,9 @@ class RtfFormatter final : public DocumentFormatter {
   RtfFormatter(int32_t lineFormat, TextEscaper* escaper) : DocumentFormatter(lineFormat, escaper) {}
   ~RtfFormatter() override = default;
 
-  tresult build(MarkupBuilder& out, const DocumentElement& element) override;
-  void buildTable(MarkupBuilder& out, ITextTable* table);
-  void buildRowDefinition(MarkupBuilder& out, int32_t columns);
+  tresult build(LineBuilder& out, const DocumentElement& element) override;
+  void buildTable(LineBuilder& out, ITextTable* table);
+  void buildRowDefinition(LineBuilder& out, int32_t columns);
 };
 
 }  // namespace ryx
