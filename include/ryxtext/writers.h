@@ -15,6 +15,7 @@
 
 #include <ryxtext/core.h>
 #include <ryxtext/strings.h>
+#include <ryxtext/xml.h>
 
 #include <new>
 
@@ -203,5 +204,129 @@ struct ITextTable : IUnknown {
 
   static constexpr UID iid = {0xB9D7D6AB, 0x7A70, 0x48B4, {0x8E, 0x47, 0xFD, 0x9F, 0x12, 0x71, 0x46, 0x94}};
 };
+
+// ---- Writers ----
+
+// The HTML 4.01 Transitional writer: the tag writer with an HTML prologue,
+// a head assembled from a title, meta entries and a style sheet, and
+// formatters for HTML markup. It answers IHtmlWriter, ITagWriter,
+// IMarkupWriter, ITextWriter and IUnknown, not IXmlWriter.
+//
+// open(stream, encoding): encoding 0 stands for 'U16L'; only encodings with
+// an XML name ('ASCI', 'Lat1', 'UTF8', 'U16L', 'U16B') are taken
+// (kInvalidArgument otherwise). Writes the byte-order mark and
+// <!DOCTYPE html PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">, and sets
+// the content-type meta entry to "text/html; charset=" and the encoding's
+// name (replacing the one of an earlier open). No XML declaration; the
+// caller writes the html and body tags with startElement and endElement.
+// In 'ASCI' and 'Lat1' every character the encoding lacks is written as a
+// numeric character reference, in raw text (writeText) too.
+// Thread safety: one thread at a time; only the reference count is atomic.
+struct IHtmlWriter : ITagWriter {
+  // A new HTML formatter with the writer's current line format, one
+  // reference for the caller; a new one on every call; null when memory
+  // runs out.
+  virtual IDocumentFormatter* createFormatter() = 0;
+  // Appends a meta entry (no check for duplicates): written by writeHead as
+  // <meta http-equiv="name" content="content"> when httpEquiv, else with a
+  // name attribute. kResultOk; kOutOfMemory (nothing added).
+  virtual tresult addMeta(const String& name, const String& content, bool httpEquiv) = 0;
+  // The text of the style element writeHead writes (none while empty),
+  // copied unchanged. kResultOk.
+  virtual tresult setStyleSheet(const String& text) = 0;
+  // Writes the head element: the escaped title, the meta entries in the
+  // order added (the content-type entry of open first), the style sheet.
+  // The meta tags stay unclosed, in HTML fashion, and do not change the
+  // depth. Returns the first failure of its writes (kUnexpected while
+  // closed, kResultFalse for a write the stream did not take), else
+  // kResultOk.
+  virtual tresult writeHead(const String& title) = 0;
+
+  static constexpr UID iid = {0x42DD4092, 0xAC3B, 0x4FF5, {0x9C, 0x8B, 0x20, 0x5C, 0x6E, 0xBC, 0xF4, 0x18}};
+};
+
+// The RTF writer: the markup writer with RTF escaping (RtfEscaper rules:
+// backslash, braces, line breaks, tabs and every character above 127 as
+// control words) and RTF formatters. Its output is 7-bit ASCII: open
+// ignores the encoding and writes no byte-order mark. It answers
+// IRtfWriter, IMarkupWriter, ITextWriter and IUnknown.
+//
+// open writes the header "{\rtf1\ansi\ansicpg1252" and a line end (a
+// space when the line format has none, so that text starting with a digit
+// is not read as part of the code page); close writes the closing "}"
+// before closing, and returns kResultFalse when that or any earlier write
+// failed. Each open after a close starts a new document.
+// Thread safety: one thread at a time; only the reference count is atomic.
+struct IRtfWriter : IMarkupWriter {
+  // A new RTF formatter with the writer's current line format, one
+  // reference for the caller; a new one on every call; null when memory
+  // runs out.
+  virtual IDocumentFormatter* createFormatter() = 0;
+
+  static constexpr UID iid = {0x202944D4, 0xE3AF, 0x4172, {0xAC, 0x22, 0x9F, 0x5E, 0xD9, 0x57, 0x9C, 0xB0}};
+};
+
+// The DocBook XML 4.2 writer: the XML writer whose open adds the document
+// type declaration of DocBook XML 4.2 (public identifier
+// "-//OASIS//DTD DocBook XML V4.2//EN", system identifier
+// "http://www.oasis-open.org/docbook/xml/4.2/docbookx.dtd"), with the
+// library's extended entity declarations (tab, nl, cr, nbsp, copy, reg,
+// euro, trade) as internal subset, so that what its escaper writes is
+// declared in the document. The caller opens the book element itself. It
+// answers IDocBookWriter, IXmlWriter, ITagWriter, IMarkupWriter,
+// ITextWriter and IUnknown.
+// Thread safety: one thread at a time; only the reference count is atomic.
+struct IDocBookWriter : IXmlWriter {
+  // The writer's one formatter, made on the first call with the line
+  // format of that moment and kept; one reference added for the caller on
+  // every call. Null when memory runs out.
+  virtual IDocumentFormatter* getFormatter() = 0;
+  // startElement(name) (name as US-ASCII text), then, when the heading's
+  // text is not empty, the formatted heading (usually a kElementTitle)
+  // unindented. The first failure of the two (kUnexpected while closed,
+  // kResultFalse for a failed write, kOutOfMemory), else kResultOk; a
+  // heading type the formatter refuses writes nothing after the start tag.
+  // A null heading counts as one with empty text.
+  virtual tresult startSection(const CString& name, const DocumentElement* heading) = 0;
+  // endElement(name).
+  virtual tresult endSection(const CString& name) = 0;
+  // Opens a reference entry: refentry, refmeta holding refentrytitle with
+  // the title, then the refnamediv the DTD requires (refname holding the
+  // title, an empty refpurpose), then refsect1, whose content (a title
+  // first) the caller writes. The first failure of these writes, else
+  // kResultOk.
+  virtual tresult startReferenceEntry(const String& title) = 0;
+  // Closes refsect1 and refentry; the first failure, else kResultOk.
+  virtual tresult endReferenceEntry() = 0;
+
+  static constexpr UID iid = {0xEE838AEA, 0x062B, 0x4FF4, {0x89, 0xC6, 0xAB, 0xC5, 0x08, 0x32, 0xA2, 0x5B}};
+};
+
+template <>
+struct InterfaceExtends<IHtmlWriter> {
+  using type = ITagWriter;
+};
+template <>
+struct InterfaceExtends<IRtfWriter> {
+  using type = IMarkupWriter;
+};
+template <>
+struct InterfaceExtends<IDocBookWriter> {
+  using type = IXmlWriter;
+};
+
+// A new writer of the kind named by the interface identifier `iid`, with
+// one reference for the caller, closed and with line format 1:
+//   ITextWriter     the plain text writer (answers only ITextWriter; its
+//                   open takes any encoding and writeLine writes the text
+//                   unchanged)
+//   IXmlWriter      the XML writer
+//   IHtmlWriter     the HTML writer
+//   IRtfWriter      the RTF writer
+//   IDocBookWriter  the DocBook writer
+// Whatever the identifier, the result is the writer's ITextWriter pointer:
+// ask it for the named interface with queryInterface. Null for a null or
+// any other identifier, and when memory runs out.
+RYXTEXT_API ITextWriter* CreateTextWriter(const UID* iid);
 
 #endif  // RYXTEXT_WRITERS_H_

@@ -28,6 +28,7 @@ const std::set<std::string> kExpectedExports = {
     "CreateTransformStream",
     "CreateTextStreamer",
     "CreateXmlWriter",
+    "CreateTextWriter",
     "CreateDataTransformer",
     "Crc32",
     "CreateRegularExpression",
