@@ -316,8 +316,7 @@ TEST(FormatterTest, NullRowsAndCellsOfACallersTableReadAsEmpty) {
     Format format;
     const char16_t* expected;
   } cases[] = {
-      {Format::kHtml,
-       u"<table>\n<tr>\n<td></td>\n<td></td>\n</tr>\n<tr>\n<td>kept</td>\n<td></td>\n</tr>\n</table>\n"},
+      {Format::kHtml, u"<table>\n<tr>\n<td></td>\n<td></td>\n</tr>\n<tr>\n<td>kept</td>\n<td></td>\n</tr>\n</table>\n"},
       {Format::kDocBook,
        u"<informaltable>\n<tgroup cols=\"2\">\n<tbody>\n<row>\n<entry></entry>\n<entry></entry>\n</row>\n"
        u"<row>\n<entry>kept</entry>\n<entry></entry>\n</row>\n</tbody>\n</tgroup>\n</informaltable>\n"},
