@@ -133,12 +133,6 @@ tresult decodeAll(const TransformBuffers* buffers, int32_t* consumed, int32_t* p
 
 }  // namespace
 
-tresult TextDecoder::getBufferSizes(int32_t* inputSize, int32_t* outputSize) {
-  if (inputSize) *inputSize = 16384;
-  if (outputSize) *outputSize = 16384;
-  return kResultOk;
-}
-
 // Bytes.
 
 int32_t ByteDecoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) {

@@ -6,7 +6,7 @@
 #include <ryxtext/encoding.h>
 
 #include "codecs/text_encoding.h"
-#include "core/object.h"
+#include "codecs/data_transformer.h"
 
 namespace ryx {
 
@@ -17,13 +17,8 @@ namespace ryx {
 // trailing incomplete sequence stays unconsumed until more input comes;
 // once finish is set it too becomes U+FFFD, so no input is left behind.
 // Thread safety: one thread at a time; only the reference count is atomic.
-class TextDecoder : public ObjectImpl<IDataTransformer> {
+class TextDecoder : public DataTransformer<> {
  public:
-  tresult getBufferSizes(int32_t* inputSize, int32_t* outputSize) override;
-  tresult open(int32_t, int32_t) override { return kResultOk; }
-  tresult close() override { return kResultOk; }
-  void reset() override {}
-
   // Decodes one character at `in`, which has `available` bytes, into
   // `*codePoint`. Returns the bytes used, 0 when more bytes are needed, or
   // -1 when the bytes are malformed (then `*codePoint` is unchanged).

@@ -34,12 +34,6 @@ tresult encodeBytes(const TransformBuffers* buffers, int32_t* consumed, int32_t*
 
 }  // namespace
 
-tresult TextEncoder::getBufferSizes(int32_t* inputSize, int32_t* outputSize) {
-  if (inputSize) *inputSize = 16384;
-  if (outputSize) *outputSize = 16384;
-  return kResultOk;
-}
-
 // ASCII and Latin-1.
 
 int32_t AsciiEncoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {

@@ -6,7 +6,7 @@
 #include <ryxtext/encoding.h>
 
 #include "codecs/text_encoding.h"
-#include "core/object.h"
+#include "codecs/data_transformer.h"
 
 namespace ryx {
 
@@ -16,12 +16,8 @@ namespace ryx {
 // for the next one. The finish flag is not consulted: a trailing partial
 // code point stays unconsumed.
 // Thread safety: one thread at a time; only the reference count is atomic.
-class TextEncoder : public ObjectImpl<IDataTransformer> {
+class TextEncoder : public DataTransformer<> {
  public:
-  tresult getBufferSizes(int32_t* inputSize, int32_t* outputSize) override;
-  tresult open(int32_t, int32_t) override { return kResultOk; }
-  tresult close() override { return kResultOk; }
-  void reset() override {}
 
   // Writes the bytes of `codePoint` at `out`, which has `space` bytes.
   // Returns the bytes written, 0 when `space` is too small, or -1 when the

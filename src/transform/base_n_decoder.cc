@@ -51,14 +51,6 @@ BaseNDecoder* BaseNDecoder::create(const UID& classId) {
   return new (std::nothrow) BaseNDecoder(*alphabet);
 }
 
-tresult BaseNDecoder::getBufferSizes(int32_t* inputSize, int32_t* outputSize) {
-  if (inputSize) *inputSize = 16384;
-  if (outputSize) *outputSize = 16384;
-  return kResultOk;
-}
-
-tresult BaseNDecoder::open(int32_t, int32_t) { return kResultOk; }
-
 bool BaseNDecoder::decodeGroup(int32_t count) {
   const int32_t bits = alphabet_.bitsPerCharacter;
   int32_t byteCount = alphabet_.bytesPerGroup;

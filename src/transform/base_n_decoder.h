@@ -4,7 +4,7 @@
 
 #include <ryxtext/encoding.h>
 
-#include "core/object.h"
+#include "codecs/data_transformer.h"
 #include "transform/base_n_alphabet.h"
 
 namespace ryx {
@@ -18,19 +18,15 @@ namespace ryx {
 // or a lone last character). With finish set, a last group without its
 // padding is decoded. After a failure every call fails and does nothing.
 // Thread safety: one thread at a time.
-class BaseNDecoder final : public ObjectImpl<IDataTransformer> {
+class BaseNDecoder final : public DataTransformer<> {
  public:
   // A new decoder (one reference) for a Base-N class identifier; null when
   // the identifier is not one or memory runs out.
   static BaseNDecoder* create(const UID& classId);
 
-  tresult getBufferSizes(int32_t* inputSize, int32_t* outputSize) override;
-  tresult open(int32_t inputSize, int32_t outputSize) override;
   // Adds to *consumed and *produced, which also give where in the input and
   // output this call starts (the caller normally sets them to 0).
   tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override;
-  tresult close() override { return kResultOk; }
-  void reset() override {}
 
  private:
   explicit BaseNDecoder(const BaseNAlphabet& alphabet) : alphabet_(alphabet) {}

@@ -46,14 +46,6 @@ BaseNEncoder* BaseNEncoder::create(const UID& classId) {
   return new (std::nothrow) BaseNEncoder(*alphabet);
 }
 
-tresult BaseNEncoder::getBufferSizes(int32_t* inputSize, int32_t* outputSize) {
-  if (inputSize) *inputSize = 16384;
-  if (outputSize) *outputSize = 16384;
-  return kResultOk;
-}
-
-tresult BaseNEncoder::open(int32_t, int32_t) { return kResultOk; }
-
 void BaseNEncoder::writeGroup(uint8_t* out, int32_t validBits) {
   const int32_t bits = alphabet_.bitsPerCharacter;
   uint64_t value = 0;

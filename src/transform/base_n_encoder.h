@@ -4,7 +4,7 @@
 
 #include <ryxtext/encoding.h>
 
-#include "core/object.h"
+#include "codecs/data_transformer.h"
 #include "transform/base_n_alphabet.h"
 
 namespace ryx {
@@ -15,19 +15,15 @@ namespace ryx {
 // left unwritten: the group waits for room. With finish set, a last partial
 // group is written with "=" padding.
 // Thread safety: one thread at a time.
-class BaseNEncoder final : public ObjectImpl<IDataTransformer> {
+class BaseNEncoder final : public DataTransformer<> {
  public:
   // A new encoder (one reference) for a Base-N class identifier; null when
   // the identifier is not one or memory runs out.
   static BaseNEncoder* create(const UID& classId);
 
-  tresult getBufferSizes(int32_t* inputSize, int32_t* outputSize) override;
-  tresult open(int32_t inputSize, int32_t outputSize) override;
   // Adds to *consumed and *produced, which also give where in the input and
   // output this call starts (the caller normally sets them to 0).
   tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override;
-  tresult close() override { return kResultOk; }
-  void reset() override {}
 
  private:
   explicit BaseNEncoder(const BaseNAlphabet& alphabet) : alphabet_(alphabet) {}

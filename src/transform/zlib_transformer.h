@@ -8,7 +8,7 @@
 #include <string.h>
 #include <zlib.h>
 
-#include "core/object.h"
+#include "codecs/data_transformer.h"
 
 namespace ryx {
 
@@ -23,13 +23,8 @@ void zlibFree(voidpf opaque, voidpf block);
 // releasing an open transformer leaks nothing.
 // Thread safety: one thread at a time.
 template <class... Extra>
-class ZlibTransformer : public ObjectImpl<IDataTransformer, IZlibSettings, Extra...> {
+class ZlibTransformer : public DataTransformer<IZlibSettings, Extra...> {
  public:
-  tresult getBufferSizes(int32_t* inputSize, int32_t* outputSize) override {
-    if (inputSize) *inputSize = 16384;
-    if (outputSize) *outputSize = 16384;
-    return kResultOk;
-  }
   // Closes a run still open, then starts a new zlib stream with the current
   // settings: kResultOk, or kResultFalse when zlib refuses them or memory.
   tresult open(int32_t, int32_t) override {
