@@ -5,8 +5,8 @@
 
 #include <ryxtext/encoding.h>
 
-#include "codecs/text_encoding.h"
 #include "codecs/data_transformer.h"
+#include "codecs/text_encoding.h"
 
 namespace ryx {
 
@@ -26,6 +26,7 @@ class TextDecoder : public DataTransformer<> {
 
  protected:
   TextDecoder() = default;
+  ~TextDecoder() override = default;
 };
 
 // Each byte is the code point of its value (ASCII, Latin-1 and every
@@ -36,6 +37,9 @@ class ByteDecoder final : public TextDecoder {
   static ByteDecoder* create() { return new (std::nothrow) ByteDecoder; }
   tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override;
   int32_t decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) override;
+
+ private:
+  ~ByteDecoder() override = default;
 };
 
 // UTF-8 in the original scheme of up to six bytes. Overlong forms are
@@ -47,6 +51,9 @@ class Utf8Decoder final : public TextDecoder {
   static Utf8Decoder* create() { return new (std::nothrow) Utf8Decoder; }
   tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override;
   int32_t decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t available) override;
+
+ private:
+  ~Utf8Decoder() override = default;
 };
 
 // UTF-16 in the byte order given at creation; a surrogate pair gives one
@@ -60,6 +67,7 @@ class Utf16Decoder final : public TextDecoder {
 
  private:
   explicit Utf16Decoder(int32_t byteOrder) : byteOrder_(byteOrder) {}
+  ~Utf16Decoder() override = default;
   int32_t byteOrder_;  // kByteOrderBigEndian for 'U16B', kByteOrderLittleEndian for 'U16L'
 };
 

@@ -5,8 +5,8 @@
 
 #include <ryxtext/encoding.h>
 
-#include "codecs/text_encoding.h"
 #include "codecs/data_transformer.h"
+#include "codecs/text_encoding.h"
 
 namespace ryx {
 
@@ -18,7 +18,6 @@ namespace ryx {
 // Thread safety: one thread at a time; only the reference count is atomic.
 class TextEncoder : public DataTransformer<> {
  public:
-
   // Writes the bytes of `codePoint` at `out`, which has `space` bytes.
   // Returns the bytes written, 0 when `space` is too small, or -1 when the
   // code point cannot be encoded.
@@ -26,6 +25,7 @@ class TextEncoder : public DataTransformer<> {
 
  protected:
   TextEncoder() = default;
+  ~TextEncoder() override = default;
 };
 
 // One byte per code point, "?" for code points from 0x80.
@@ -35,6 +35,9 @@ class AsciiEncoder final : public TextEncoder {
   static AsciiEncoder* create() { return new (std::nothrow) AsciiEncoder; }
   tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override;
   int32_t encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) override;
+
+ private:
+  ~AsciiEncoder() override = default;
 };
 
 // One byte per code point, "?" for code points from 0x100.
@@ -44,6 +47,9 @@ class Latin1Encoder final : public TextEncoder {
   static Latin1Encoder* create() { return new (std::nothrow) Latin1Encoder; }
   tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override;
   int32_t encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) override;
+
+ private:
+  ~Latin1Encoder() override = default;
 };
 
 // One to six bytes per code point in the original UTF-8 scheme (up to
@@ -54,6 +60,9 @@ class Utf8Encoder final : public TextEncoder {
   static Utf8Encoder* create() { return new (std::nothrow) Utf8Encoder; }
   tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override;
   int32_t encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) override;
+
+ private:
+  ~Utf8Encoder() override = default;
 };
 
 // One 16-bit unit or a surrogate pair per code point, in the byte order
@@ -68,6 +77,7 @@ class Utf16Encoder final : public TextEncoder {
 
  private:
   explicit Utf16Encoder(int32_t byteOrder) : byteOrder_(byteOrder) {}
+  ~Utf16Encoder() override = default;
   int32_t byteOrder_;  // kByteOrderBigEndian for 'U16B', kByteOrderLittleEndian for 'U16L'
 };
 

@@ -30,6 +30,7 @@ class BaseNDecoder final : public DataTransformer<> {
 
  private:
   explicit BaseNDecoder(const BaseNAlphabet& alphabet) : alphabet_(alphabet) {}
+  ~BaseNDecoder() override = default;
   // Decodes the first `count` entries of characters_, the rest taken as
   // padding, into bytes_; false when the group yields no byte.
   bool decodeGroup(int32_t count);

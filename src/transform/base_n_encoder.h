@@ -27,6 +27,7 @@ class BaseNEncoder final : public DataTransformer<> {
 
  private:
   explicit BaseNEncoder(const BaseNAlphabet& alphabet) : alphabet_(alphabet) {}
+  ~BaseNEncoder() override = default;
   // Writes the group's characters at `out`; characters that start at or
   // past `validBits` are padding.
   void writeGroup(uint8_t* out, int32_t validBits);
