@@ -10,6 +10,9 @@
 
 namespace ryx {
 
+template <class T>
+class StackObject;
+
 // A key and a value, each holding a reference to its object.
 // Thread safety: as the dictionary that owns it.
 template <class Value>
@@ -44,6 +47,9 @@ class StringDictionary final : public ObjectImpl<IStringDictionary> {
   int32_t capacity() const { return entries_.capacity(); }
 
  private:
+  // The XML parser builds one in its frame for each element's attributes.
+  friend class StackObject<StringDictionary>;
+
   StringDictionary() = default;
   ~StringDictionary() override = default;
 

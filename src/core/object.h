@@ -23,6 +23,8 @@ namespace ryx {
 
 template <class T>
 class ProcessWide;
+template <class T>
+class StackObject;
 
 // The query traits: kQueryAddsReference (core/ref_ptr.h) says whether a
 // query for an interface adds a reference; QueryAlsoAnswers names the
@@ -81,10 +83,14 @@ class Object : public IUnknown, public HeapAllocated {
   // Builds and ends its object in static storage (core/process_wide.h).
   template <class T>
   friend class ProcessWide;
+  // Builds and ends its object in a function's frame (core/stack_object.h).
+  template <class T>
+  friend class StackObject;
 
   std::atomic<int32_t> count_{1};  // references; 32767 while being destroyed
   // Set once, before the object is shared: lives in static storage and is
-  // ended by the module teardown. Fills the padding after the count.
+  // ended by the module teardown, or lives in a frame and is ended by it.
+  // Fills the padding after the count.
   bool processWide_ = false;
 };
 static_assert(sizeof(Object) == 2 * sizeof(void*), "table pointer, then the count padded to a pointer");

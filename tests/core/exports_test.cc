@@ -27,6 +27,7 @@ const std::set<std::string> kExpectedExports = {
     "GetUnicodeUtilities",
     "CreateTransformStream",
     "CreateTextStreamer",
+    "CreateXmlParser",
     "CreateXmlWriter",
     "CreateTextWriter",
     "CreateDataTransformer",

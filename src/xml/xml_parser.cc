@@ -1,0 +1,248 @@
+#include "xml/xml_parser.h"
+
+#include <string.h>
+
+#include "collections/string_dictionary.h"
+#include "core/heap.h"
+#include "core/process_wide.h"
+#include "core/stack_object.h"
+#include "xml/utf8_text.h"
+#include "xml/xml_entities.h"
+
+namespace ryx {
+namespace {
+
+// The format of the composed message, a constant string taken once.
+const String& messageFormat() {
+  static ProcessWide<String> format(
+      [] { return String(*GetConstantString("An XML Reading Error occured in Line %(1), Column %(2): %(3)")); });
+  return *format;
+}
+
+}  // namespace
+
+XmlParser* XmlParser::create(bool namespaces) {
+  // Expat allocates with the C library's allocator, as it is built.
+  XML_Parser expat = namespaces ? XML_ParserCreateNS(nullptr, ':') : XML_ParserCreate(nullptr);
+  if (!expat) return nullptr;
+  XmlParser* parser = new (std::nothrow) XmlParser(expat, namespaces);
+  if (!parser) XML_ParserFree(expat);
+  return parser;
+}
+
+XmlParser::XmlParser(XML_Parser expat, bool namespaces) : expat_(expat) {
+  XML_SetUserData(expat_, this);
+  XML_SetElementHandler(expat_, onStartElement, onEndElement);
+  XML_SetCharacterDataHandler(expat_, onCharacterData);
+  XML_SetProcessingInstructionHandler(expat_, onProcessingInstruction);
+  // Every document gets the built-in entity declarations as its external
+  // DTD, in place of whatever it names: nothing outside is ever opened.
+  XML_UseForeignDTD(expat_, XML_TRUE);
+  XML_SetExternalEntityRefHandler(expat_, onExternalEntity);
+  XML_SetParamEntityParsing(expat_, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
+  // With a foreign DTD Expat skips a reference to an entity declared
+  // nowhere without a word; this handler makes it the error it is.
+  XML_SetSkippedEntityHandler(expat_, onSkippedEntity);
+  if (namespaces) XML_SetNamespaceDeclHandler(expat_, onStartNamespace, onEndNamespace);
+}
+
+XmlParser::~XmlParser() {
+  XML_ParserFree(expat_);
+  heap::free(scratch_);
+}
+
+tresult XmlParser::parse(IStream* stream) {
+  errorMessage_.clear();
+  aborted_ = false;
+  error_ = XML_ERROR_NONE;
+  if (!stream) {
+    if (!messageSuppressed_) composeMessage(1, 0, "no input stream");
+    return kResultFalse;
+  }
+  parsing_ = true;
+  // Expat (before 2.6) parses a token that a block leaves unfinished again
+  // from its start with every further block, which makes one huge token
+  // (a 64 MiB attribute) cost the square of its size. While the parse
+  // position does not move, the blocks fed grow by doubling, so that such a
+  // token is scanned a bounded number of times; the reads stay 8192 bytes.
+  XML_Status status = XML_STATUS_OK;
+  int32_t feed = kReadBlock;
+  XML_Index position = -2;
+  bool ended = false;
+  while (!ended) {
+    char* buffer = static_cast<char*>(XML_GetBuffer(expat_, feed));
+    if (!buffer) {
+      status = XML_STATUS_ERROR;  // Expat's own error: out of memory, or the document is over
+      break;
+    }
+    int32_t filled = 0;
+    do {
+      // A short read is not the end: only 0 or less is.
+      int32_t want = feed - filled < kReadBlock ? feed - filled : kReadBlock;
+      int32_t n = stream->read(buffer + filled, want);
+      if (n <= 0) {
+        ended = true;
+        break;
+      }
+      filled += n < want ? n : want;
+    } while (feed > kReadBlock && filled < feed);
+    if (filled > 0) status = XML_ParseBuffer(expat_, filled, XML_FALSE);
+    if (status != XML_STATUS_OK || aborted_ || error_ != XML_ERROR_NONE) break;
+    XML_Index now = XML_GetCurrentByteIndex(expat_);
+    feed = now != position ? kReadBlock : (feed < kLargestFeed ? feed * 2 : kLargestFeed);
+    position = now;
+  }
+  if (status == XML_STATUS_OK && !aborted_ && error_ == XML_ERROR_NONE)
+    status = XML_Parse(expat_, nullptr, 0, XML_TRUE);
+  parsing_ = false;
+  // A stop is a stop, also one made during the final chunk.
+  if (aborted_) return kResultFalse;
+  if (error_ == XML_ERROR_NONE && status == XML_STATUS_OK) return kResultOk;
+  if (errorMessage_.isEmpty() && !messageSuppressed_) {
+    if (error_ != XML_ERROR_NONE) {
+      composeMessage(errorLine_, errorColumn_, XML_ErrorString(error_));
+    } else {
+      composeMessage(XML_GetCurrentLineNumber(expat_), XML_GetCurrentColumnNumber(expat_),
+                     XML_ErrorString(XML_GetErrorCode(expat_)));
+    }
+  }
+  return kResultFalse;
+}
+
+void XmlParser::abort() {
+  aborted_ = true;
+  // Inside a parse Expat itself stops, so that the document ends here; a
+  // later parse then fails instead of going on with other bytes.
+  if (parsing_) XML_StopParser(expat_, XML_FALSE);
+}
+
+void XmlParser::fail(XML_Error code) {
+  if (error_ != XML_ERROR_NONE) return;
+  error_ = code;
+  errorLine_ = XML_GetCurrentLineNumber(expat_);
+  errorColumn_ = XML_GetCurrentColumnNumber(expat_);
+  XML_StopParser(expat_, XML_FALSE);
+}
+
+int32_t XmlParser::getLineNumber() { return static_cast<int32_t>(XML_GetCurrentLineNumber(expat_)); }
+
+int64_t XmlParser::getByteIndex() { return static_cast<int64_t>(XML_GetCurrentByteIndex(expat_)); }
+
+void XmlParser::composeMessage(XML_Size line, XML_Size column, const char* text) {
+  Variant args[3];
+  args[0].type = kVariantInt;
+  args[0].intValue = static_cast<int64_t>(line);
+  args[1].type = kVariantInt;
+  args[1].intValue = static_cast<int64_t>(column);
+  String description;
+  if (description.appendCString(kEncodingAscii, text) != kResultOk) return;
+  args[2].type = kVariantString;
+  args[2].string = description.get();
+  String message;
+  if (!message.unshare()) return;
+  void* formatter = nullptr;
+  if (message->queryInterface(IStringFormatter::iid, &formatter) != kResultOk || !formatter) return;
+  tresult formatted = static_cast<IStringFormatter*>(formatter)->appendFormat(messageFormat().get(), args, 3);
+  static_cast<IStringFormatter*>(formatter)->release();
+  if (formatted == kResultOk) errorMessage_ = message;
+}
+
+const char16_t* XmlParser::toUnits(const char* text, int32_t length, int32_t* count) {
+  int32_t units = utf16LengthOf(text, length);
+  if (units > scratchUnits_) {
+    void* block = heap::resize(scratch_, sizeof(char16_t) * static_cast<size_t>(units));
+    if (!block) return nullptr;
+    scratch_ = static_cast<char16_t*>(block);
+    scratchUnits_ = units;
+  }
+  *count = utf8ToUtf16(text, length, scratch_);
+  return scratch_;
+}
+
+// The callbacks.
+
+void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (!self->active()) return;
+  String element;
+  if (!stringFromUtf8(name, &element)) return self->fail(XML_ERROR_NO_MEMORY);
+  // Lent to the handler for this call only; its end destroys it, and a
+  // release too many from the handler cannot free it.
+  StackObject<StringDictionary> dictionary;
+  for (const XML_Char** at = attributes; at && at[0]; at += 2) {
+    String key, value;
+    if (!stringFromUtf8(at[0], &key) || !stringFromUtf8(at[1], &value)) return self->fail(XML_ERROR_NO_MEMORY);
+    int32_t before = dictionary->countEntries();
+    dictionary->appendEntry(key, value);
+    if (dictionary->countEntries() == before) return self->fail(XML_ERROR_NO_MEMORY);
+  }
+  self->check(self->handler_->startElement(element, dictionary.get()));
+}
+
+void XmlParser::onEndElement(void* data, const XML_Char* name) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (!self->active()) return;
+  String element;
+  if (!stringFromUtf8(name, &element)) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->handler_->endElement(element));
+}
+
+void XmlParser::onCharacterData(void* data, const XML_Char* text, int length) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (!self->active() || length <= 0) return;
+  int32_t count = 0;
+  const char16_t* units = self->toUnits(text, length, &count);
+  if (!units) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->handler_->characterData(units, count));
+}
+
+void XmlParser::onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (!self->active()) return;
+  String name, content;
+  if (!stringFromUtf8(target, &name) || !stringFromUtf8(text, &content)) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->handler_->processingInstruction(name, content));
+}
+
+void XmlParser::onStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (!self->active()) return;
+  // The default namespace (null prefix) and an undeclaration (null uri)
+  // are empty strings.
+  String name, target;
+  if (!stringFromUtf8(prefix, &name) || !stringFromUtf8(uri, &target)) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->handler_->startNamespace(name, target));
+}
+
+void XmlParser::onEndNamespace(void* data, const XML_Char* prefix) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (!self->active()) return;
+  String name;
+  if (!stringFromUtf8(prefix, &name)) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->handler_->endNamespace(name));
+}
+
+void XmlParser::onSkippedEntity(void* data, const XML_Char*, int isParameterEntity) {
+  // A general entity that no declaration defines: its text would be lost.
+  // (A skipped parameter entity only leaves declarations out, whose use
+  // then fails on its own.)
+  if (!isParameterEntity) static_cast<XmlParser*>(data)->fail(XML_ERROR_UNDEFINED_ENTITY);
+}
+
+int XmlParser::onExternalEntity(XML_Parser expat, const XML_Char* context, const XML_Char*, const XML_Char*,
+                                const XML_Char*) {
+  // Whatever it names, the external DTD or entity is the built-in set of
+  // entity declarations.
+  XML_Parser external = XML_ExternalEntityParserCreate(expat, context, nullptr);
+  if (!external) return XML_STATUS_ERROR;
+  XML_Status status = XML_Parse(external, xmlEntityDeclarations(), xmlEntityDeclarationsLength(), XML_TRUE);
+  XML_ParserFree(external);
+  return status;
+}
+
+}  // namespace ryx
+
+RYXTEXT_API IXmlParser* CreateXmlParser(bool namespaces) {
+  ryx::XmlParser* parser = ryx::XmlParser::create(namespaces);
+  return parser ? static_cast<IXmlParser*>(parser) : nullptr;
+}

@@ -1,0 +1,135 @@
+// XmlRecorder: an IXmlHandler that writes every event it receives as one
+// line of a log, so that a test compares what a parse reported with one
+// string. Consecutive character data are joined into one "text" line
+// (Expat splits text at arbitrary places). The handler can be told to
+// fail at its Nth event.
+#ifndef RYXTEXT_TESTS_SUPPORT_XML_RECORDER_H_
+#define RYXTEXT_TESTS_SUPPORT_XML_RECORDER_H_
+
+#include <ryxtext/caller_object.h>
+#include <ryxtext/xml.h>
+#include <stdio.h>
+
+#include <functional>
+#include <string>
+
+namespace testing_support {
+
+// The UTF-8 form of UTF-16 units, with "\n", "\t", "\r", "\\", "\"" and other
+// controls escaped so that a log line shows exactly what arrived.
+inline std::string shown(const char16_t* units, int32_t count) {
+  std::string out;
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04X", c);
+      out += escape;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+inline std::string shown(const String& text) { return shown(text.text(), text.length()); }
+
+// Thread safety: one parse at a time.
+class XmlRecorder final : public CallerObject<IXmlHandler> {
+ public:
+  // The log so far; pending text is closed first.
+  const std::string& log() {
+    flushText();
+    return log_;
+  }
+  // Every event from the `failAt`-th (counting from 1) returns `result`.
+  void failAt(int32_t failAt, tresult result = kResultFalse) {
+    failAt_ = failAt;
+    failure_ = result;
+  }
+  // Called at every event before it is logged (for tests that act during a
+  // parse, such as calling abort or setErrorMessage).
+  std::function<void()> onEvent;
+
+  tresult startElement(const String& name, IStringDictionary* attributes) override {
+    flushText();
+    std::string line = std::string("start ") + shown(name);
+    int32_t count = attributes->countEntries();
+    for (int32_t i = 0; i < count; ++i)
+      line += std::string(" ") + shown(attributes->getKeyAt(i)) + std::string("=\"") +
+              shown(attributes->getValueAt(i)) + "\"";
+    return event(line);
+  }
+  tresult endElement(const String& name) override {
+    flushText();
+    return event(std::string("end ") + shown(name));
+  }
+  tresult characterData(const char16_t* units, int32_t count) override {
+    text_ += shown(units, count);
+    hasText_ = true;
+    return next();
+  }
+  tresult processingInstruction(const String& target, const String& data) override {
+    flushText();
+    return event(std::string("pi ") + shown(target) + std::string(" \"") + shown(data) + "\"");
+  }
+  tresult startNamespace(const String& prefix, const String& uri) override {
+    flushText();
+    return event(std::string("ns ") + shown(prefix) + std::string(" ") + shown(uri));
+  }
+  tresult endNamespace(const String& prefix) override {
+    flushText();
+    return event(std::string("endns ") + shown(prefix));
+  }
+
+ private:
+  void flushText() {
+    if (!hasText_) return;
+    log_ += "text \"" + text_ + "\"\n";
+    text_.clear();
+    hasText_ = false;
+  }
+  tresult event(const std::string& line) {
+    log_ += line + "\n";
+    return next();
+  }
+  tresult next() {
+    ++events_;
+    if (onEvent) onEvent();
+    return failAt_ > 0 && events_ >= failAt_ ? failure_ : kResultOk;
+  }
+
+  std::string log_;
+  std::string text_;
+  bool hasText_ = false;
+  int32_t events_ = 0;
+  int32_t failAt_ = 0;
+  tresult failure_ = kResultFalse;
+};
+
+}  // namespace testing_support
+
+#endif  // RYXTEXT_TESTS_SUPPORT_XML_RECORDER_H_
