@@ -267,6 +267,9 @@ TEST(XmlParserTest, TheAttributeDictionaryIsNeverFreedByARelease) {
 
 TEST(XmlParserTest, OutOfMemoryFailsCleanly) {
   std::string document = "<a k=\"v\" \u00e9=\"\u20ac\">text &nbsp;<b/><?pi d?></a>";
+  // The message format is a process-wide constant made on first use: made
+  // here, before the blocks are counted.
+  EXPECT_NE(parseDocument("<a>").message, "");
   testing_support::forEachAllocationFailure([&] {
     IXmlParser* parser = CreateXmlParser(false);
     if (!parser) {
