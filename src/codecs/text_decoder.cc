@@ -12,29 +12,46 @@ constexpr uint32_t kReplacementCharacter = 0xFFFD;
 inline void storeCodePoint(uint8_t* out, uint32_t codePoint) { memcpy(out, &codePoint, 4); }
 
 // The shape of a UTF-8 sequence by its lead byte: its length (0 for a byte
-// that cannot lead), the lowest second byte (refusing overlong forms) and
-// the bits the lead contributes.
+// that cannot lead), the range of its second byte (refusing overlong forms
+// and, in Unicode's form, surrogates and values above U+10FFFF) and the bits
+// the lead contributes.
 struct Utf8Lead {
   int32_t length;
   uint8_t lowestSecond;
+  uint8_t highestSecond;
   uint8_t valueMask;
 };
 
+// `unicode`: the well-formed sequences of the Unicode standard (table 3-7),
+// as the transform reads text; otherwise decodeChar's wider grammar, which
+// also takes surrogate values, values up to 0x7FFFFFFF and 5- and 6-byte
+// forms.
+template <bool unicode>
 inline Utf8Lead utf8Lead(uint8_t lead) {
-  if (lead < 0x80) return {1, 0, 0x7F};
-  if (lead < 0xC2) return {0, 0, 0};
-  if (lead < 0xE0) return {2, 0x80, 0x1F};
-  if (lead < 0xF0) return {3, static_cast<uint8_t>(lead == 0xE0 ? 0xA0 : 0x80), 0x0F};
-  if (lead < 0xF8) return {4, static_cast<uint8_t>(lead == 0xF0 ? 0x90 : 0x80), 0x07};
-  if (lead < 0xFC) return {5, static_cast<uint8_t>(lead == 0xF8 ? 0x88 : 0x80), 0x03};
-  if (lead < 0xFE) return {6, static_cast<uint8_t>(lead == 0xFC ? 0x84 : 0x80), 0x01};
-  return {0, 0, 0};
+  if (lead < 0x80) return {1, 0, 0, 0x7F};
+  if (lead < 0xC2) return {0, 0, 0, 0};
+  if (lead < 0xE0) return {2, 0x80, 0xBF, 0x1F};
+  if (lead < 0xF0) {
+    return {3, static_cast<uint8_t>(lead == 0xE0 ? 0xA0 : 0x80),
+            static_cast<uint8_t>(unicode && lead == 0xED ? 0x9F : 0xBF), 0x0F};
+  }
+  if (unicode && lead > 0xF4) return {0, 0, 0, 0};
+  if (lead < 0xF8) {
+    return {4, static_cast<uint8_t>(lead == 0xF0 ? 0x90 : 0x80),
+            static_cast<uint8_t>(unicode && lead == 0xF4 ? 0x8F : 0xBF), 0x07};
+  }
+  if (lead < 0xFC) return {5, static_cast<uint8_t>(lead == 0xF8 ? 0x88 : 0x80), 0xBF, 0x03};
+  if (lead < 0xFE) return {6, static_cast<uint8_t>(lead == 0xFC ? 0x84 : 0x80), 0xBF, 0x01};
+  return {0, 0, 0, 0};
 }
 
-// One step of the UTF-8 transform, under decodeChar's grammar. Returns the
-// bytes of a complete character (value in *codePoint); 0 when the
-// `available` bytes are a proper start of a well-formed sequence; or minus
-// the length of the maximal malformed subpart.
+// One step of the UTF-8 transform, under the grammar `unicode` selects.
+// Returns the bytes of a complete character (value in *codePoint); 0 when
+// the `available` bytes are a proper start of a well-formed sequence; or
+// minus the length of the maximal malformed subpart (Unicode's recommended
+// practice: "ED A0 80" is three subparts of one byte each, "E2 82 41" one
+// of two, then "A").
+template <bool unicode>
 inline int32_t utf8Step(const uint8_t* in, uint32_t available, uint32_t* codePoint) {
   // ASCII and two-byte characters first, without the table: most text.
   uint32_t first = in[0];
@@ -46,14 +63,15 @@ inline int32_t utf8Step(const uint8_t* in, uint32_t available, uint32_t* codePoi
     *codePoint = ((first & 0x1Fu) << 6) | (in[1] & 0x3Fu);
     return 2;
   }
-  Utf8Lead lead = utf8Lead(in[0]);
+  Utf8Lead lead = utf8Lead<unicode>(in[0]);
   if (lead.length == 0) return -1;
   uint32_t value = in[0] & lead.valueMask;
   for (int32_t i = 1; i < lead.length; ++i) {
     if (static_cast<uint32_t>(i) >= available) return 0;
     uint8_t next = in[i];
     uint8_t lowest = i == 1 ? lead.lowestSecond : 0x80;
-    if (next < lowest || next > 0xBF) return -i;
+    uint8_t highest = i == 1 ? lead.highestSecond : 0xBF;
+    if (next < lowest || next > highest) return -i;
     value = (value << 6) | (next & 0x3F);
   }
   *codePoint = value;
@@ -160,14 +178,17 @@ int32_t Utf8Decoder::decodeChar(uint32_t* codePoint, const uint8_t* in, int32_t 
   // decodeChar answers for whole sequences only: fewer bytes than the lead
   // asks for need more, whatever they hold; any malformed subpart is -1.
   if (available <= 0) return 0;
-  int32_t length = utf8Lead(in[0]).length;
+  int32_t length = utf8Lead<false>(in[0]).length;
   if (length == 0) return -1;
   if (available < length) return 0;
-  int32_t used = utf8Step(in, static_cast<uint32_t>(available), codePoint);
+  int32_t used = utf8Step<false>(in, static_cast<uint32_t>(available), codePoint);
   return used < 0 ? -1 : used;
 }
 
 tresult Utf8Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
+  // Text is read as Unicode defines UTF-8: what decodeChar would take as a
+  // surrogate, a value above U+10FFFF or a 5- or 6-byte form becomes U+FFFD
+  // for each maximal subpart, as ICU and Python replace it.
   // Eight ASCII bytes at once when they are there: the common case of
   // markup and source text.
   auto asciiRun = [](const uint8_t* in, uint32_t left, uint8_t* out, uint32_t space) -> uint32_t {
@@ -180,7 +201,8 @@ tresult Utf8Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int
   };
   return decodeAll(
       buffers, consumed, produced,
-      [](const uint8_t* in, uint32_t left, uint32_t* codePoint) { return utf8Step(in, left, codePoint); }, asciiRun);
+      [](const uint8_t* in, uint32_t left, uint32_t* codePoint) { return utf8Step<true>(in, left, codePoint); },
+      asciiRun);
 }
 
 // UTF-16.

@@ -1,15 +1,17 @@
 // The encoding table, the codec factories, encodeChar/decodeChar and the
 // codecs' transform loops.
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "core/ref_ptr.h"
 #include "codecs/text_decoder.h"
 #include "codecs/text_encoder.h"
 #include "codecs/text_encoding.h"
+#include "core/ref_ptr.h"
 
 namespace ryx {
 namespace {
@@ -496,6 +498,40 @@ TEST(EncoderTransformTest, EveryCodePointMatchesEncodeChar) {
 // Decoder transform: malformed input becomes U+FFFD for its maximal
 // malformed subpart and decoding goes on.
 
+// The UTF-8 transform replaces what it cannot read exactly as ICU does
+// (Unicode's maximal subparts), on random byte strings made mostly of the
+// bytes where the grammar's boundaries lie.
+TEST(DecoderTransformTest, Utf8ReplacementAgreesWithIcu) {
+  static const uint8_t kBytes[] = {0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
+                                   0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFC, 0xFE, 0xFF};
+  std::mt19937 random(11);
+  for (int round = 0; round < 200000; ++round) {
+    Bytes input(1 + random() % 7);
+    for (uint8_t& byte : input) byte = kBytes[random() % sizeof kBytes];
+    CodePoints ours = decodeAll(kEncodingUtf8, input);
+    std::u16string units;
+    for (uint32_t c : ours) {
+      if (c >= 0x10000) {
+        units += static_cast<char16_t>(0xD7C0 + (c >> 10));
+        units += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+      } else {
+        units += static_cast<char16_t>(c);
+      }
+    }
+    UChar icu[64];
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(icu, 64, &length, reinterpret_cast<const char*>(input.data()),
+                         static_cast<int32_t>(input.size()), 0xFFFD, nullptr, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    if (units != std::u16string(reinterpret_cast<const char16_t*>(icu), static_cast<size_t>(length))) {
+      std::string hex;
+      for (uint8_t byte : input) hex += testing::PrintToString(static_cast<int>(byte)) + " ";
+      FAIL() << "bytes " << hex;
+    }
+  }
+}
+
 TEST(DecoderTransformTest, MalformedSequencesBecomeReplacementAndDecodingGoesOn) {
   static const struct {
     TextEncoding encoding;
@@ -511,7 +547,26 @@ TEST(DecoderTransformTest, MalformedSequencesBecomeReplacementAndDecodingGoesOn)
        4,
        {0x41, 0xFFFD, 0xFFFD, 0x42}},
       {kEncodingUtf8, "\xE0\x9F\xBF", true, 3, {0xFFFD, 0xFFFD, 0xFFFD}},
-      {kEncodingUtf8, "\xED\xA0\x80", true, 3, {0xD800}},
+      // Unicode's maximal subparts, as ICU and Python count them: a
+      // surrogate's bytes are three faults, a value above U+10FFFF or a
+      // 5-byte form one per byte.
+      {kEncodingUtf8, "\xED\xA0\x80", true, 3, {0xFFFD, 0xFFFD, 0xFFFD}},
+      {kEncodingUtf8, "\xED\x9F\xBF\xEE\x80\x80", true, 6, {0xD7FF, 0xE000}},
+      {kEncodingUtf8, "\xF4\x90\x80\x80", true, 4, {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {kEncodingUtf8, "\xF4\x8F\xBF\xBF", true, 4, {0x10FFFF}},
+      {kEncodingUtf8,
+       "\xF5\x80"
+       "A",
+       true,
+       3,
+       {0xFFFD, 0xFFFD, 0x41}},
+      {kEncodingUtf8, "\xF8\x88\x80\x80\x80", true, 5, {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {kEncodingUtf8,
+       "\xE1\x80"
+       "A",
+       true,
+       3,
+       {0xFFFD, 0x41}},
       {kEncodingUtf8,
        "\xE2\x82"
        "A",
@@ -535,7 +590,8 @@ TEST(DecoderTransformTest, MalformedSequencesBecomeReplacementAndDecodingGoesOn)
       // no more will come.
       {kEncodingUtf8, "A\xE2\x82", false, 1, {0x41}},
       {kEncodingUtf8, "A\xE2\x82", true, 3, {0x41, 0xFFFD}},
-      {kEncodingUtf8, "\xFD\xBF\xBF\xBF\xBF", false, 0, {}},
+      {kEncodingUtf8, "\xF4\x8F\xBF", false, 0, {}},
+      {kEncodingUtf8, "\xFD\xBF\xBF\xBF\xBF", false, 5, {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
       {kEncodingUtf16LE,
        std::string("\x00\xDC"
                    "A\x00",

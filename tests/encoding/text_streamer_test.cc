@@ -179,7 +179,9 @@ TEST(TextStreamerReadTest, SupplementaryCharactersAsPairsAndMalformedAsReplaceme
   } cases[] = {
       {"a\xF0\x9F\x98\x80z", kEncodingUtf8, u"a\U0001F600z"},
       {"\xF4\x8F\xBF\xBF", kEncodingUtf8, u"\U0010FFFF"},
-      {"\xF8\x88\x80\x80\x80!", kEncodingUtf8, u"\uFFFD!"},  // beyond Unicode
+      // Beyond Unicode: one U+FFFD per maximal subpart, as Python and ICU.
+      {"\xF8\x88\x80\x80\x80!", kEncodingUtf8, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!"},
+      {"\xED\xA0\x80", kEncodingUtf8, u"\uFFFD\uFFFD\uFFFD"},
       {std::string("\xD8\x3D\xDE\x00\x00"
                    "b",
                    6),
