@@ -133,9 +133,11 @@ struct IString : IUnknown {
   // `index` (negative, or beyond the end: the rest); null for count 0, an
   // index outside [0, length), or no memory.
   virtual IString* substring(int32_t index, int32_t count) = 0;
-  // Splits the text at each unit that is one of the delimiters' units; with
-  // kKeepEmptyTokens the empty tokens between two delimiters or before the
-  // first are kept (never one after the last). A new tokenizer (one
+  // Splits the text at each character that is one of the delimiters (a
+  // surrogate pair among them is one delimiter, matched only by the same
+  // pair, and no pair of the text is split; nextToken reports it by its
+  // high surrogate); with kKeepEmptyTokens the empty tokens between two
+  // delimiters or before the first are kept (never one after the last). A new tokenizer (one
   // reference, the caller's) holding copies of the tokens; null when
   // delimiters is null, either string has never held text, or no memory.
   virtual IStringTokenizer* tokenize(IString* delimiters, int32_t flags) = 0;

@@ -57,11 +57,26 @@ const String* StringTokenizer::nextToken(char16_t& delimiter) {
 
 namespace {
 
-bool isDelimiter(char16_t unit, const char16_t* delimiters, int32_t count) {
+bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The length in units of the delimiter at `text` (0: none). The set is read
+// as characters: a surrogate pair in it is one delimiter, matched only by
+// the same pair, and a pair in the text is never split by a unit of the
+// set. Every other unit of the set matches itself, as before.
+int32_t delimiterAt(const char16_t* text, const char16_t* delimiters, int32_t count) {
+  char16_t unit = text[0];
+  bool pair = isHigh(unit) && isLow(text[1]);
   for (int32_t i = 0; i < count; ++i) {
-    if (delimiters[i] == unit) return true;
+    bool setPair = isHigh(delimiters[i]) && i + 1 < count && isLow(delimiters[i + 1]);
+    if (setPair) {
+      if (pair && delimiters[i] == unit && delimiters[i + 1] == text[1]) return 2;
+      ++i;
+    } else if (!pair && delimiters[i] == unit) {
+      return 1;
+    }
   }
-  return false;
+  return 0;
 }
 
 // A new string with `count` units at `text`, or null when out of memory.
@@ -89,14 +104,20 @@ IStringTokenizer* UnicodeStringBase::tokenize(IString* delimiters, int32_t flags
     bool ok = true;
     const char16_t* start = own.chars;
     const char16_t* unit = own.chars;
-    for (; *unit && ok; ++unit) {
-      if (!isDelimiter(*unit, separators.chars, separatorCount)) continue;
+    while (*unit && ok) {
+      int32_t length = delimiterAt(unit, separators.chars, separatorCount);
+      if (length == 0) {
+        unit += isHigh(unit[0]) && isLow(unit[1]) ? 2 : 1;
+        continue;
+      }
       int32_t count = static_cast<int32_t>(unit - start);
       if (count > 0 || keepEmpty) {
         RefPtr<IString> token = newToken(start, count);
+        // A pair is reported by its high surrogate.
         ok = token && tokenizer->addToken(std::move(token), *unit);
       }
-      start = unit + 1;
+      unit += length;
+      start = unit;
     }
     // A trailing delimiter never yields an empty last token.
     if (ok && unit > start) {

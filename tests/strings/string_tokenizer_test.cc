@@ -62,6 +62,19 @@ TEST(StringTokenizeTest, SplitsAtDelimiters) {
       {u"", u",", kKeepEmptyTokens, {}},
       {u"x" + std::u16string(700, u'y') + u",z", u",", 0, {u"x" + std::u16string(700, u'y') + u"|,", u"z|0"}},
       {u"\U0001F600,\u00e9", u",", 0, {u"\U0001F600|,", u"\u00e9|0"}},
+      // A delimiter outside the BMP is one character: the whole pair
+      // splits (reported by its high surrogate) and nothing splits a pair.
+      {u"a\U0001F600b", u"\U0001F600", 0, {u"a|\xD83D", u"b|0"}},
+      {u"a\U0001F600b\U0001F601c", u"\U0001F600", 0, {u"a|\xD83D", u"b\U0001F601c|0"}},
+      {u"a\U0001F600\U0001F600b", u"\U0001F600", kKeepEmptyTokens, {u"a|\xD83D", u"|\xD83D", u"b|0"}},
+      {u"x\U0001F601y,z", u"\U0001F600,", 0, {u"x\U0001F601y|,", u"z|0"}},
+      {u"a\U0001F600b", u"\xD83D", 0, {u"a\U0001F600b|0"}},  // a lone surrogate never splits a pair
+      {u"a\xD83D"
+       u"b",
+       u"\xD83D",
+       0,
+       {u"a|\xD83D", u"b|0"}},  // but matches itself alone
+      {u"a\xDE00\U0001F600b", u"\U0001F600", 0, {u"a\xDE00|\xD83D", u"b|0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.begin() + std::min<size_t>(c.text.size(), 20)));

@@ -45,6 +45,20 @@ TEST(StrCommandTest, PrintsEachSubcommandsResult) {
       {{"str", "tokenize", "a,,b,", ",", "--keep-empty"}, "", "a\t,\n\t,\nb\t,\n"},
       {{"str", "tokenize", "a b;c", " ;"}, "", "a\t \nb\t;\nc\t\n"},
       {{"str", "tokenize", "abc", ""}, "", "abc\t\n"},
+      // A delimiter outside the BMP splits on the whole character, and no
+      // other character that shares its high surrogate is split.
+      {{"str", "tokenize",
+        "a\xf0\x9f\x98\x80"
+        "b\xf0\x9f\x98\x81"
+        "c,d",
+        "\xf0\x9f\x98\x80,"},
+       "",
+       "a\t\xf0\x9f\x98\x80\nb\xf0\x9f\x98\x81"
+       "c\t,\nd\t\n"},
+      {{"str", "tokenize", "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80", "--keep-empty"},
+       "",
+       "\t\xf0\x9f\x98\x80\n\t\xf0\x9f\x98\x80\nx\t\n"},
+      {{"str", "tokenize", ",\xf0\x9f\x98\x80,", "\xf0\x9f\x98\x80,"}, "", ""},
       {{"str", "tokenize", "", ","}, "", ""},
       {{"str", "tokenize", "-", ","}, "a\\b\tc,d\n", "a\\\\b\\tc\t,\nd\t\n"},  // escaped, one token a line
       {{"str", "upper", "-"}, "from stdin\n", "FROM STDIN\n"},
@@ -56,6 +70,8 @@ TEST(StrCommandTest, PrintsEachSubcommandsResult) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.expected);
   }
+  ToolResult help = runTool({"str", "--help"});
+  EXPECT_NE(help.out.find("folded to ASCII"), std::string::npos) << help.out;
 }
 
 TEST(StrCommandTest, RefusesBadCommandLines) {

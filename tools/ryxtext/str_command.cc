@@ -120,22 +120,36 @@ int runTokenize(const std::vector<std::string_view>& args) {
     if (!writeOut(escaped(utf8) + "\t\n")) return fail("cannot write standard output");
     return kExitOk;
   }
-  IStringTokenizer* tokenizer = text->tokenize(delimiters.get(), parsed.has("--keep-empty") ? kKeepEmptyTokens : 0);
+  // Empty tokens are kept here and dropped below unless --keep-empty: then
+  // every token and delimiter lie one after the other in the text, which
+  // gives the whole of a delimiter outside the BMP (the tokenizer reports
+  // its high surrogate).
+  IStringTokenizer* tokenizer = text->tokenize(delimiters.get(), kKeepEmptyTokens);
   if (!tokenizer) return fail("tokenize: out of memory");
+  bool keepEmpty = parsed.has("--keep-empty");
+  const char16_t* units = text.text();
+  int32_t position = 0;
   bool ok = true;
   while (ok && !tokenizer->done()) {
     char16_t delimiter = 0;
     const String* token = tokenizer->nextToken(delimiter);
+    int32_t tokenLength = token->length();
+    position += tokenLength;
+    int32_t delimiterLength = !delimiter ? 0 : delimiter >= 0xD800 && delimiter <= 0xDBFF ? 2 : 1;
+    if (tokenLength == 0 && !keepEmpty) {
+      position += delimiterLength;
+      continue;
+    }
     std::string utf8;
-    ok = toUtf8(*token, utf8);
+    ok = token->isEmpty() || toUtf8(*token, utf8);
     out += escaped(utf8);
     out += '\t';
     if (delimiter) {
-      char16_t unit[2] = {delimiter, 0};
       String delimiterText;
-      ok = ok && delimiterText.assign(unit, 1) == kResultOk && toUtf8(delimiterText, utf8);
+      ok = ok && delimiterText.assign(units + position, delimiterLength) == kResultOk && toUtf8(delimiterText, utf8);
       out += escaped(utf8);
     }
+    position += delimiterLength;
     out += '\n';
   }
   tokenizer->release();
@@ -168,7 +182,8 @@ extern const Command kStrCommand = {"str", "SUBCOMMAND ARGS...",
                                     "  upper TEXT, lower TEXT, capitalize TEXT, trim TEXT\n"
                                     "      print TEXT in upper case, lower case, with capitals, or trimmed\n"
                                     "  fold TEXT\n"
-                                    "      print TEXT folded to ASCII (accents dropped, ligatures spelled out)\n"
+                                    "      print TEXT folded to ASCII: accented letters and symbols become their\n"
+                                    "      ASCII spellings\n"
                                     "  tokenize TEXT DELIMITERS [--keep-empty]\n"
                                     "      print each token of TEXT on a line, a tab, and the delimiter that\n"
                                     "      ended it (none after the last); \\, tab, CR and LF are escaped\n",
