@@ -20,14 +20,17 @@ struct Decoded {
   int32_t firstLength = 0;  // bytes of the first character when it is well formed
 };
 
-inline Decoded referenceUtf8(const std::string& in) {
+// `unicode`: Unicode's well-formed sequences (table 3-7), as the decoder's
+// transform reads text; otherwise decodeChar's wider grammar, which also
+// takes surrogate values, values up to 0x7FFFFFFF and 5- and 6-byte forms.
+inline Decoded referenceUtf8(const std::string& in, bool unicode = true) {
   Decoded result;
   const auto* p = reinterpret_cast<const uint8_t*>(in.data());
   size_t n = in.size();
   for (size_t i = 0; i < n;) {
     uint8_t b = p[i];
     int length = 0;
-    uint8_t lowest = 0x80;
+    uint8_t lowest = 0x80, highest = 0xBF;
     if (b < 0x80)
       length = 1;
     else if (b < 0xC2)
@@ -35,9 +38,11 @@ inline Decoded referenceUtf8(const std::string& in) {
     else if (b < 0xE0)
       length = 2;
     else if (b < 0xF0)
-      length = 3, lowest = b == 0xE0 ? 0xA0 : 0x80;
+      length = 3, lowest = b == 0xE0 ? 0xA0 : 0x80, highest = unicode && b == 0xED ? 0x9F : 0xBF;
+    else if (unicode && b > 0xF4)
+      length = 0;
     else if (b < 0xF8)
-      length = 4, lowest = b == 0xF0 ? 0x90 : 0x80;
+      length = 4, lowest = b == 0xF0 ? 0x90 : 0x80, highest = unicode && b == 0xF4 ? 0x8F : 0xBF;
     else if (b < 0xFC)
       length = 5, lowest = b == 0xF8 ? 0x88 : 0x80;
     else if (b < 0xFE)
@@ -52,7 +57,7 @@ inline Decoded referenceUtf8(const std::string& in) {
     int j = 1;
     for (; j < length && i + j < n; ++j) {
       uint8_t next = p[i + j];
-      if (next < (j == 1 ? lowest : 0x80) || next > 0xBF) break;
+      if (next < (j == 1 ? lowest : 0x80) || next > (j == 1 ? highest : 0xBF)) break;
       value = value << 6 | (next & 0x3F);
     }
     if (j == length) {

@@ -5,9 +5,11 @@
 //   produces whole code points within outputSize and writes nothing past it;
 // - decoding in arbitrary input and output chunks gives the same code points
 //   as one call, and both equal an independent reference decoder of the
-//   documented grammar (one U+FFFD per maximal malformed subpart, a trailing
-//   incomplete sequence one U+FFFD once finish is set);
-// - decodeChar agrees with the reference on the first character;
+//   documented grammar (Unicode's well-formed UTF-8, one U+FFFD per maximal
+//   malformed subpart, a trailing incomplete sequence one U+FFFD once
+//   finish is set);
+// - decodeChar agrees with the reference of its wider grammar on the first
+//   character;
 // - input without malformed parts encodes back to the same bytes.
 #include <string.h>
 
@@ -116,9 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t codePoint = 0x12345678;
   int32_t used = textDecoder->decodeChar(&codePoint, reinterpret_cast<const uint8_t*>(input.data()),
                                          static_cast<int32_t>(input.size()));
-  if (expected.firstLength > 0) {
-    FUZZ_CHECK(used == expected.firstLength);
-    FUZZ_CHECK(codePoint == expected.codePoints[0]);
+  // decodeChar reads its own wider grammar.
+  Decoded first = encoding == kEncodingUtf8 ? fuzz::referenceUtf8(input, false) : expected;
+  if (first.firstLength > 0) {
+    FUZZ_CHECK(used == first.firstLength);
+    FUZZ_CHECK(codePoint == first.codePoints[0]);
   } else {
     FUZZ_CHECK(used <= 0);
     FUZZ_CHECK(codePoint == 0x12345678);

@@ -24,17 +24,17 @@
 namespace {
 
 // The units a streamer reading back what a streamer wrote in `encoding`
-// gives for the code points it stored: UTF-8 keeps every value (a
-// surrogate value is encoded as it is), UTF-16 turns surrogate values into
-// U+FFFD, the one-byte encodings each code point beyond their range into
-// one "?".
+// gives for the code points it stored: UTF-8 writes a surrogate value as
+// it is, which reads back as three U+FFFD (its three bytes are no Unicode
+// sequence), UTF-16 turns surrogate values into U+FFFD, the one-byte
+// encodings each code point beyond their range into one "?".
 std::u16string throughEncoding(const std::vector<uint32_t>& codePoints, TextEncoding encoding) {
   std::u16string result;
   for (uint32_t c : codePoints) {
     bool surrogate = c >= 0xD800 && c <= 0xDFFF;
     if (encoding == kEncodingUtf8 || encoding == kEncodingUtf16LE || encoding == kEncodingUtf16BE) {
-      if (surrogate && encoding != kEncodingUtf8) {
-        result.push_back(u'\uFFFD');
+      if (surrogate) {
+        result.append(encoding == kEncodingUtf8 ? 3 : 1, u'\uFFFD');
       } else if (c > 0xFFFF) {
         result.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
         result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
