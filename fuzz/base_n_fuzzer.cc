@@ -7,8 +7,9 @@
 //   (white space skipped, lower case folded for Base16 and Base32, "="
 //   padding, a failure at a character outside the alphabet or a group that
 //   carries no whole byte, with the bytes of the groups before it), by all
-//   three ways and in any chunking; a failure is sticky; a source that
-//   fails part way reads as the input it handed out;
+//   three ways and in any chunking; a failure is sticky (a reading stream
+//   returns -1 after it); a source that fails part way reads as the input
+//   it handed out;
 // - encoding the bytes gives whole padded groups of the alphabet, and
 //   decoding that (with white space put in, lower-cased where folded) gives
 //   the bytes back.
@@ -113,15 +114,19 @@ void checkDecoding(const Variant& v, const std::string& text, fuzz::Generator& g
   }
   decoder->release();
 
+  // Through a reading stream, which ends with -1 exactly when decoding fails.
+  bool failed = false;
   decoder = create(v, kTransformDecode);
-  FUZZ_CHECK(fuzz::readThrough(decoder, text, generator, limit) == expected.output);
+  FUZZ_CHECK(fuzz::readThrough(decoder, text, generator, limit, -1, &failed) == expected.output);
+  FUZZ_CHECK(failed == expected.failed);
   decoder->release();
 
   // A source that fails part way: what it handed out is the whole input.
   size_t cut = generator.below(static_cast<uint32_t>(text.size()) + 1);
+  fuzz::TransformRun partial = referenceDecode(v, text.substr(0, cut));
   decoder = create(v, kTransformDecode);
-  FUZZ_CHECK(fuzz::readThrough(decoder, text, generator, limit, static_cast<int64_t>(cut)) ==
-             referenceDecode(v, text.substr(0, cut)).output);
+  FUZZ_CHECK(fuzz::readThrough(decoder, text, generator, limit, static_cast<int64_t>(cut), &failed) == partial.output);
+  FUZZ_CHECK(failed == partial.failed);
   decoder->release();
 
   decoder = create(v, kTransformDecode);

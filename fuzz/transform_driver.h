@@ -71,12 +71,14 @@ inline TransformRun transformDirect(IDataTransformer* transformer, const std::st
 }
 
 // A reading transform stream over `input`, read in generator-chosen sizes
-// until a read returns 0. Every read stays within its size, and a read
-// that returns fewer bytes than asked is followed only by reads of 0.
+// until a read returns 0 (the clean end) or -1 (the transformer failed).
+// Every read stays within its size, a read that returns fewer bytes than
+// asked is followed only by reads of 0 or -1, and after -1 every read
+// returns -1. `*failed` (when given) tells whether the reads ended with -1.
 // With `failAfter` >= 0 the source fails (-1) once it has handed out that
 // many bytes, which the stream takes as the end of its input.
 inline std::string readThrough(IDataTransformer* transformer, const std::string& input, Generator& generator,
-                               size_t outputLimit, int64_t failAfter = -1) {
+                               size_t outputLimit, int64_t failAfter = -1, bool* failed = nullptr) {
   testing_support::MemoryStream* source = testing_support::MemoryStream::create(input);
   source->setMaxChunk(static_cast<int32_t>(generator.below(2) ? chunkLength(generator) : 0));
   source->setFailAfter(failAfter);
@@ -86,12 +88,18 @@ inline std::string readThrough(IDataTransformer* transformer, const std::string&
   std::string output;
   std::vector<uint8_t> room;
   bool ended = false;  // a read returned fewer bytes than asked
+  bool gotFailure = false;
   for (;;) {
     uint32_t size = chunkLength(generator);
     room.assign(size + 16, 0xA5);
     int32_t n = stream->read(room.data(), static_cast<int32_t>(size));
-    FUZZ_CHECK(n >= 0 && static_cast<uint32_t>(n) <= size);
+    FUZZ_CHECK(n >= -1 && n <= static_cast<int32_t>(size));
     for (uint32_t k = size; k < size + 16; ++k) FUZZ_CHECK(room[k] == 0xA5);
+    if (n < 0) {
+      gotFailure = true;
+      FUZZ_CHECK(stream->read(room.data(), static_cast<int32_t>(size)) == -1);
+      break;
+    }
     // Fewer than asked only at the end (or failure): nothing comes after.
     if (ended) FUZZ_CHECK(n == 0);
     output.append(reinterpret_cast<const char*>(room.data()), static_cast<size_t>(n));
@@ -102,6 +110,7 @@ inline std::string readThrough(IDataTransformer* transformer, const std::string&
   stream->release();
   FUZZ_CHECK(source->references() == 1);
   source->release();
+  if (failed) *failed = gotFailure;
   return output;
 }
 

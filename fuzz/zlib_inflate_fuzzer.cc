@@ -5,8 +5,9 @@
 // Invariants:
 // - inflating the data gives what zlib's own inflate gives for it in one
 //   call (the bytes before an error included), by all three ways and in any
-//   chunking, and fails (kResultFalse) exactly when zlib does not reach the
-//   stream end (for windows below 15 bits: one output starts the other);
+//   chunking, and fails (kResultFalse, and -1 from a reading stream)
+//   exactly when zlib does not reach the stream end (for windows below 15
+//   bits: one output starts the other);
 // - inflate(deflate(x)) == x at every level and window size, for data
 //   deflated directly and through a writing stream.
 #include <zlib.h>
@@ -102,18 +103,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!expected.truncated) {
     if (bits == 15) FUZZ_CHECK(direct.failed == !expected.complete);
 
+    // Through a reading stream, which ends with -1 exactly when the data
+    // is corrupt or truncated.
+    bool failed = false;
     inflater = createZlib(kTransformDecode, windowBits, 0);
-    FUZZ_CHECK(agrees(fuzz::readThrough(inflater, input, generator, kOutputLimit)));
+    FUZZ_CHECK(agrees(fuzz::readThrough(inflater, input, generator, kOutputLimit, -1, &failed)));
+    if (bits == 15) FUZZ_CHECK(failed == !expected.complete);
     inflater->release();
 
     // A source that fails part way reads as the input it handed out.
     size_t cut = generator.below(static_cast<uint32_t>(input.size()) + 1);
     Reference partial = referenceInflate(input.substr(0, cut), windowBits);
     inflater = createZlib(kTransformDecode, windowBits, 0);
-    std::string read = fuzz::readThrough(inflater, input, generator, kOutputLimit, static_cast<int64_t>(cut));
+    std::string read = fuzz::readThrough(inflater, input, generator, kOutputLimit, static_cast<int64_t>(cut), &failed);
     inflater->release();
     if (bits == 15 && !partial.truncated) {
       FUZZ_CHECK(read == partial.output);
+      FUZZ_CHECK(failed == !partial.complete);
     } else {
       FUZZ_CHECK(read.compare(0, partial.output.size(), partial.output) == 0 ||
                  partial.output.compare(0, read.size(), read) == 0);

@@ -22,6 +22,10 @@ constexpr bool kTransformStreamWrite = true;  // pass what is written through th
 // group) still gets its share: the rest is handed out by the next reads.
 // Once `stream` reports its end (0 or less) the transformer sees `finish`
 // on every later call, and `read` returns 0 when nothing more comes out.
+// When a transform call fails (any result but kResultOk: corrupt or
+// truncated compressed data, invalid Base-N text), the output made before
+// the failure is handed out and every read after it returns -1, so that a
+// damaged input is told apart from its clean end (0).
 // `write` and `seek` return -1, `tell` the bytes handed out so far,
 // `isSeekable` false. The result answers IStream and IUnknown.
 //

@@ -118,6 +118,7 @@ int32_t ReadingTransformStream::read(void* data, int32_t size) {
       room -= n;
       if (room == 0) break;
     }
+    if (failed_) break;
     bool gotInput = refill();
     int32_t consumed = 0;
     int32_t produced = 0;
@@ -130,21 +131,25 @@ int32_t ReadingTransformStream::read(void* data, int32_t size) {
       if (produced > 0) {
         spillAt_ = 0;
         spillCount_ = produced;
+        if (result != kResultOk) failed_ = true;
         continue;
       }
     }
+    // A failed transform (corrupt or truncated data, invalid text) ends the
+    // output after what it produced; the reads after it return -1.
+    if (result != kResultOk) failed_ = true;
     out += produced;
     room -= static_cast<uint32_t>(produced);
-    if (room == 0) break;
+    if (room == 0 || failed_) break;
     if (buffers_.finish && produced == 0) break;
-    // Without progress and without new input the transformer is stuck (or
-    // failed): a further round would spin.
+    // Without progress and without new input the transformer is stuck: a
+    // further round would spin.
     bool progress = consumed > 0 || produced > 0;
-    if (!progress && (!gotInput || result < 0)) break;
+    if (!progress && !gotInput) break;
   }
   int32_t handedOut = size - static_cast<int32_t>(room);
   position_ += handedOut;
-  return handedOut;
+  return handedOut == 0 && failed_ ? -1 : handedOut;
 }
 
 // Writing.

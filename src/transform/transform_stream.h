@@ -63,6 +63,9 @@ class ReadingTransformStream final : public ObjectImpl<IStream>, private Transfo
   uint8_t spill_[64];
   int32_t spillAt_ = 0;
   int32_t spillCount_ = 0;
+  // A transform call failed: once the output made before it is handed out,
+  // every read returns -1, so that damage never looks like the clean end.
+  bool failed_ = false;
 };
 
 // Passes what is written through the transformer into the target stream.

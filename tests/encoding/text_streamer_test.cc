@@ -358,6 +358,44 @@ TEST(TextStreamerWriteTest, FailingStreamShowsInTheResults) {
   stream->release();
 }
 
+// No text is lost without a word: the call whose write fell short returns
+// false, be it the text itself, the line end that completed a block, or
+// the flush of what waits in the buffer.
+TEST(TextStreamerWriteTest, TheCallThatLosesTextReturnsFalse) {
+  static const struct {
+    const char* what;
+    int32_t maxChunk;   // bytes the stream takes per write (0: all)
+    int64_t failAfter;  // bytes after which it takes nothing (-1: never)
+    int32_t length;     // units of the line
+    LineFormat lineFormat;
+    bool line;    // what writeLine(text, true) returns
+    int flush;    // what flushBuffer returns: 1 true, 0 false, -1 not asked
+    size_t kept;  // bytes on the stream in the end
+  } cases[] = {
+      {"a stream that takes everything", 0, -1, 511, kLineFormatLF, true, 1, 512},
+      {"the line end completes the block", 0, 100, 511, kLineFormatLF, false, 1, 100},
+      {"CR completes the block, LF waits", 0, 100, 511, kLineFormatCRLF, false, 0, 100},
+      {"the line waits, the flush loses it", 0, 30, 50, kLineFormatLF, true, 0, 30},
+      {"the stream takes part of a block, the call ends", 100, -1, 600, kLineFormatLF, false, 1, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream* stream = MemoryStream::create();
+    stream->setMaxChunk(c.maxChunk);
+    stream->setFailAfter(c.failAfter);
+    TextStreamer* streamer = TextStreamer::create(stream, kEncodingAscii, c.lineFormat, kSuppressByteOrderMark);
+    ASSERT_NE(streamer, nullptr);
+    String value = stringOf(std::u16string(c.length, u'y'));
+    EXPECT_EQ(streamer->writeLine(&value, true), c.line);
+    if (c.flush >= 0) {
+      EXPECT_EQ(streamer->flushBuffer(), c.flush == 1);
+    }
+    streamer->release();
+    EXPECT_EQ(stream->bytes().size(), c.kept);
+    stream->release();
+  }
+}
+
 TEST(TextStreamerTest, WritingUsesTheEncodingOfAMarkReadBefore) {
   MemoryStream* stream =
       MemoryStream::create(std::string("\xFF\xFE"

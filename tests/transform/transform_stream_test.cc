@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <ryxtext/caller_object.h>
 #include <ryxtext/transform.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/ref_ptr.h"
 #include "codecs/text_encoding.h"
+#include "core/ref_ptr.h"
 #include "support/memory_stream.h"
 
 namespace ryx {
@@ -425,6 +426,84 @@ TEST(ReadingTransformStreamTest, TruncatedSequenceAtTheEndIsReplacedNotLost) {
   EXPECT_EQ(readAll(stream, 4), utf32Of(U"ok\uFFFD"));
   stream->release();
   source->release();
+}
+
+// Reads until a read returns 0 or less; `*last` receives that result.
+std::string readToTheEnd(IStream* stream, int32_t chunk, int32_t* last) {
+  std::string result;
+  std::vector<char> buffer(chunk);
+  for (int guard = 0; guard < 1000000; ++guard) {
+    int32_t n = stream->read(buffer.data(), chunk);
+    if (n <= 0) {
+      *last = n;
+      return result;
+    }
+    result.append(buffer.data(), n);
+  }
+  ADD_FAILURE() << "read never ended";
+  return result;
+}
+
+std::string zlibCompressed(const std::string& text) {
+  std::vector<Bytef> out(compressBound(static_cast<uLong>(text.size())));
+  uLongf size = static_cast<uLongf>(out.size());
+  EXPECT_EQ(compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6), Z_OK);
+  return std::string(reinterpret_cast<const char*>(out.data()), size);
+}
+
+// A damaged input is told apart from a clean end: the output made before
+// the damage comes out, then read returns -1 (and keeps doing so); a sound
+// input ends with 0.
+TEST(ReadingTransformStreamTest, DamagedInputEndsWithMinusOneAfterItsGoodOutput) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + " of the text\n";
+  const std::string compressed = zlibCompressed(text);
+  static const UID* const zlib = &kZlibTransformerClass;
+  static const UID* const base64 = &kBase64TransformerClass;
+  const struct {
+    const char* what;
+    const UID* classId;
+    std::string input;
+    std::string output;  // all of it, or with `prefixOnly` a start of it
+    bool prefixOnly;
+    int32_t end;  // the last read: 0 or -1
+  } cases[] = {
+      {"zlib, whole", zlib, compressed, text, false, 0},
+      {"zlib, truncated", zlib, compressed.substr(0, compressed.size() - 9), text, true, -1},
+      {"zlib, corrupt from the start", zlib, "this is no zlib stream", "", false, -1},
+      {"zlib, a damaged check value", zlib, compressed.substr(0, compressed.size() - 1) + '\x5A', text, false, -1},
+      {"zlib, empty input", zlib, "", "", false, -1},
+      {"Base64, whole", base64, "aGVsbG8gd29ybGQ=", "hello world", false, 0},
+      {"Base64, a character outside the alphabet", base64, "aGVsbG8*d29y", "hel", false, -1},
+      {"Base64, a last group without a whole byte", base64, "aGVsb", "hel", false, -1},
+  };
+  for (const auto& c : cases) {
+    for (int32_t chunk : {1, 7, 65536}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", reads of " << chunk);
+      MemoryStream* source = MemoryStream::create(c.input);
+      IDataTransformer* transformer = CreateDataTransformer(c.classId, kTransformDecode);
+      ASSERT_NE(transformer, nullptr);
+      IStream* stream = create(source, transformer, kTransformStreamRead);
+      transformer->release();
+      ASSERT_NE(stream, nullptr);
+      int32_t last = 99;
+      std::string got = readToTheEnd(stream, chunk, &last);
+      // Compared as booleans: the texts run to 40 KiB.
+      if (c.prefixOnly) {
+        EXPECT_LT(got.size(), c.output.size());
+        EXPECT_TRUE(got == c.output.substr(0, got.size()));
+      } else {
+        EXPECT_EQ(got.size(), c.output.size());
+        EXPECT_TRUE(got == c.output);
+      }
+      EXPECT_EQ(last, c.end);
+      char byte;
+      EXPECT_EQ(stream->read(&byte, 1), c.end) << "and stays so";
+      EXPECT_EQ(stream->tell(), static_cast<int64_t>(got.size()));
+      stream->release();
+      source->release();
+    }
+  }
 }
 
 TEST(ReadingTransformStreamTest, TinyBufferOfTheTransformerStillMovesEverything) {
