@@ -7,8 +7,47 @@
 
 #include <atomic>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ryx::platform {
 namespace {
+
+// The length of the ASCII prefix of in[0, limit), widened into out as it
+// goes (16 bytes a step where SSE2 is there: every x86-64 processor).
+int32_t widenAsciiPrefix(const char* in, int32_t limit, char16_t* out) {
+  int32_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= limit; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;  // a byte from 0x80 up
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < limit && static_cast<unsigned char>(in[i]) < 0x80; ++i) out[i] = static_cast<unsigned char>(in[i]);
+  return i;
+}
+
+// The length of the ASCII prefix of in[0, limit), narrowed into out as it
+// goes (16 units a step with SSE2).
+int32_t narrowAsciiPrefix(const char16_t* in, int32_t limit, char* out) {
+  int32_t i = 0;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+  for (; i + 16 <= limit; i += 16) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+    __m128i outside = _mm_and_si128(_mm_or_si128(low, next), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, next));
+  }
+#endif
+  for (; i < limit && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
+  return i;
+}
 
 struct Page {
   uint32_t codePage;
@@ -190,11 +229,7 @@ int32_t wideToMultiByte(uint32_t codePage, const char16_t* in, int32_t inLength,
   if (preflight) {
     while (ascii < length && in[ascii] < 0x80) ++ascii;
   } else {
-    int32_t limit = length < outSize ? length : outSize;
-    while (ascii < limit && in[ascii] < 0x80) {
-      out[ascii] = static_cast<char>(in[ascii]);
-      ++ascii;
-    }
+    ascii = narrowAsciiPrefix(in, length < outSize ? length : outSize, out);
     if (ascii < length && ascii == outSize) return 0;  // no room for the rest
   }
   if (ascii == length) return length;
@@ -214,11 +249,7 @@ int32_t multiByteToWide(uint32_t codePage, const char* in, int32_t inLength, cha
   if (preflight) {
     while (ascii < length && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
   } else {
-    int32_t limit = length < outSize ? length : outSize;
-    while (ascii < limit && static_cast<unsigned char>(in[ascii]) < 0x80) {
-      out[ascii] = static_cast<unsigned char>(in[ascii]);
-      ++ascii;
-    }
+    ascii = widenAsciiPrefix(in, length < outSize ? length : outSize, out);
     if (ascii < length && ascii == outSize) return 0;
   }
   if (ascii == length) return length;

@@ -145,7 +145,9 @@ tresult UnicodeString::remove(int32_t index, int32_t count) {
 }
 
 tresult UnicodeString::truncate(int32_t length) {
-  if (length < 0 || length >= getLength()) return kInvalidArgument;
+  // Only the first length + 1 units need reading to know whether the text is
+  // longer than length (no text reaches INT32_MAX units).
+  if (length < 0 || length == INT32_MAX || !chars_ || unitLength(chars_, length + 1) <= length) return kInvalidArgument;
   chars_[length] = 0;
   return kResultOk;
 }

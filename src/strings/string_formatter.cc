@@ -298,6 +298,31 @@ tresult appendPrinted(IString* string, const char* format, Values... values) {
   return string->appendCString(kEncodingAscii, buffer, -1);
 }
 
+// Writes the digits of `magnitude` in `base` (10 or 16, upper-case) ending
+// just before `end`, zero-padded to at least `minDigits`; returns where they
+// start. The digits are those snprintf's "%0*" PRIu64 and "%0*" PRIX64 give;
+// they need neither the C library nor its locale. Room: 64 + minDigits bytes.
+char* writeDigits(uint64_t magnitude, uint32_t base, int32_t minDigits, char* end) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char* p = end;
+  do {
+    *--p = kDigits[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+  while (end - p < minDigits) *--p = '0';
+  return p;
+}
+
+// Appends an optional '-' and the digits of `magnitude`, padded to
+// `minDigits`; minDigits < kNumberBufferSize.
+tresult appendNumber(IString* string, bool negative, uint64_t magnitude, uint32_t base, int32_t minDigits) {
+  char text[kNumberBufferSize + 64];
+  char* end = text + sizeof text;
+  char* start = writeDigits(magnitude, base, minDigits, end);
+  if (negative) *--start = '-';
+  return string->appendCString(kEncodingAscii, start, static_cast<int32_t>(end - start));
+}
+
 // The first precision that appendFloatValue prints with the C library's
 // rounding rather than its own half-away-from-zero step.
 constexpr int32_t kFirstCorrectlyRoundedPrecision = 15;
@@ -307,21 +332,21 @@ constexpr int32_t kFirstCorrectlyRoundedPrecision = 15;
 // its own (123.456 at 13 decimals would read 123.4560000000001).
 // magnitude < 2^52 and decimals < 15, so at most 16 digits.
 tresult appendScaledInteger(IString* string, bool negative, uint64_t magnitude, int32_t decimals) {
-  char digits[24];
-  int count = snprintf(digits, sizeof digits, "%0*" PRIu64, static_cast<int>(decimals) + 1, magnitude);
+  char digits[64];
+  char* end = digits + sizeof digits;
+  char* first = writeDigits(magnitude, 10, decimals + 1, end);
   char text[32];
-  int length = 0;
+  int32_t length = 0;
   if (negative) text[length++] = '-';
-  int whole = count - decimals;
-  memcpy(text + length, digits, static_cast<size_t>(whole));
+  int32_t whole = static_cast<int32_t>(end - first) - decimals;
+  memcpy(text + length, first, static_cast<size_t>(whole));
   length += whole;
   if (decimals > 0) {
     text[length++] = '.';
-    memcpy(text + length, digits + whole, static_cast<size_t>(decimals));
+    memcpy(text + length, first + whole, static_cast<size_t>(decimals));
     length += decimals;
   }
-  text[length] = '\0';
-  return string->appendCString(kEncodingAscii, text, -1);
+  return string->appendCString(kEncodingAscii, text, length);
 }
 
 }  // namespace
@@ -368,17 +393,17 @@ tresult UnicodeStringBase::getHexValue(int64_t& out) {
 }
 
 tresult UnicodeStringBase::appendIntValue(int64_t value, int32_t width) {
-  if (width <= 0) return appendPrinted(this, "%" PRId64, value);
   if (width >= kNumberBufferSize) return kResultFalse;
-  return appendPrinted(this, "%0*" PRId64, static_cast<int>(width), value);
+  // As "%0*" PRId64: the sign counts in the width.
+  bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return appendNumber(this, negative, magnitude, 10, width - (negative ? 1 : 0));
 }
 
 tresult UnicodeStringBase::appendHexValue(int64_t value, int32_t width) {
-  // Hex prints the 64-bit two's complement of a negative value.
-  uint64_t bits = static_cast<uint64_t>(value);
-  if (width <= 0) return appendPrinted(this, "%" PRIX64, bits);
   if (width >= kNumberBufferSize) return kResultFalse;
-  return appendPrinted(this, "%0*" PRIX64, static_cast<int>(width), bits);
+  // Hex prints the 64-bit two's complement of a negative value.
+  return appendNumber(this, false, static_cast<uint64_t>(value), 16, width);
 }
 
 tresult UnicodeStringBase::appendFloatValue(double value, int32_t precision) {

@@ -3,8 +3,11 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <random>
 #include <string>
 
 #include "strings/template_parser.h"
@@ -138,6 +141,30 @@ TEST_F(StringFormatterTest, AppendIntAndHexValues) {
     tresult result = c.hex ? string->appendHexValue(c.value, c.width) : string->appendIntValue(c.value, c.width);
     EXPECT_EQ(result, kResultOk);
     EXPECT_EQ(textOf(string), c.expected);
+  }
+}
+
+// The digits are the library's own; they must be the C library's "%0*lld"
+// and "%0*llX" for any value and width, negative values and the extremes
+// included.
+TEST_F(StringFormatterTest, AppendIntAndHexValuesMatchTheCLibrary) {
+  std::mt19937_64 random(3);
+  for (int round = 0; round < 20000; ++round) {
+    int64_t value = static_cast<int64_t>(random());
+    if (round % 4 == 1) value >>= random() % 64;  // short numbers too
+    if (round % 97 == 0) value = round % 2 ? INT64_MIN : INT64_MAX;
+    int32_t width = static_cast<int32_t>(random() % 30) - 3;
+    bool hex = round % 2;
+    char expected[64];
+    if (width <= 0)
+      snprintf(expected, sizeof expected, hex ? "%llX" : "%lld", static_cast<long long>(value));
+    else
+      snprintf(expected, sizeof expected, hex ? "%0*llX" : "%0*lld", width, static_cast<long long>(value));
+    PlatformUnicodeString* string = make(u"");
+    tresult result = hex ? string->appendHexValue(value, width) : string->appendIntValue(value, width);
+    ASSERT_EQ(result, kResultOk);
+    ASSERT_EQ(textOf(string), std::u16string(expected, expected + strlen(expected)))
+        << value << " width " << width << (hex ? " hex" : "");
   }
 }
 
