@@ -34,18 +34,11 @@ class StringsOomTest : public ::testing::Test {
     // counts blocks.
     ASSERT_NE(GetEmptyString(), nullptr);
   }
-  ~StringsOomTest() override {
-    for (IString* string : strings_) string->release();
-  }
   PlatformUnicodeString* make(const std::u16string& text) {
-    PlatformUnicodeString* string = PlatformUnicodeString::create();
-    strings_.push_back(string);
-    if (!text.empty()) {
-      EXPECT_EQ(string->assign(text.c_str(), -1), kResultOk);
-    }
-    return string;
+    strings_.push_back(testing_support::makeUnicodeString(text.empty() ? nullptr : text.c_str()));
+    return strings_.back().get();
   }
-  std::vector<IString*> strings_;
+  std::vector<RefPtr<PlatformUnicodeString>> strings_;
 };
 
 // Each tresult-returning edit: on a refusal kOutOfMemory with the old text

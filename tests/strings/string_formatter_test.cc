@@ -22,16 +22,9 @@ using testing_support::textOf;
 // A new string with `text` (owned by the test through the fixture).
 class StringFormatterTest : public ::testing::Test {
  protected:
-  ~StringFormatterTest() override {
-    for (IString* string : strings_) string->release();
-  }
   PlatformUnicodeString* make(const std::u16string& text) {
-    PlatformUnicodeString* string = PlatformUnicodeString::create();
-    strings_.push_back(string);
-    if (!text.empty()) {
-      EXPECT_EQ(string->assign(text.c_str(), -1), kResultOk);
-    }
-    return string;
+    strings_.push_back(testing_support::makeUnicodeString(text.empty() ? nullptr : text.c_str()));
+    return strings_.back().get();
   }
   static Variant intArg(int64_t value) {
     Variant v;
@@ -51,7 +44,7 @@ class StringFormatterTest : public ::testing::Test {
     v.string = string;
     return v;
   }
-  std::vector<IString*> strings_;
+  std::vector<RefPtr<PlatformUnicodeString>> strings_;
 };
 
 TEST_F(StringFormatterTest, GetFloatValue) {

@@ -13,14 +13,19 @@
 namespace testing_support {
 
 // A new string holding `text` (null: never assigned, its chars null); a
-// failed creation or assignment fails the calling test.
-inline ryx::RefPtr<IString> makeString(const char16_t* text) {
+// failed creation or assignment fails the calling test. The one way the
+// tests make a string object; makeUnicodeString keeps the class for tests
+// of its own operations.
+inline ryx::RefPtr<ryx::PlatformUnicodeString> makeUnicodeString(const char16_t* text) {
   ryx::PlatformUnicodeString* string = ryx::PlatformUnicodeString::create();
   EXPECT_NE(string, nullptr);
-  if (text) {
+  if (string && text) {
     EXPECT_EQ(string->assign(text, -1), kResultOk);
   }
-  return ryx::RefPtr<IString>::adopt(string);
+  return ryx::RefPtr<ryx::PlatformUnicodeString>::adopt(string);
+}
+inline ryx::RefPtr<IString> makeString(const char16_t* text) {
+  return ryx::RefPtr<IString>::adopt(makeUnicodeString(text).detach());
 }
 
 // The text behind the string's character pointer; empty when that is null.

@@ -10,10 +10,11 @@
 
 #include <string>
 
-#include "core/heap_faults.h"
 #include "codecs/text_encoding.h"
+#include "core/heap_faults.h"
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
+#include "support/transform_pipe.h"
 
 namespace ryx {
 namespace {
@@ -52,18 +53,6 @@ std::string zlibUncompress(const std::string& data, size_t expectedSize) {
       uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
   if (status != Z_OK) return "zlib error " + std::to_string(status);
   out.resize(size);
-  return out;
-}
-
-// Reads everything the stream hands out, in pieces of `chunk` bytes.
-std::string readAll(IStream* stream, int32_t chunk) {
-  std::string out;
-  std::string buffer(static_cast<size_t>(chunk), '\0');
-  for (;;) {
-    int32_t n = stream->read(buffer.data(), chunk);
-    if (n <= 0) break;
-    out.append(buffer.data(), static_cast<size_t>(n));
-  }
   return out;
 }
 
@@ -171,7 +160,7 @@ TEST(TransformOomTest, InflateThroughAReadingStream) {
       source->release();
       return;
     }
-    std::string out = readAll(stream, 1000);
+    std::string out = testing_support::readAll(stream, 1000);
     if (heap::faults::failed()) {
       EXPECT_LT(out.size(), text.size());
       EXPECT_EQ(out, text.substr(0, out.size()));
@@ -216,7 +205,7 @@ TEST(TransformOomTest, InflateWhileWritingAndDeflateWhileReading) {
           EXPECT_EQ(out, text);
         }
       } else {
-        std::string out = readAll(stream, 4096);
+        std::string out = testing_support::readAll(stream, 4096);
         stream->release();
         EXPECT_FALSE(heap::faults::failed()) << "deflate allocates only at its open";
         EXPECT_EQ(zlibUncompress(out, text.size()), text);
@@ -271,7 +260,7 @@ TEST(TransformOomTest, CodersThroughBothStreamDirections) {
           stream->release();
           out = bytes->bytes();
         } else {
-          out = readAll(stream, 3);
+          out = testing_support::readAll(stream, 3);
           stream->release();
         }
         EXPECT_FALSE(heap::faults::failed()) << "only the creation allocates";

@@ -12,11 +12,14 @@
 #include "codecs/text_encoding.h"
 #include "core/ref_ptr.h"
 #include "support/memory_stream.h"
+#include "support/transform_pipe.h"
 
 namespace ryx {
 namespace {
 
 using testing_support::MemoryStream;
+using testing_support::ReadPipe;
+using testing_support::WritePipe;
 
 std::string utf32Of(const std::u32string& text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 4);
@@ -177,39 +180,31 @@ TEST(WritingTransformStreamTest, ReleaseWithoutWritingStillCompletesTheOutput) {
 }
 
 TEST(WritingTransformStreamTest, EncodesCodePointsInBlocksOfTheBufferSize) {
-  MemoryStream* target = MemoryStream::create();
-  IDataTransformer* encoder = createTextEncoder(kEncodingUtf8);
-  IStream* stream = create(target, encoder, kTransformStreamWrite);
-  encoder->release();
-  ASSERT_NE(stream, nullptr);
+  RefPtr<IDataTransformer> encoder = RefPtr<IDataTransformer>::adopt(createTextEncoder(kEncodingUtf8));
+  WritePipe pipe(encoder.get());
+  ASSERT_NE(pipe.stream(), nullptr);
   std::u32string text;
   for (int i = 0; i < 20000; ++i) text += (i % 3 == 0) ? U'\u00E9' : U'a';
   std::string input = utf32Of(text);
-  EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), static_cast<int32_t>(input.size()));
-  EXPECT_EQ(stream->tell(), static_cast<int64_t>(input.size()));
-  stream->release();
+  EXPECT_EQ(pipe.write(input), input.size());
+  EXPECT_EQ(pipe.stream()->tell(), static_cast<int64_t>(input.size()));
   std::string expected;
   for (int i = 0; i < 20000; ++i) expected += (i % 3 == 0) ? "\xC3\xA9" : "a";
-  EXPECT_EQ(target->bytes(), expected);
-  target->release();
+  EXPECT_EQ(pipe.finish(), expected);
 }
 
 TEST(WritingTransformStreamTest, TransformerThatStopsConsumingShortensWrite) {
-  MemoryStream* target = MemoryStream::create();
-  IDataTransformer* encoder = createTextEncoder(kEncodingUtf16BE);
-  IStream* stream = create(target, encoder, kTransformStreamWrite);
-  encoder->release();
-  ASSERT_NE(stream, nullptr);
+  RefPtr<IDataTransformer> encoder = RefPtr<IDataTransformer>::adopt(createTextEncoder(kEncodingUtf16BE));
+  WritePipe pipe(encoder.get());
+  ASSERT_NE(pipe.stream(), nullptr);
   // Two whole code points and half of a third: the half is not consumed.
   std::string input = utf32Of(U"AB") + std::string("\x43\x00", 2);
-  EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), 8);
-  EXPECT_EQ(stream->tell(), 8);
-  stream->release();
-  EXPECT_EQ(target->bytes(), std::string("\x00"
-                                         "A\x00"
-                                         "B",
-                                         4));
-  target->release();
+  EXPECT_EQ(pipe.write(input), 8u);
+  EXPECT_EQ(pipe.stream()->tell(), 8);
+  EXPECT_EQ(pipe.finish(), std::string("\x00"
+                                       "A\x00"
+                                       "B",
+                                       4));
 }
 
 // A target that takes fewer bytes than offered: write reports only what
@@ -227,40 +222,26 @@ TEST(WritingTransformStreamTest, ShortTargetWriteIsReported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failAfter);
-    MemoryStream* target = MemoryStream::create();
-    target->setFailAfter(c.failAfter);
-    target->setMaxChunk(c.maxChunk);
-    IDataTransformer* encoder = createTextEncoder(kEncodingAscii);
-    IStream* stream = create(target, encoder, kTransformStreamWrite);
-    encoder->release();
-    ASSERT_NE(stream, nullptr);
+    RefPtr<IDataTransformer> encoder = RefPtr<IDataTransformer>::adopt(createTextEncoder(kEncodingAscii));
+    WritePipe pipe(encoder.get());
+    pipe.target()->setFailAfter(c.failAfter);
+    pipe.target()->setMaxChunk(c.maxChunk);
+    ASSERT_NE(pipe.stream(), nullptr);
     std::string input = utf32Of(std::u32string(c.codePoints, U'x'));
-    EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), c.expectedWritten);
-    ITransformStream* transform = nullptr;
-    ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
-    EXPECT_EQ(transform->flush(), kResultFalse);
-    EXPECT_EQ(transform->flush(), kResultOk) << "nothing failed since the last flush";
-    transform->release();
-    stream->release();
-    target->release();
+    EXPECT_EQ(pipe.stream()->write(input.data(), static_cast<int32_t>(input.size())), c.expectedWritten);
+    EXPECT_EQ(pipe.flush(), kResultFalse);
+    EXPECT_EQ(pipe.flush(), kResultOk) << "nothing failed since the last flush";
   }
 }
 
 TEST(WritingTransformStreamTest, FlushReportsAShortWriteOfItsOwnOutput) {
-  MemoryStream* target = MemoryStream::create();
-  target->setFailAfter(3);
-  GroupTransformer* transformer = new GroupTransformer;
-  IStream* stream = create(target, transformer, kTransformStreamWrite);
-  transformer->release();
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(stream->write("abcde", 5), 5);
-  ITransformStream* transform = nullptr;
-  ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
-  EXPECT_EQ(transform->flush(), kResultFalse);
-  EXPECT_EQ(target->bytes(), "abc");
-  transform->release();
-  stream->release();
-  target->release();
+  RefPtr<GroupTransformer> transformer = RefPtr<GroupTransformer>::adopt(new GroupTransformer);
+  WritePipe pipe(transformer.get());
+  pipe.target()->setFailAfter(3);
+  ASSERT_NE(pipe.stream(), nullptr);
+  EXPECT_EQ(pipe.write("abcde"), 5u);
+  EXPECT_EQ(pipe.flush(), kResultFalse);
+  EXPECT_EQ(pipe.target()->bytes(), "abc");
 }
 
 TEST(WritingTransformStreamTest, ChainedStreamsFlushInOrderOnRelease) {
@@ -329,19 +310,6 @@ TEST(WritingTransformStreamTest, NullTargetTakesNothing) {
 
 // Reading.
 
-std::string readAll(IStream* stream, int32_t chunk) {
-  std::string result;
-  std::vector<char> buffer(chunk);
-  for (int guard = 0; guard < 1000000; ++guard) {
-    int32_t n = stream->read(buffer.data(), chunk);
-    if (n <= 0) return result;
-    EXPECT_LE(n, chunk);
-    result.append(buffer.data(), n);
-  }
-  ADD_FAILURE() << "read never ended";
-  return result;
-}
-
 TEST(ReadingTransformStreamTest, DecodesInAnyChunkSizeFromAShortReadingSource) {
   std::string text = "plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 and a bad byte \xFF here";
   std::string expected = utf32Of(U"plain \u00E9t\u00E9 \u20AC \U0001F600 and a bad byte \uFFFD here");
@@ -351,34 +319,25 @@ TEST(ReadingTransformStreamTest, DecodesInAnyChunkSizeFromAShortReadingSource) {
   } cases[] = {{0, 4096}, {1, 4}, {1, 8}, {3, 12}, {0, 4}, {7, 1000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sourceChunk << " " << c.readChunk);
-    MemoryStream* source = MemoryStream::create(text);
-    source->setMaxChunk(c.sourceChunk);
-    IDataTransformer* decoder = createTextDecoder(kEncodingUtf8);
-    IStream* stream = create(source, decoder, kTransformStreamRead);
-    decoder->release();
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(readAll(stream, c.readChunk), expected);
-    EXPECT_EQ(stream->tell(), static_cast<int64_t>(expected.size()));
+    RefPtr<IDataTransformer> decoder = RefPtr<IDataTransformer>::adopt(createTextDecoder(kEncodingUtf8));
+    ReadPipe pipe(decoder.get(), text, c.sourceChunk);
+    ASSERT_NE(pipe.stream(), nullptr);
+    EXPECT_EQ(pipe.readAll(c.readChunk), expected);
+    EXPECT_EQ(pipe.stream()->tell(), static_cast<int64_t>(expected.size()));
     char byte;
-    EXPECT_EQ(stream->read(&byte, 1), 0) << "stays at its end";
-    stream->release();
-    source->release();
+    EXPECT_EQ(pipe.stream()->read(&byte, 1), 0) << "stays at its end";
   }
 }
 
 TEST(ReadingTransformStreamTest, OneByteReadsYieldTheSameBytesAsOneLargeRead) {
   std::string text(40000, 'q');
   for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
-  MemoryStream* source = MemoryStream::create(text);
-  GroupTransformer* transformer = new GroupTransformer;
-  IStream* stream = create(source, transformer, kTransformStreamRead);
-  transformer->release();
-  ASSERT_NE(stream, nullptr);
-  std::string got = readAll(stream, 1);
+  RefPtr<GroupTransformer> transformer = RefPtr<GroupTransformer>::adopt(new GroupTransformer);
+  ReadPipe pipe(transformer.get(), text);
+  ASSERT_NE(pipe.stream(), nullptr);
+  std::string got = pipe.readAll(1);
   EXPECT_EQ(got.size(), text.size() + 1);
   EXPECT_TRUE(got == text + "!");
-  stream->release();
-  source->release();
 }
 
 // A read with less room than one decoded character neither spins nor looks
@@ -406,26 +365,18 @@ TEST(ReadingTransformStreamTest, ReadsSmallerThanACharacterHandOutItsBytesInTurn
 }
 
 TEST(ReadingTransformStreamTest, FailingSourceEndsTheInput) {
-  MemoryStream* source = MemoryStream::create("abcdefgh");
-  source->setFailAfter(5);
-  IDataTransformer* decoder = createTextDecoder(kEncodingAscii);
-  IStream* stream = create(source, decoder, kTransformStreamRead);
-  decoder->release();
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(readAll(stream, 64), utf32Of(U"abcde"));
-  stream->release();
-  source->release();
+  RefPtr<IDataTransformer> decoder = RefPtr<IDataTransformer>::adopt(createTextDecoder(kEncodingAscii));
+  ReadPipe pipe(decoder.get(), "abcdefgh");
+  pipe.source()->setFailAfter(5);
+  ASSERT_NE(pipe.stream(), nullptr);
+  EXPECT_EQ(pipe.readAll(64), utf32Of(U"abcde"));
 }
 
 TEST(ReadingTransformStreamTest, TruncatedSequenceAtTheEndIsReplacedNotLost) {
-  MemoryStream* source = MemoryStream::create("ok\xE2\x82");
-  IDataTransformer* decoder = createTextDecoder(kEncodingUtf8);
-  IStream* stream = create(source, decoder, kTransformStreamRead);
-  decoder->release();
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(readAll(stream, 4), utf32Of(U"ok\uFFFD"));
-  stream->release();
-  source->release();
+  RefPtr<IDataTransformer> decoder = RefPtr<IDataTransformer>::adopt(createTextDecoder(kEncodingUtf8));
+  ReadPipe pipe(decoder.get(), "ok\xE2\x82");
+  ASSERT_NE(pipe.stream(), nullptr);
+  EXPECT_EQ(pipe.readAll(4), utf32Of(U"ok\uFFFD"));
 }
 
 // Reads until a read returns 0 or less; `*last` receives that result.
@@ -508,15 +459,11 @@ TEST(ReadingTransformStreamTest, DamagedInputEndsWithMinusOneAfterItsGoodOutput)
 
 TEST(ReadingTransformStreamTest, TinyBufferOfTheTransformerStillMovesEverything) {
   std::string text = "0123456789abcdefghij";
-  MemoryStream* source = MemoryStream::create(text);
-  GroupTransformer* transformer = new GroupTransformer;
+  RefPtr<GroupTransformer> transformer = RefPtr<GroupTransformer>::adopt(new GroupTransformer);
   transformer->bufferSize = 4;
-  IStream* stream = create(source, transformer, kTransformStreamRead);
-  transformer->release();
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(readAll(stream, 5), text + "!");
-  stream->release();
-  source->release();
+  ReadPipe pipe(transformer.get(), text);
+  ASSERT_NE(pipe.stream(), nullptr);
+  EXPECT_EQ(pipe.readAll(5), text + "!");
 }
 
 }  // namespace

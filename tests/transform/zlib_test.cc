@@ -11,11 +11,14 @@
 #include <string>
 
 #include "support/memory_stream.h"
+#include "support/transform_pipe.h"
 #include "transform/zlib_deflater.h"
 
 namespace {
 
 using testing_support::MemoryStream;
+using testing_support::ReadPipe;
+using testing_support::WritePipe;
 
 struct Released {
   void operator()(IUnknown* object) const {
@@ -364,31 +367,19 @@ TEST(ZlibTest, OpenCloseAndReset) {
 TEST(ZlibTest, TransformStreamsCarryCompressionBothWays) {
   std::string text = sampleText(100000);
   // Writing through a deflater: complete once the stream is released.
-  MemoryStream* target = MemoryStream::create();
   Transformer deflater(CreateDataTransformer(&kZlibTransformerClass, kTransformEncode));
-  IStream* writing = CreateTransformStream(target, deflater.get(), kTransformStreamWrite);
-  ASSERT_NE(writing, nullptr);
-  for (size_t at = 0; at < text.size(); at += 777) {
-    int32_t n = static_cast<int32_t>(std::min<size_t>(777, text.size() - at));
-    EXPECT_EQ(writing->write(text.data() + at, n), n);
-  }
-  writing->release();
-  std::string compressed = target->bytes();
-  target->release();
+  WritePipe writing(deflater.get());
+  ASSERT_NE(writing.stream(), nullptr);
+  EXPECT_EQ(writing.write(text, 777), text.size());
+  std::string compressed = writing.finish();
   EXPECT_EQ(compressed, zlibDeflate(text, 15));
   // Reading through an inflater, in small reads, then 0.
-  MemoryStream* source = MemoryStream::create(compressed);
-  source->setMaxChunk(100);
   Transformer inflater(CreateDataTransformer(&kZlibTransformerClass, kTransformDecode));
-  IStream* reading = CreateTransformStream(source, inflater.get(), kTransformStreamRead);
-  ASSERT_NE(reading, nullptr);
-  std::string back;
+  ReadPipe reading(inflater.get(), compressed, 100);
+  ASSERT_NE(reading.stream(), nullptr);
+  EXPECT_EQ(reading.readAll(333), text);
   char block[333];
-  for (int32_t n; (n = reading->read(block, sizeof block)) > 0;) back.append(block, static_cast<size_t>(n));
-  EXPECT_EQ(reading->read(block, sizeof block), 0);
-  reading->release();
-  source->release();
-  EXPECT_EQ(back, text);
+  EXPECT_EQ(reading.stream()->read(block, sizeof block), 0);
 }
 
 TEST(ZlibTest, WritingTransformStreamShowsCorruptAndTruncatedInput) {
@@ -407,22 +398,16 @@ TEST(ZlibTest, WritingTransformStreamShowsCorruptAndTruncatedInput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryStream* target = MemoryStream::create();
     Transformer inflater(CreateDataTransformer(&kZlibTransformerClass, kTransformDecode));
-    IStream* writing = CreateTransformStream(target, inflater.get(), kTransformStreamWrite);
-    ASSERT_NE(writing, nullptr);
-    int32_t size = static_cast<int32_t>(c.input.size());
-    int32_t taken = writing->write(c.input.data(), size);
-    EXPECT_EQ(taken == size, c.writeWhole) << taken;
-    void* flushable = nullptr;
-    ASSERT_EQ(writing->queryInterface(ITransformStream::iid, &flushable), kResultOk);
-    EXPECT_EQ(static_cast<ITransformStream*>(flushable)->flush(), c.flush);
-    static_cast<ITransformStream*>(flushable)->release();
-    writing->release();
+    WritePipe writing(inflater.get());
+    ASSERT_NE(writing.stream(), nullptr);
+    size_t taken = writing.write(c.input);
+    EXPECT_EQ(taken == c.input.size(), c.writeWhole) << taken;
+    EXPECT_EQ(writing.flush(), c.flush);
+    std::string written = writing.finish();
     if (c.writeWhole && c.flush == kResultOk) {
-      EXPECT_EQ(target->bytes(), text);
+      EXPECT_EQ(written, text);
     }
-    target->release();
   }
 }
 
