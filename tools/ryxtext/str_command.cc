@@ -26,31 +26,6 @@ bool printLine(const String& text) {
   return writeOut(utf8);
 }
 
-// A token or delimiter on a line of its own: backslash, tab, CR and LF
-// escaped so that each token stays one line.
-std::string escaped(std::string_view utf8) {
-  std::string out;
-  for (char c : utf8) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 int runCompare(const std::vector<std::string_view>& args) {
   ParsedArgs parsed = parseArgs(args, {"--ignore-case", "--ignore-diacritics"}, {});
   if (!parsed.error.empty()) return usageError(parsed.error);
@@ -117,7 +92,7 @@ int runTokenize(const std::vector<std::string_view>& args) {
   if (delimiters.isEmpty()) {  // no delimiters: the whole text is the one token
     std::string utf8;
     if (!toUtf8(text, utf8)) return fail("tokenize: out of memory");
-    if (!writeOut(escaped(utf8) + "\t\n")) return fail("cannot write standard output");
+    if (!writeOut(escapedForLine(utf8) + "\t\n")) return fail("cannot write standard output");
     return kExitOk;
   }
   // Empty tokens are kept here and dropped below unless --keep-empty: then
@@ -142,12 +117,12 @@ int runTokenize(const std::vector<std::string_view>& args) {
     }
     std::string utf8;
     ok = token->isEmpty() || toUtf8(*token, utf8);
-    out += escaped(utf8);
+    out += escapedForLine(utf8);
     out += '\t';
     if (delimiter) {
       String delimiterText;
       ok = ok && delimiterText.assign(units + position, delimiterLength) == kResultOk && toUtf8(delimiterText, utf8);
-      out += escaped(utf8);
+      out += escapedForLine(utf8);
     }
     position += delimiterLength;
     out += '\n';

@@ -27,6 +27,10 @@ bool utf8ToUtf16(std::string_view in, std::u16string& out);
 // bytes per UTF-16 unit). False when it fails.
 bool toUtf8(const String& text, std::string& out);
 
+// A text on a line of its own, its line structure visible: backslash, tab,
+// CR and LF as \\, \t, \r and \n.
+std::string escapedForLine(std::string_view utf8);
+
 }  // namespace tool
 
 #endif  // RYXTEXT_TOOL_TEXT_OPERAND_H_
