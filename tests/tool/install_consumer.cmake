@@ -15,7 +15,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR}/examples-build RES
 if(rc)
   message(FATAL_ERROR "building examples against the installed package failed")
 endif()
-foreach(program consumer consumer_pkgconfig)
+foreach(program consumer consumer_pkgconfig translate)
   execute_process(COMMAND ${BUILD_DIR}/examples-build/${program} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   if(rc)
     message(FATAL_ERROR "${program} failed: ${out}")
