@@ -211,6 +211,28 @@ TEST(TranscodeTest, LineEnds) {
   EXPECT_EQ(transcode("ascii", "ascii", "x\r", {"--line-ends", "crlf"}), "x\r\n");
 }
 
+// Many blocks of short lines, so that line ends double a block's size
+// block after block, and CR LF pairs fall across block edges.
+TEST(TranscodeTest, LineEndsAcrossManyBlocks) {
+  std::string lines;
+  for (int i = 0; lines.size() < 1500000; ++i) lines += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "ab\n" : "\n\r";
+  std::string lf, crlf;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') ++i;
+    if (lines[i] == '\r' || lines[i] == '\n') {
+      lf += '\n';
+      crlf += "\r\n";
+    } else {
+      lf += lines[i];
+      crlf += lines[i];
+    }
+  }
+  EXPECT_TRUE(sameBytes(transcode("utf8", "utf8", lines, {"--line-ends", "crlf"}), crlf));
+  EXPECT_TRUE(sameBytes(transcode("latin1", "utf8", lines, {"--line-ends", "lf"}), lf));
+  EXPECT_TRUE(sameBytes(transcode("utf8", "utf8", crlf, {"--line-ends", "lf"}), lf));
+  EXPECT_TRUE(sameBytes(transcode("utf8", "ansi", lf, {"--line-ends", "crlf"}), crlf));
+}
+
 // Nothing is lost without a word: malformed input and characters the output
 // lacks stop the output before them (exit 1, the first named with its
 // offset, the count at the end), or with --replace become U+FFFD or "?"

@@ -242,7 +242,9 @@ class Transcoder {
 
   // Loads the tables the two encodings need; false when memory runs out.
   bool prepare() {
-    units_.reset(new char16_t[kBlockBytes + 16]);
+    // The two swap in endLines, so each holds a block with its line ends
+    // doubled.
+    units_.reset(new char16_t[2 * (kBlockBytes + 16)]);
     lines_.reset(new char16_t[2 * (kBlockBytes + 16)]);
     bytes_.reset(new char[4 * (2 * (kBlockBytes + 16)) + 4]);
     return loadPage(*from_, fromPage_, false) && loadPage(to_, toPage_, true);
