@@ -15,10 +15,20 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR}/examples-build RES
 if(rc)
   message(FATAL_ERROR "building examples against the installed package failed")
 endif()
-foreach(program consumer consumer_pkgconfig translate)
-  execute_process(COMMAND ${BUILD_DIR}/examples-build/${program} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+# Every example the examples' CMakeLists.txt listed, with its arguments,
+# run from the build folder.
+file(STRINGS ${BUILD_DIR}/examples-build/examples-to-run.txt runs)
+if(NOT runs)
+  message(FATAL_ERROR "no examples listed")
+endif()
+foreach(run IN LISTS runs)
+  separate_arguments(command UNIX_COMMAND "${run}")
+  list(POP_FRONT command program)
+  execute_process(COMMAND ${BUILD_DIR}/examples-build/${program} ${command}
+                  WORKING_DIRECTORY ${BUILD_DIR}/examples-build RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
   if(rc)
-    message(FATAL_ERROR "${program} failed: ${out}")
+    message(FATAL_ERROR "${program} failed (${rc}): ${out}${err}")
   endif()
   message(STATUS "${program}: ${out}")
 endforeach()
