@@ -1,6 +1,6 @@
 #include "writers/document_output.h"
 
-#include "encoding/utf16.h"
+#include "codecs/utf16.h"
 
 namespace ryx {
 
