@@ -12,6 +12,7 @@
 #include <ryxtext/strings.h>
 #include <ryxtext/transform.h>
 #include <ryxtext/translation.h>
+#include <ryxtext/writers.h>
 #include <ryxtext/xml.h>
 
 #endif  // RYXTEXT_RYXTEXT_H_

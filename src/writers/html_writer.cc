@@ -1,7 +1,7 @@
 #include "writers/html_writer.h"
 
-#include "collections/string_dictionary.h"
 #include "codecs/text_encoding.h"
+#include "collections/string_dictionary.h"
 #include "writers/html_formatter.h"
 #include "writers/writer_names.h"
 

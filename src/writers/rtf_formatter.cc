@@ -66,9 +66,15 @@ void RtfFormatter::buildRowDefinition(LineBuilder& out, int32_t columns) {
 void RtfFormatter::buildTable(LineBuilder& out, ITextTable* table) {
   int32_t rows, columns;
   if (!tableSize(table, &rows, &columns)) return;
-  out.append(table->getCaption());
+  // The paragraph before ends here, and the caption is one of its own.
   out.ascii("\\par");
   appendLineEnd(out);
+  const String& caption = table->getCaption();
+  if (!caption.isEmpty()) {
+    out.append(caption);
+    out.ascii("\\par");
+    appendLineEnd(out);
+  }
   for (int32_t row = 0; row < rows; ++row) {
     buildRowDefinition(out, columns);
     out.unit(u'{');

@@ -10,9 +10,9 @@ namespace ryx {
 // level), styled text and tables, with an RtfEscaper.
 //
 // A table is a paragraph of its own: the paragraph before it is ended with
-// "\par" (after the caption, when there is one, so no text is lost), and
-// "\pard" after the last row resets the paragraph, so that the text after
-// the table does not stay inside it. The cell boundaries divide the page's
+// "\par", the caption (when there is one) is a paragraph of its own, so no
+// text is lost, and "\pard" after the last row resets the paragraph, so
+// that the text after the table does not stay inside it. The cell boundaries divide the page's
 // text width (kTextWidth twips) evenly and add up from the left margin.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class RtfFormatter final : public DocumentFormatter {

@@ -207,7 +207,7 @@ TEST(FormatterTest, Tables) {
       // The caption ends the paragraph before the table, whose boundaries
       // split the 8640 twips of text width; \pard ends the table.
       {Format::kRtf, u"T",
-       u"T\\par\n"
+       u"\\par\nT\\par\n"
        u"\\trowd\\trautofit1\n\\intbl\n\\cellx4320\n\\cellx8640\n{a\\cell b\\cell }\n"
        u"{\\trowd\\trautofit1\n\\intbl\n\\cellx4320\n\\cellx8640\n\\row }\n"
        u"\\trowd\\trautofit1\n\\intbl\n\\cellx4320\n\\cellx8640\n{c\\cell d\\cell }\n"
