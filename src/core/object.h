@@ -71,6 +71,12 @@ class Object : public IUnknown, public HeapAllocated {
     return static_cast<uint32_t>(before - 1);
   }
 
+  // Whether the caller's own reference is the only one, read without
+  // changing the count: the test of an owner that would rather reuse an
+  // object than free it and make another. Acquire: a holder that released
+  // it on another thread has finished with it.
+  bool isSoleReference() const { return count_.load(std::memory_order_acquire) == 1; }
+
  protected:
   Object() = default;
   virtual ~Object() = default;

@@ -1,5 +1,7 @@
 #include "json/handler_adapter.h"
 
+#include <string.h>
+
 #include "json/utf8.h"
 #include "json/writer_internal.h"
 #include "strings/unicode_string.h"
@@ -7,17 +9,50 @@
 namespace ryx {
 namespace {
 
-// A new string object holding `text` decoded from UTF-8 (all of its bytes,
-// a zero byte included), with one reference for the caller; null when
-// memory runs out.
-IString* newString(Utf8Text text) {
+// Replaces the text of `string` (empty) by `text` decoded from UTF-8: all
+// of its bytes, a zero byte included. Malformed bytes become U+FFFD as the
+// string's own conversion makes them. False when memory is refused.
+bool assignUtf8(UnicodeString* string, Utf8Text text) {
+  if (text.length == 0) return true;
+  // A well-formed text never has more units than bytes.
+  if (!string->resizeBuffer(text.length, false)) return false;
+  char16_t* chars = *string->getTextPointer();
+  int32_t units = utf8::decodeToUtf16(text.bytes, text.length, chars);
+  if (units >= 0) {
+    chars[units] = 0;
+    return true;
+  }
+  chars[0] = 0;
+  return string->appendCString(kEncodingUtf8, text.bytes, text.length) != kOutOfMemory;
+}
+
+// A new string object holding `text`, with one reference; null when
+// memory is refused.
+UnicodeString* newString(Utf8Text text) {
   PlatformUnicodeString* string = PlatformUnicodeString::create();
-  if (!string) return nullptr;
-  if (text.length > 0 && string->appendCString(kEncodingUtf8, text.bytes, text.length) == kOutOfMemory) {
+  if (string && !assignUtf8(string, text)) {
     string->release();
     return nullptr;
   }
   return string;
+}
+
+// Whether the adapter's reference to one of its own string objects is the
+// only one (the handler did not keep it).
+bool soleHolder(IString* string) { return static_cast<UnicodeString*>(string)->isSoleReference(); }
+
+// A slot index from the length and the first and last eight bytes: cheap,
+// and names that share both ends are rare enough to only cost a miss.
+uint32_t hashBytes(Utf8Text text) {
+  uint64_t head = 0, tail = 0;
+  if (text.length >= 8) {
+    memcpy(&head, text.bytes, 8);
+    memcpy(&tail, text.bytes + text.length - 8, 8);
+  } else {
+    memcpy(&head, text.bytes, static_cast<size_t>(text.length));
+  }
+  uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(text.length);
+  return static_cast<uint32_t>(h >> 32 ^ h >> 47);
 }
 
 }  // namespace
@@ -26,6 +61,44 @@ HandlerAdapter::HandlerAdapter(IAttributeHandler* handler) : handler_(handler) {
   void* internal = nullptr;
   if (handler->queryInterface(IWriterHandlerInternal::iid, &internal) == kResultOk && internal)
     writer_ = static_cast<IWriterHandlerInternal*>(internal)->getWriter();
+}
+
+HandlerAdapter::~HandlerAdapter() {
+  if (spare_) spare_->release();
+}
+
+const String* HandlerAdapter::nameValue(Utf8Text name) {
+  if (name.isEmpty()) return &empty_;
+  if (name.length <= kNameBytes) {
+    NameSlot& slot = names_[hashBytes(name) & (kNameSlots - 1)];
+    if (slot.value && slot.length == name.length && memcmp(slot.bytes, name.bytes, name.length) == 0) {
+      if (soleHolder(slot.value->get())) return &*slot.value;
+      slot.value.reset();  // the caller keeps that one: make another
+    }
+    UnicodeString* made = newString(name);
+    if (!made) return nullptr;
+    slot.value.emplace(String::adopt(made));
+    slot.length = name.length;
+    memcpy(slot.bytes, name.bytes, static_cast<size_t>(name.length));
+    return &*slot.value;
+  }
+  UnicodeString* made = newString(name);
+  if (!made) return nullptr;
+  name_.emplace(String::adopt(made));
+  return &*name_;
+}
+
+IString* HandlerAdapter::valueString(Utf8Text text) {
+  if (spare_) {
+    IString* string = spare_;  // one of ours: a PlatformUnicodeString
+    spare_ = nullptr;
+    UnicodeString* internal = static_cast<UnicodeString*>(string);
+    if (char16_t* chars = *internal->getTextPointer()) chars[0] = 0;
+    if (assignUtf8(internal, text)) return string;
+    string->release();
+    return nullptr;
+  }
+  return newString(text);
 }
 
 bool HandlerAdapter::wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out) {
@@ -58,40 +131,31 @@ bool HandlerAdapter::bracket(Bracket which, Utf8Text name) {
     }
     return false;
   }
-  // An empty name is the shared empty string: no object to make.
-  String string;
-  if (!name.isEmpty()) {
-    IString* made = newString(name);
-    if (!made) {
-      failed_ = true;
-      return false;
-    }
-    string = String::adopt(made);
+  const String* string = nameValue(name);
+  if (!string) {
+    failed_ = true;
+    return false;
   }
   switch (which) {
     case Bracket::kStartObject:
-      return handler_->startObject(string);
+      return handler_->startObject(*string);
     case Bracket::kEndObject:
-      return handler_->endObject(string);
+      return handler_->endObject(*string);
     case Bracket::kStartArray:
-      return handler_->startArray(string);
+      return handler_->startArray(*string);
     case Bracket::kEndArray:
-      return handler_->endArray(string);
+      return handler_->endArray(*string);
   }
   return false;
 }
 
 bool HandlerAdapter::value(Utf8Text name, const Variant& value) {
-  String string;
-  if (!name.isEmpty()) {
-    IString* made = newString(name);
-    if (!made) {
-      failed_ = true;
-      return false;
-    }
-    string = String::adopt(made);
+  const String* string = nameValue(name);
+  if (!string) {
+    failed_ = true;
+    return false;
   }
-  return handler_->setValue(string, value);
+  return handler_->setValue(*string, value);
 }
 
 bool HandlerAdapter::startObject(Utf8Text name) { return bracket(Bracket::kStartObject, name); }
@@ -107,7 +171,7 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
   }
   // The variant does not hold the reference: the object is released after
   // the call, so a handler that keeps it retains it.
-  IString* made = newString(text);
+  IString* made = valueString(text);
   if (!made) {
     failed_ = true;
     return false;
@@ -116,7 +180,12 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
   variant.type = kVariantString;
   variant.string = made;
   bool result = value(name, variant);
-  made->release();
+  // Kept spare when the handler did not keep it, else released.
+  if (soleHolder(made)) {
+    spare_ = made;
+  } else {
+    made->release();
+  }
   return result;
 }
 

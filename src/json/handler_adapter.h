@@ -8,6 +8,8 @@
 
 #include <ryxtext/json.h>
 
+#include <optional>
+
 #include "json/attribute_handler.h"
 #include "json/byte_builder.h"
 
@@ -15,11 +17,19 @@ namespace ryx {
 
 // Lives on the stack of one parse. When a string object cannot be made the
 // call is not made and failed() becomes true; the reader then stops.
+//
+// A string object the caller did not keep (the adapter holds its only
+// reference after the call) is used again for a later name or value
+// instead of being freed and made anew: recent short names are kept by
+// their bytes, and one value string is kept spare.
 // Thread safety: one parse.
 class HandlerAdapter final : public AttributeHandler {
  public:
   // `handler` is the caller's, not null; called, not retained.
   explicit HandlerAdapter(IAttributeHandler* handler);
+  ~HandlerAdapter();
+  HandlerAdapter(const HandlerAdapter&) = delete;
+  HandlerAdapter& operator=(const HandlerAdapter&) = delete;
 
   bool startObject(Utf8Text name) override;
   bool endObject(Utf8Text name) override;
@@ -38,13 +48,31 @@ class HandlerAdapter final : public AttributeHandler {
   enum class Bracket { kStartObject, kEndObject, kStartArray, kEndArray };
   bool bracket(Bracket which, Utf8Text name);
   bool value(Utf8Text name, const Variant& value);
+  // The name as a String value for one call; null when memory is refused.
+  const String* nameValue(Utf8Text name);
+  // A string object holding `text` with one reference for the adapter
+  // (the spare one when free); null when memory is refused.
+  IString* valueString(Utf8Text text);
   // The text for the direct writer: `text` itself when well-formed, else a
   // repaired copy in `scratch`. False when memory is refused.
   bool wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out);
 
+  // A name seen recently: its bytes and the string object made of them.
+  static constexpr int32_t kNameSlots = 64;  // a power of two
+  static constexpr int32_t kNameBytes = 40;  // longer names are made each time
+  struct NameSlot {
+    std::optional<String> value;  // the cache's reference; unset while the slot is free
+    int32_t length = 0;
+    char bytes[kNameBytes];
+  };
+
   IAttributeHandler* handler_;
   AttributeHandler* writer_ = nullptr;  // the library's own writer behind handler_, or null
   bool failed_ = false;
+  String empty_;                // for every empty name
+  std::optional<String> name_;  // a long name, for the call at hand
+  IString* spare_ = nullptr;    // a value string nobody else holds, or null
+  NameSlot names_[kNameSlots];
   ByteBuilder nameScratch_;
   ByteBuilder valueScratch_;
 };

@@ -1,6 +1,7 @@
 #include "json/json_reader.h"
 
 #include <ryxtext/json.h>
+#include <string.h>
 
 #include <charconv>
 
@@ -38,11 +39,13 @@ int JsonReader::refill() {
   return count_ ? buffer_[0] : 0;
 }
 
-void JsonReader::skipWhitespace() {
+void JsonReader::skipWhitespaceSlow() {
   for (;;) {
-    int c = current();
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-    advance();
+    const unsigned char* p = buffer_ + position_;
+    const unsigned char* end = buffer_ + count_;
+    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    position_ = static_cast<int32_t>(p - buffer_);
+    if (p < end || refill() == 0) return;
   }
 }
 
@@ -145,6 +148,16 @@ bool JsonReader::readString(ByteBuilder& out) {
   uint32_t high = 0;  // a high surrogate escape waiting for its low half
   for (;;) {
     int32_t start = position_;
+    // Eight bytes at a time while none of them is a stop byte.
+    while (position_ + 8 <= count_) {
+      uint64_t word;
+      memcpy(&word, buffer_ + position_, sizeof word);
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+      uint64_t zero = ((word - kOnes) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+      if (zero & kHighs) break;
+      position_ += 8;
+    }
     while (position_ < count_ && !kStringStops.stop[buffer_[position_]]) ++position_;
     if (position_ > start) {
       if (high && !out.append("\xEF\xBF\xBD", 3)) return false;
@@ -236,21 +249,77 @@ bool JsonReader::readKeyword(Utf8Text name, int first) {
 }
 
 bool JsonReader::readDigits(uint64_t* value, bool* overflow, int32_t* count) {
-  for (int c = current(); isDigit(c); c = current()) {
-    unsigned digit = static_cast<unsigned>(c - '0');
-    if (*value > (UINT64_MAX - digit) / 10) {
-      *overflow = true;
-    } else {
-      *value = *value * 10 + digit;
+  uint64_t v = *value;
+  bool over = *overflow;
+  for (;;) {
+    // The run of digits inside the block, then the next block.
+    const unsigned char* start = buffer_ + position_;
+    const unsigned char* end = buffer_ + count_;
+    const unsigned char* p = start;
+    for (; p < end && isDigit(*p); ++p) {
+      over |= __builtin_mul_overflow(v, 10, &v);
+      over |= __builtin_add_overflow(v, static_cast<uint64_t>(*p - '0'), &v);
     }
-    if (!text_.appendByte(static_cast<char>(c))) return false;
-    ++*count;
-    advance();
+    int32_t run = static_cast<int32_t>(p - start);
+    position_ += run;
+    *count += run;
+    if (run && !text_.append(reinterpret_cast<const char*>(start), run)) return false;
+    if (p < end || refill() == 0) break;
   }
+  *value = v;
+  *overflow = over;
   return true;
 }
 
 bool JsonReader::readNumber(Utf8Text name) {
+  // Most numbers lie whole inside the block, without white space in them:
+  // read those in place. Anything else takes the general path.
+  const unsigned char* start = buffer_ + position_;
+  const unsigned char* end = buffer_ + count_;
+  const unsigned char* p = start;
+  bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const unsigned char* digits = p;
+  while (p < end && isDigit(*p)) ++p;
+  int32_t intDigits = static_cast<int32_t>(p - digits);
+  bool floating = false;
+  if (p < end && *p == '.') {
+    floating = true;
+    ++p;
+    while (p < end && isDigit(*p)) ++p;
+  }
+  bool inPlace = intDigits > 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    floating = true;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const unsigned char* exponent = p;
+    while (p < end && isDigit(*p)) ++p;
+    inPlace = inPlace && p > exponent;
+  }
+  inPlace = inPlace && p < end && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t';
+  if (inPlace && !floating && intDigits <= 18) {
+    // Fits in 63 bits whatever the digits.
+    int64_t value = 0;
+    for (const unsigned char* d = digits; d < p; ++d) value = value * 10 + (*d - '0');
+    position_ += static_cast<int32_t>(p - start);
+    handler_.setInt(name, negative ? -value : value);
+    return !handler_.failed();
+  }
+  if (inPlace && floating) {
+    double value;
+    std::from_chars_result result =
+        std::from_chars(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(p), value);
+    if (result.ec == std::errc() && result.ptr == reinterpret_cast<const char*>(p)) {
+      position_ += static_cast<int32_t>(p - start);
+      handler_.setFloat(name, value);
+      return !handler_.failed();
+    }
+  }
+  return readNumberSlowly(name);
+}
+
+bool JsonReader::readNumberSlowly(Utf8Text name) {
   text_.truncate(0);
   bool negative = current() == '-';
   if (negative) {

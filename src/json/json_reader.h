@@ -38,7 +38,11 @@ class JsonReader {
   // Moves past the current byte, which is not 0.
   void advance() { ++position_; }
   int refill();
-  void skipWhitespace();
+  void skipWhitespace() {
+    if (position_ < count_ && buffer_[position_] > ' ') return;  // the common case
+    skipWhitespaceSlow();
+  }
+  void skipWhitespaceSlow();
 
   // Each is called with the current byte on its first byte.
   bool open(bool object);
@@ -48,6 +52,7 @@ class JsonReader {
   bool readEscape(ByteBuilder& out, uint32_t* high);
   bool readKeyword(Utf8Text name, int first);
   bool readNumber(Utf8Text name);
+  bool readNumberSlowly(Utf8Text name);
   bool readDigits(uint64_t* value, bool* overflow, int32_t* count);
 
   IStream* stream_;

@@ -105,6 +105,48 @@ bool appendRepaired(ByteBuilder& out, const char* bytes, int32_t length) {
   return true;
 }
 
+int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  char16_t* start = out;
+  int32_t i = 0;
+  while (i < length) {
+    while (i + 8 <= length) {
+      uint64_t word;
+      memcpy(&word, p + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) out[k] = p[i + k];
+      out += 8;
+      i += 8;
+    }
+    if (i >= length) break;
+    unsigned char lead = p[i];
+    if (lead < 0x80) {
+      *out++ = lead;
+      ++i;
+      continue;
+    }
+    int32_t subpart;
+    int32_t n = sequence(p + i, length - i, &subpart);
+    if (n == 0) return -1;
+    uint32_t codePoint;
+    if (n == 2) {
+      codePoint = (lead & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+    } else if (n == 3) {
+      codePoint = (lead & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+    } else {
+      codePoint = (lead & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+    }
+    if (codePoint >= 0x10000) {
+      *out++ = static_cast<char16_t>(utf16::highSurrogate(codePoint));
+      *out++ = static_cast<char16_t>(utf16::lowSurrogate(codePoint));
+    } else {
+      *out++ = static_cast<char16_t>(codePoint);
+    }
+    i += n;
+  }
+  return static_cast<int32_t>(out - start);
+}
+
 bool appendUtf16(ByteBuilder& out, const char16_t* units, int32_t count) {
   char encoded[4];
   int32_t i = 0;

@@ -25,6 +25,11 @@ int32_t validPrefix(const char* bytes, int32_t length);
 // false when memory is refused.
 bool appendRepaired(ByteBuilder& out, const char* bytes, int32_t length);
 
+// Decodes well-formed UTF-8 into `out` (room for `length` units, which is
+// always enough); returns the units written, or -1 when the bytes are not
+// well-formed (out is then undefined).
+int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out);
+
 // Appends the UTF-8 form of `count` UTF-16 units; false when memory is
 // refused.
 bool appendUtf16(ByteBuilder& out, const char16_t* units, int32_t count);
