@@ -14,8 +14,10 @@ namespace {
 // string's own conversion makes them. False when memory is refused.
 bool assignUtf8(UnicodeString* string, Utf8Text text) {
   if (text.length == 0) return true;
-  // A well-formed text never has more units than bytes.
-  if (!string->resizeBuffer(text.length, false)) return false;
+  // A well-formed text never has more units than bytes. A reused string
+  // keeps a block that is large enough.
+  if (string->capacity() < 2 * static_cast<int64_t>(text.length) + 2 && !string->resizeBuffer(text.length, false))
+    return false;
   char16_t* chars = *string->getTextPointer();
   int32_t units = utf8::decodeToUtf16(text.bytes, text.length, chars);
   if (units >= 0) {

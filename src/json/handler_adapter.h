@@ -58,8 +58,8 @@ class HandlerAdapter final : public AttributeHandler {
   bool wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out);
 
   // A name seen recently: its bytes and the string object made of them.
-  static constexpr int32_t kNameSlots = 64;  // a power of two
-  static constexpr int32_t kNameBytes = 40;  // longer names are made each time
+  static constexpr int32_t kNameSlots = 256;  // a power of two
+  static constexpr int32_t kNameBytes = 40;   // longer names are made each time
   struct NameSlot {
     std::optional<String> value;  // the cache's reference; unset while the slot is free
     int32_t length = 0;

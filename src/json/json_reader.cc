@@ -43,7 +43,24 @@ void JsonReader::skipWhitespaceSlow() {
   for (;;) {
     const unsigned char* p = buffer_ + position_;
     const unsigned char* end = buffer_ + count_;
-    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    for (;;) {
+      // Runs of spaces (indentation) eight at a time.
+      while (p + 8 <= end) {
+        uint64_t word;
+        memcpy(&word, p, sizeof word);
+        uint64_t other = word ^ 0x2020202020202020ull;
+        if (other) {
+          p += __builtin_ctzll(other) >> 3;
+          break;
+        }
+        p += 8;
+      }
+      if (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+        ++p;
+        continue;
+      }
+      break;
+    }
     position_ = static_cast<int32_t>(p - buffer_);
     if (p < end || refill() == 0) return;
   }
@@ -282,38 +299,30 @@ bool JsonReader::readNumber(Utf8Text name) {
   const unsigned char* digits = p;
   while (p < end && isDigit(*p)) ++p;
   int32_t intDigits = static_cast<int32_t>(p - digits);
-  bool floating = false;
-  if (p < end && *p == '.') {
-    floating = true;
-    ++p;
-    while (p < end && isDigit(*p)) ++p;
-  }
-  bool inPlace = intDigits > 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    floating = true;
-    ++p;
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    const unsigned char* exponent = p;
-    while (p < end && isDigit(*p)) ++p;
-    inPlace = inPlace && p > exponent;
-  }
-  inPlace = inPlace && p < end && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t';
-  if (inPlace && !floating && intDigits <= 18) {
-    // Fits in 63 bits whatever the digits.
-    int64_t value = 0;
-    for (const unsigned char* d = digits; d < p; ++d) value = value * 10 + (*d - '0');
-    position_ += static_cast<int32_t>(p - start);
-    handler_.setInt(name, negative ? -value : value);
-    return !handler_.failed();
-  }
-  if (inPlace && floating) {
-    double value;
-    std::from_chars_result result =
-        std::from_chars(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(p), value);
-    if (result.ec == std::errc() && result.ptr == reinterpret_cast<const char*>(p)) {
+  if (intDigits > 0 && p < end) {
+    unsigned char next = *p;
+    bool floating = next == '.' || next == 'e' || next == 'E';
+    if (!floating && intDigits <= 18 && next != ' ' && next != '\n' && next != '\r' && next != '\t') {
+      // Fits in 63 bits whatever the digits.
+      int64_t value = 0;
+      for (const unsigned char* d = digits; d < p; ++d) value = value * 10 + (*d - '0');
       position_ += static_cast<int32_t>(p - start);
-      handler_.setFloat(name, value);
+      handler_.setInt(name, negative ? -value : value);
       return !handler_.failed();
+    }
+    if (floating) {
+      // from_chars reads the same grammar as far as it goes; what stops it
+      // must not continue the number in the lenient forms ("1e", "1e 5").
+      double value;
+      const char* from = reinterpret_cast<const char*>(start);
+      std::from_chars_result result = std::from_chars(from, reinterpret_cast<const char*>(end), value);
+      const unsigned char* stop = reinterpret_cast<const unsigned char*>(result.ptr);
+      if (result.ec == std::errc() && stop < end && *stop != '.' && *stop != 'e' && *stop != 'E' && *stop != ' ' &&
+          *stop != '\n' && *stop != '\r' && *stop != '\t') {
+        position_ += static_cast<int32_t>(stop - start);
+        handler_.setFloat(name, value);
+        return !handler_.failed();
+      }
     }
   }
   return readNumberSlowly(name);

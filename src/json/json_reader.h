@@ -39,7 +39,9 @@ class JsonReader {
   void advance() { ++position_; }
   int refill();
   void skipWhitespace() {
-    if (position_ < count_ && buffer_[position_] > ' ') return;  // the common case
+    // The common cases: nothing, or the one space after a colon.
+    if (position_ < count_ && buffer_[position_] == ' ') ++position_;
+    if (position_ < count_ && buffer_[position_] > ' ') return;
     skipWhitespaceSlow();
   }
   void skipWhitespaceSlow();

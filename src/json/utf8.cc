@@ -107,42 +107,48 @@ bool appendRepaired(ByteBuilder& out, const char* bytes, int32_t length) {
 
 int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* end = p + length;
   char16_t* start = out;
-  int32_t i = 0;
-  while (i < length) {
-    while (i + 8 <= length) {
+  while (p < end) {
+    while (p + 8 <= end) {
       uint64_t word;
-      memcpy(&word, p + i, sizeof word);
+      memcpy(&word, p, sizeof word);
       if (word & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) out[k] = p[i + k];
+      for (int k = 0; k < 8; ++k) out[k] = p[k];
       out += 8;
-      i += 8;
+      p += 8;
     }
-    if (i >= length) break;
-    unsigned char lead = p[i];
+    if (p >= end) break;
+    unsigned lead = *p;
     if (lead < 0x80) {
-      *out++ = lead;
-      ++i;
+      *out++ = static_cast<char16_t>(lead);
+      ++p;
       continue;
     }
-    int32_t subpart;
-    int32_t n = sequence(p + i, length - i, &subpart);
-    if (n == 0) return -1;
-    uint32_t codePoint;
-    if (n == 2) {
-      codePoint = (lead & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-    } else if (n == 3) {
-      codePoint = (lead & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-    } else {
-      codePoint = (lead & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
-    }
-    if (codePoint >= 0x10000) {
+    // The ranges of the Unicode table of well-formed sequences.
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      if (end - p < 2 || (p[1] & 0xC0) != 0x80) return -1;
+      *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
+      p += 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      if (end - p < 3 || (p[2] & 0xC0) != 0x80) return -1;
+      unsigned second = p[1];
+      unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+      if (second < low || second > high) return -1;
+      *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (second & 0x3F) << 6 | (p[2] & 0x3F));
+      p += 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      if (end - p < 4 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return -1;
+      unsigned second = p[1];
+      unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+      if (second < low || second > high) return -1;
+      uint32_t codePoint = (lead & 0x07u) << 18 | (second & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
       *out++ = static_cast<char16_t>(utf16::highSurrogate(codePoint));
       *out++ = static_cast<char16_t>(utf16::lowSurrogate(codePoint));
+      p += 4;
     } else {
-      *out++ = static_cast<char16_t>(codePoint);
+      return -1;
     }
-    i += n;
   }
   return static_cast<int32_t>(out - start);
 }
