@@ -1,0 +1,221 @@
+// The json and ubjson commands: Python's json module and ubjson package
+// read what they write, to the same value, for every file of the shared
+// benchmark data, and they read what ubjson writes; failures say where and
+// why; the commands stream.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/tool_runner.h"
+
+namespace {
+
+using testing_support::expectRefusal;
+using testing_support::runTool;
+using testing_support::ToolResult;
+
+const char kData[] = RYXTEXT_BENCH_DATA "/json";
+
+std::vector<std::string> benchFiles() {
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(kData)) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) files.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Runs `command` with sh, standard error joined to the output; returns
+// the exit status (-1 when killed) and the output.
+int shell(const std::string& command, std::string* output = nullptr) {
+  std::string full = "(" + command + ") 2>&1";
+  FILE* pipe = popen(full.c_str(), "r");
+  if (!pipe) return -1;
+  char block[4096];
+  size_t got;
+  std::string text;
+  while ((got = fread(block, 1, sizeof block, pipe)) > 0) text.append(block, got);
+  int status = pclose(pipe);
+  if (output) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class JsonToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ryxtext-json-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // The peer script with its arguments.
+  static std::string peer(const std::string& args) {
+    return "/usr/bin/python3 '" RYXTEXT_TESTS_DIR "/tool/json_peer.py' " + args;
+  }
+  static std::string tool(const std::string& args) { return "'" RYXTEXT_TOOL_PATH "' " + args; }
+
+  std::string dir_;
+};
+
+TEST_F(JsonToolTest, PythonReadsWhatWeWrite) {
+  std::vector<std::string> files = benchFiles();
+  ASSERT_FALSE(files.empty()) << "no JSON files in " << kData;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    std::string original = std::string(kData) + "/" + name;
+    std::string output;
+    for (const char* options : {"", "--compact "}) {
+      SCOPED_TRACE(options);
+      ASSERT_EQ(shell(tool("json fmt ") + options + "'" + original + "' > '" + path("out.json") + "'", &output), 0)
+          << output;
+      EXPECT_EQ(shell(peer("same-json '" + original + "' '" + path("out.json") + "'"), &output), 0) << output;
+    }
+    ASSERT_EQ(shell(tool("json to-ubjson < '" + original + "' > '" + path("out.ubj") + "'"), &output), 0) << output;
+    EXPECT_EQ(shell(peer("same-ubjson '" + original + "' '" + path("out.ubj") + "'"), &output), 0) << output;
+    // And back: what ubjson.dumpb writes, as JSON again.
+    ASSERT_EQ(shell(peer("to-ubjson '" + original + "' '" + path("py.ubj") + "'"), &output), 0) << output;
+    ASSERT_EQ(shell(tool("ubjson to-json '" + path("py.ubj") + "' > '" + path("back.json") + "'"), &output), 0)
+        << output;
+    EXPECT_EQ(shell(peer("same-json '" + original + "' '" + path("back.json") + "'"), &output), 0) << output;
+    // Our own UBJSON back to JSON gives what fmt gives.
+    ASSERT_EQ(shell(tool("ubjson to-json '" + path("out.ubj") + "' > '" + path("ours.json") + "'"), &output), 0);
+    EXPECT_EQ(shell("cmp '" + path("ours.json") + "' '" + path("back.json") + "'", &output), 0) << output;
+  }
+}
+
+TEST_F(JsonToolTest, Layout) {
+  ToolResult pretty = runTool({"json", "fmt"}, R"({"a":[1,true,null,"x"],"b":{}})");
+  EXPECT_EQ(pretty.status, 0) << pretty.err;
+  EXPECT_EQ(
+      pretty.out,
+      "{\r\n\t\"a\": \r\n\t[\r\n\t\t1,\r\n\t\ttrue,\r\n\t\tnull,\r\n\t\t\"x\"\r\n\t],\r\n\t\"b\": \r\n\t{\r\n\r\n\t}"
+      "\r\n}\r\n");
+  ToolResult compact = runTool({"json", "fmt", "--compact", "-"}, "[1.5, 0.1, 1e400, -0]");
+  EXPECT_EQ(compact.out, "[1.5,0.1000000000000000055511151231257827021181583404541,null,0]\n");
+  // 64-bit floats unless asked.
+  ToolResult binary = runTool({"json", "to-ubjson"}, "[0.1]");
+  EXPECT_EQ(binary.out, std::string("[D\x3F\xB9\x99\x99\x99\x99\x99\x9A]", 11));
+  ToolResult single = runTool({"json", "to-ubjson", "--single"}, "[0.1]");
+  EXPECT_EQ(single.out, std::string("[d\x3D\xCC\xCC\xCD]", 7));
+  ToolResult back = runTool({"ubjson", "to-json", "--compact"}, single.out);
+  EXPECT_EQ(back.out, "[0.100000001490116119384765625]\n");
+}
+
+TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
+  static const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {{"json", "check"},
+       R"({"a":[1,2,}})",
+       "standard input: line 1, column 11 (byte offset 10): unexpected character '}'"},
+      {{"json", "check"}, "{\"a\":\n  [tru]}", "line 2, column 7 (byte offset 12): unexpected character ']'"},
+      {{"json", "check"}, "[\"\xC3\xA9\xC3\xA9\" x]", "line 1, column 7 (byte offset 8): unexpected character 'x'"},
+      {{"json", "check"}, "{\"a\":1", "line 1, column 7 (byte offset 6): unexpected end of input"},
+      {{"json", "check"}, "[1]\n", ""},
+      {{"json", "check"}, "", "no document (empty input)"},
+      {{"json", "check"}, "[1]  [2]", "line 1, column 6 (byte offset 5): data after the document"},
+      {{"json", "check"}, "\xEF\xBB\xBF[]", "byte offset 0): unexpected byte 0xEF (JSON has no byte-order mark)"},
+      {{"json", "check"}, "[\x01]", "unexpected byte 0x01"},
+      {{"json", "check"}, std::string(2000, '['), "line 1, column 1025 (byte offset 1024): nesting deeper than 1024"},
+      {{"json", "fmt"}, "[1,]", "line 1, column 4 (byte offset 3): unexpected character ']'"},
+      {{"json", "to-ubjson"}, "{\"a\" 1}", "line 1, column 6 (byte offset 5): unexpected character '1'"},
+      {{"ubjson", "to-json"}, "[i", "byte offset 2: unexpected end of input"},
+      {{"ubjson", "to-json"}, "[$i#i\x01\x01]", "byte offset 2: not a UBJSON item"},
+      {{"ubjson", "to-json"}, "[]Z", "byte offset 2: data after the document"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ToolResult result = runTool(c.args, c.input);
+    if (!*c.message) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(std::string("ryxtext: ") + c.args[0] + ": "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  expectRefusal(runTool({"json", "check", path("missing.json")}), 1, "missing.json: No such file or directory");
+}
+
+TEST_F(JsonToolTest, UsageErrorsExitTwo) {
+  static const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"json"}, "expected fmt, to-ubjson or check"},
+      {{"json", "lint"}, "unknown action 'lint'"},
+      {{"json", "fmt", "a", "b"}, "expected at most one FILE"},
+      {{"json", "fmt", "--single"}, "unknown option --single"},
+      {{"json", "check", "--compact"}, "unknown option --compact"},
+      {{"ubjson"}, "expected to-json"},
+      {{"ubjson", "fmt"}, "unknown action 'fmt'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    expectRefusal(runTool(c.args), 2, c.message);
+  }
+  ToolResult help = runTool({"json", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("to-ubjson"), std::string::npos);
+}
+
+TEST_F(JsonToolTest, RefusedOutput) {
+  std::string output;
+  EXPECT_EQ(shell(tool("json fmt '" + std::string(kData) + "/twitter.json' > /dev/full"), &output), 1);
+  EXPECT_NE(output.find("ryxtext: json: cannot write standard output"), std::string::npos) << output;
+}
+
+// A document far larger than what the commands keep in memory streams
+// through them.
+TEST_F(JsonToolTest, Streams) {
+  {
+    std::ofstream big(path("big.json"), std::ios::binary);
+    big << "[";
+    std::string item = "{\"name\":\"" + std::string(200, 'x') + "\",\"n\":[1,2.5,true,null]},";
+    for (int i = 0; i < 200000; ++i) big << item;
+    big << "{}]";
+  }
+  // Each stage with its largest resident size (KiB) in a file of its own.
+  static const char* const stages[][3] = {
+      {"json to-ubjson", "big.json", "big.ubj"},
+      {"ubjson to-json --compact", "big.ubj", "back.json"},
+      {"json fmt", "back.json", "pretty.json"},
+      {"json check", "pretty.json", "/dev/null"},
+  };
+  for (const auto& stage : stages) {
+    SCOPED_TRACE(stage[0]);
+    std::string output;
+    std::string out = stage[2][0] == '/' ? stage[2] : path(stage[2]);
+    ASSERT_EQ(shell("/usr/bin/time -o '" + path("rss") + "' -f %M " + tool(stage[0]) + " '" + path(stage[1]) + "' > '" +
+                        out + "'",
+                    &output),
+              0)
+        << output;
+    std::ifstream rss(path("rss"));
+    long kib = 0;
+    rss >> kib;
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a 47 MB document";
+  }
+}
+
+}  // namespace
