@@ -296,7 +296,7 @@ int runUBJson(const std::vector<std::string_view>& args) {
 
 extern const Command kJsonCommand = {
     "json",
-    "fmt [--compact] [FILE] | to-ubjson [--single] [FILE] | check [FILE]",
+    "fmt|to-ubjson|check [OPTION] [FILE]",
     "lay out, convert to UBJSON or check a JSON document",
     "  fmt          write FILE again as JSON: one item per line, tab-indented,\n"
     "               CR LF line ends (true and false stay, numbers as the reader\n"
