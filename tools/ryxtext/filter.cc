@@ -3,6 +3,7 @@
 #include <ryxtext/caller_object.h>
 
 #include <cstdio>
+#include <string>
 
 #include "command.h"
 #include "file_stream.h"
@@ -19,22 +20,25 @@ class WrappingStream final : public CallerObject<IStream> {
   WrappingStream(FileStream* out, int64_t columns) : out_(out), columns_(columns) {}
 
   int32_t read(void*, int32_t) override { return -1; }
+  // The block with its newlines goes out in one write; a short one counts as
+  // taking nothing (the file stream records the failure).
   int32_t write(const void* buffer, int32_t size) override {
     if (columns_ == 0) return out_->write(buffer, size);
     const char* bytes = static_cast<const char*>(buffer);
-    int32_t done = 0;
-    while (done < size) {
+    wrapped_.clear();
+    for (int32_t done = 0; done < size;) {
       int64_t room = columns_ - column_;
       int32_t step = static_cast<int32_t>(room < size - done ? room : size - done);
-      if (out_->write(bytes + done, step) != step) return done;
+      wrapped_.append(bytes + done, static_cast<size_t>(step));
       done += step;
       column_ += step;
       if (column_ == columns_) {
-        if (out_->write("\n", 1) != 1) return done;
+        wrapped_ += '\n';
         column_ = 0;
       }
     }
-    return size;
+    int32_t length = static_cast<int32_t>(wrapped_.size());
+    return out_->write(wrapped_.data(), length) == length ? size : 0;
   }
   int64_t tell() override { return out_->tell(); }
   bool isSeekable() override { return false; }
@@ -46,7 +50,8 @@ class WrappingStream final : public CallerObject<IStream> {
  private:
   FileStream* out_;
   int64_t columns_;
-  int64_t column_ = 0;  // bytes on the current line
+  int64_t column_ = 0;   // bytes on the current line
+  std::string wrapped_;  // the block being written, newlines added
 };
 
 }  // namespace
