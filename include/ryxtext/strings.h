@@ -10,7 +10,6 @@
 
 #include <ryxtext/core.h>
 #include <ryxtext/encoding.h>
-
 #include <wchar.h>
 
 struct IString;
@@ -439,9 +438,7 @@ class String {
   tresult append(const char16_t* chars, int32_t count = -1) {
     return unshare() ? string_->append(chars, count) : kOutOfMemory;
   }
-  tresult append(const String& other) {
-    return unshare() ? string_->appendString(other.string_) : kOutOfMemory;
-  }
+  tresult append(const String& other) { return unshare() ? string_->appendString(other.string_) : kOutOfMemory; }
   tresult appendCString(TextEncoding encoding, const char* text, int32_t length = -1) {
     return unshare() ? string_->appendCString(encoding, text, length) : kOutOfMemory;
   }
@@ -459,7 +456,7 @@ class String {
 
   static inline char16_t* const kNoText = nullptr;
 
-  IString* string_ = nullptr;          // one reference, or null when no memory
+  IString* string_ = nullptr;         // one reference, or null when no memory
   char16_t* const* text_ = &kNoText;  // the object's character pointer
 };
 

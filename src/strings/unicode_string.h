@@ -3,6 +3,20 @@
 // and the portable operations) and PlatformUnicodeString (the final class,
 // the operations that hand text to and from the platform).
 //
+// Where the slots are written, by group:
+//   unicode_string.cc           storage (resizeBuffer, clearBuffer), getLength, getCharAt, getChars,
+//                               releaseChars, assign, assignFromCString, clone; internalString
+//   string_queries.cc           copyTo, toCString, toPascalString, compare, compareChars, indexOf,
+//                               substring, getHashCode
+//   string_editing.cc           appendCString, appendPascalString, append, appendString, appendRepeated,
+//                               insert, remove, truncate, trimWhitespace, toUppercase, toLowercase,
+//                               capitalize, replace
+//   string_formatter.cc         IStringFormatter (number values, appendFormat, scanFormat)
+//   string_tokenizer.cc         tokenize (and the tokenizer object)
+//   fold_to_ascii.cc            foldToAscii
+//   platform_unicode_string.cc  toPlatformString, freePlatformString, appendPlatformString
+//   empty_string.cc             the shared empty string (GetEmptyString)
+//
 // Storage invariant: chars_ is null and capacity_ 0, or chars_ is a heap
 // block of capacity_ bytes holding the text and a NUL. The text is the units
 // up to the first NUL; no length is stored.

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/heap.h"
 #include "codecs/text_encoding.h"
 #include "codecs/utf16.h"
+#include "core/heap.h"
 
 namespace ryx {
 namespace {

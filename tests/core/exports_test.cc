@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -12,33 +13,30 @@
 
 namespace {
 
-// The exports built so far, by name.
-const std::set<std::string> kExpectedExports = {
-    "GetEmptyString",
-    "GetConstantString",
-    "GetConstantCString",
-    "CreateMutableCString",
-    "HashCString",
-    "ParseVariantString",
-    "CreateStringDictionary",
-    "CreateCStringDictionary",
-    "core_malloc", "core_malloc_debug", "core_realloc", "core_realloc_debug",
-    "core_free", "core_check_ptr", "core_check_heap",
-    "GetUnicodeUtilities",
-    "CreateTransformStream",
-    "CreateTextStreamer",
-    "CreateXmlParser",
-    "CreateXmlWriter",
-    "CreateTextWriter",
-    "CreateDataTransformer",
-    "Crc32",
-    "CreateRegularExpression",
-    "JsonParse",
-    "JsonStringify",
-    "UBJsonParse",
-    "UBJsonWrite",
-    "CreateTranslationTable",
-};
+// The library's exports: the names in the global part of the version
+// script that links it (cmake/ryxtext.map), comments left out.
+std::set<std::string> versionScriptExports(const char* path) {
+  std::ifstream file(path);
+  std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (size_t open; (open = script.find("/*")) != std::string::npos;) {
+    size_t close = script.find("*/", open);
+    script.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
+  }
+  std::set<std::string> names;
+  size_t global = script.find("global:");
+  size_t local = script.find("local:");
+  if (global == std::string::npos || local == std::string::npos || local < global) return names;
+  std::string name;
+  for (char c : script.substr(global + 7, local - global - 7)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      name += c;
+    } else if (!name.empty()) {
+      names.insert(name);
+      name.clear();
+    }
+  }
+  return names;
+}
 
 struct DynamicSymbol {
   std::string name;
@@ -77,7 +75,9 @@ TEST(ExportsTest, DynamicSymbolTableHoldsExactlyTheExports) {
     EXPECT_EQ(symbol.binding, STB_GLOBAL) << symbol.name << " (GNU unique or weak symbols pin the library)";
     functions.insert(symbol.name);
   }
-  EXPECT_EQ(functions, kExpectedExports);
+  std::set<std::string> expected = versionScriptExports(RYXTEXT_VERSION_SCRIPT);
+  EXPECT_EQ(expected.size(), 29u) << "the library has 29 exports; read from " << RYXTEXT_VERSION_SCRIPT;
+  EXPECT_EQ(functions, expected);
 }
 
 }  // namespace

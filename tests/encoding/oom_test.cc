@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/heap_faults.h"
 #include "codecs/text_encoding.h"
+#include "core/heap_faults.h"
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"

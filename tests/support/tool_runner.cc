@@ -40,8 +40,8 @@ ToolResult runTool(const std::vector<std::string>& args, const std::string& inpu
   bool inOpen = !input.empty(), outOpen = true, errOpen = true;
   char block[65536];
   while (outOpen || errOpen) {
-    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0},
-                     {inOpen ? in[1] : -1, POLLOUT, 0}};
+    pollfd fds[3] = {
+        {outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}, {inOpen ? in[1] : -1, POLLOUT, 0}};
     if (poll(fds, 3, -1) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
