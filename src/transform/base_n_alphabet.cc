@@ -35,9 +35,9 @@ constexpr std::array<uint8_t, 256> kBase32Classes = makeClasses(kBase32Text);
 constexpr std::array<uint8_t, 256> kBase64Classes = makeClasses(kBase64Text);
 
 constexpr BaseNAlphabet kAlphabets[] = {
-    {&kBase16TransformerClass, 4, 1, 2, kBase16Text + 1, 16, kBase16Classes.data()},
-    {&kBase32TransformerClass, 5, 5, 8, kBase32Text + 1, 32, kBase32Classes.data()},
-    {&kBase64TransformerClass, 6, 3, 4, kBase64Text + 1, 64, kBase64Classes.data()},
+    {&kBase16TransformerClass, 4, 1, 2, kBase16Text + 1, 16, kBase16Classes.data(), false},
+    {&kBase32TransformerClass, 5, 5, 8, kBase32Text + 1, 32, kBase32Classes.data(), false},
+    {&kBase64TransformerClass, 6, 3, 4, kBase64Text + 1, 64, kBase64Classes.data(), true},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ struct BaseNAlphabet {
   const char* alphabet;    // the characters, by value; "=" pads
   int32_t length;          // 2 ^ bitsPerCharacter
   const uint8_t* classes;  // 256 entries: value or mark of each byte
+  bool vectorBase64;       // the "+/" Base64 alphabet, which platform/base64_vector.h codes
 };
 
 // The variant of `classId`, or null when it is not a Base-N class.

@@ -1,5 +1,7 @@
 #include "transform/base_n_decoder.h"
 
+#include "platform/base64_vector.h"
+
 namespace ryx {
 namespace {
 
@@ -29,8 +31,12 @@ uint32_t decodeGroups(const BaseNAlphabet& alphabet, const uint8_t* in, uint8_t*
       return decodeGroups<4, 1, 2>(in, out, groups, alphabet.classes);
     case 5:
       return decodeGroups<5, 5, 8>(in, out, groups, alphabet.classes);
-    default:
-      return decodeGroups<6, 3, 4>(in, out, groups, alphabet.classes);
+    default: {
+      // The vector path takes the bulk up to the first block with anything
+      // but values; the scalar loop goes on from there.
+      uint32_t done = alphabet.vectorBase64 ? platform::decodeBase64Groups(in, out, groups) : 0;
+      return done + decodeGroups<6, 3, 4>(in + 4 * done, out + 3 * done, groups - done, alphabet.classes);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "platform/base64_vector.h"
+
 namespace ryx {
 namespace {
 
@@ -24,8 +26,11 @@ void encodeGroups(const BaseNAlphabet& alphabet, const uint8_t* in, uint8_t* out
       return encodeGroups<4, 1, 2>(in, out, groups, alphabet.alphabet);
     case 5:
       return encodeGroups<5, 5, 8>(in, out, groups, alphabet.alphabet);
-    default:
-      return encodeGroups<6, 3, 4>(in, out, groups, alphabet.alphabet);
+    default: {
+      // The vector path takes the bulk; the scalar loop the groups it leaves.
+      uint32_t done = alphabet.vectorBase64 ? platform::encodeBase64Groups(in, out, groups) : 0;
+      return encodeGroups<6, 3, 4>(in + 3 * done, out + 4 * done, groups - done, alphabet.alphabet);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The Base16, Base32 and Base64 coders, driven directly and in every split
-// of input and output that a caller may hand them.
+// of input and output that a caller may hand them; every test runs once on
+// each Base64 path (scalar, SSSE3, AVX2) the processor has.
 #include <gtest/gtest.h>
 #include <ryxtext/transform.h>
 
@@ -8,6 +9,9 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/base64_vector.h"
 
 namespace {
 
@@ -117,7 +121,23 @@ size_t groupBytes(const Variant& variant) {
   return bytes[&variant - kVariants];
 }
 
-TEST(BaseNTest, FactoryMakesBothDirectionsAndAnswersTheTransformerInterface) {
+using ryx::platform::VectorPath;
+
+// Sets the Base64 path for the test; skips it when the processor lacks the
+// path, and puts the best one back afterwards.
+class BaseNTest : public testing::TestWithParam<VectorPath> {
+ protected:
+  void SetUp() override {
+    saved_ = ryx::platform::base64Path();
+    if (!ryx::platform::setBase64Path(GetParam())) GTEST_SKIP() << "the processor lacks this path";
+  }
+  void TearDown() override { ryx::platform::setBase64Path(saved_); }
+
+ private:
+  VectorPath saved_ = VectorPath::kScalar;
+};
+
+TEST_P(BaseNTest, FactoryMakesBothDirectionsAndAnswersTheTransformerInterface) {
   for (const Variant& variant : kVariants) {
     SCOPED_TRACE(variant.name);
     for (int32_t mode : {kTransformEncode, kTransformDecode}) {
@@ -136,7 +156,7 @@ TEST(BaseNTest, FactoryMakesBothDirectionsAndAnswersTheTransformerInterface) {
   }
 }
 
-TEST(BaseNTest, EncodesTheRfc4648Vectors) {
+TEST_P(BaseNTest, EncodesTheRfc4648Vectors) {
   static const struct {
     size_t variant;
     const char* data;
@@ -171,7 +191,7 @@ TEST(BaseNTest, EncodesTheRfc4648Vectors) {
   }
 }
 
-TEST(BaseNTest, EncoderHoldsBackAPartialGroupUntilFinish) {
+TEST_P(BaseNTest, EncoderHoldsBackAPartialGroupUntilFinish) {
   Transformer encoder = make(kBase64TransformerClass, kTransformEncode);
   std::string output;
   Step step = call(encoder.get(), "\x01\x02\x03\x04", output, 64, false);
@@ -186,7 +206,7 @@ TEST(BaseNTest, EncoderHoldsBackAPartialGroupUntilFinish) {
   EXPECT_EQ(step.produced, 0);
 }
 
-TEST(BaseNTest, EncoderNeverWritesPastTheOutputSpace) {
+TEST_P(BaseNTest, EncoderNeverWritesPastTheOutputSpace) {
   for (const Variant& variant : kVariants) {
     SCOPED_TRACE(variant.name);
     Transformer encoder = make(*variant.classId, kTransformEncode);
@@ -209,7 +229,7 @@ TEST(BaseNTest, EncoderNeverWritesPastTheOutputSpace) {
   }
 }
 
-TEST(BaseNTest, RoundTripsInEverySplitOfInputAndOutput) {
+TEST_P(BaseNTest, RoundTripsInEverySplitOfInputAndOutput) {
   std::mt19937 random(7);
   for (const Variant& variant : kVariants) {
     for (size_t length : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 16, 31, 100}) {
@@ -231,7 +251,7 @@ TEST(BaseNTest, RoundTripsInEverySplitOfInputAndOutput) {
   }
 }
 
-TEST(BaseNTest, WholeGroupsMoveInOneCall) {
+TEST_P(BaseNTest, WholeGroupsMoveInOneCall) {
   // A transform stream's 16 KiB blocks go through in one call each.
   std::string data(12288, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + 3);
@@ -249,7 +269,7 @@ TEST(BaseNTest, WholeGroupsMoveInOneCall) {
   EXPECT_EQ(decoded, data);
 }
 
-TEST(BaseNTest, DecoderSkipsWhiteSpaceAndFoldsCaseWhereTheAlphabetAllows) {
+TEST_P(BaseNTest, DecoderSkipsWhiteSpaceAndFoldsCaseWhereTheAlphabetAllows) {
   static const struct {
     size_t variant;
     const char* text;
@@ -272,7 +292,7 @@ TEST(BaseNTest, DecoderSkipsWhiteSpaceAndFoldsCaseWhereTheAlphabetAllows) {
   }
 }
 
-TEST(BaseNTest, DecoderFailsOnCharactersOutsideTheAlphabet) {
+TEST_P(BaseNTest, DecoderFailsOnCharactersOutsideTheAlphabet) {
   static const struct {
     size_t variant;
     std::string_view text;
@@ -301,7 +321,7 @@ TEST(BaseNTest, DecoderFailsOnCharactersOutsideTheAlphabet) {
   }
 }
 
-TEST(BaseNTest, DecoderDecodesAnUnpaddedLastGroupOnlyWithFinish) {
+TEST_P(BaseNTest, DecoderDecodesAnUnpaddedLastGroupOnlyWithFinish) {
   static const struct {
     size_t variant;
     const char* text;
@@ -327,7 +347,7 @@ TEST(BaseNTest, DecoderDecodesAnUnpaddedLastGroupOnlyWithFinish) {
   }
 }
 
-TEST(BaseNTest, DecoderFailsOnAGroupThatCarriesNoWholeByte) {
+TEST_P(BaseNTest, DecoderFailsOnAGroupThatCarriesNoWholeByte) {
   static const struct {
     size_t variant;
     const char* text;
@@ -346,7 +366,7 @@ TEST(BaseNTest, DecoderFailsOnAGroupThatCarriesNoWholeByte) {
   }
 }
 
-TEST(BaseNTest, DecodedBytesWaitForOutputSpace) {
+TEST_P(BaseNTest, DecodedBytesWaitForOutputSpace) {
   // One byte of space per call hands a group's bytes out over successive
   // calls; the next group's characters are not consumed meanwhile.
   Transformer decoder = make(kBase64TransformerClass, kTransformDecode);
@@ -363,7 +383,7 @@ TEST(BaseNTest, DecodedBytesWaitForOutputSpace) {
   EXPECT_EQ(output, "ob");
 }
 
-TEST(BaseNTest, CountsAreAddedToTheCallersValues) {
+TEST_P(BaseNTest, CountsAreAddedToTheCallersValues) {
   Transformer encoder = make(kBase16TransformerClass, kTransformEncode);
   std::string output(8, '#');
   const uint8_t input[] = {0xAB, 0xCD};
@@ -374,5 +394,67 @@ TEST(BaseNTest, CountsAreAddedToTheCallersValues) {
   EXPECT_EQ(produced, 4);
   EXPECT_EQ(output, "##CD####");
 }
+
+// What one coder makes of `input` in one call with room to spare.
+struct Coded {
+  tresult result;
+  int32_t consumed, produced;
+  std::string output;
+  bool operator==(const Coded&) const = default;
+};
+
+Coded codeOnce(int32_t mode, const std::string& input, bool finish) {
+  Transformer coder = make(kBase64TransformerClass, mode);
+  std::string output(2 * input.size() + 16, '#');
+  TransformBuffers buffers = {};
+  buffers.input = reinterpret_cast<const uint8_t*>(input.data());
+  buffers.inputSize = static_cast<uint32_t>(input.size());
+  buffers.output = reinterpret_cast<uint8_t*>(output.data());
+  buffers.outputSize = static_cast<uint32_t>(output.size());
+  buffers.finish = finish;
+  Coded coded = {kResultOk, 0, 0, {}};
+  coded.result = coder->transform(&buffers, &coded.consumed, &coded.produced);
+  coded.output = output;  // all of it: bytes past `produced` must stay '#'
+  return coded;
+}
+
+// Long inputs, which the vector blocks take: the path under test must give
+// exactly what the scalar path gives, for encoding and for decoding text
+// with padding, white space and bad bytes at random places (the blocks
+// must hand those to the scalar loop), whole or cut short.
+TEST_P(BaseNTest, Base64PathsAgreeWithTheScalarPath) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::string bytes(random() % 400, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    bool finish = round % 3 != 0;
+    Coded encoded = codeOnce(kTransformEncode, bytes, finish);
+    std::string text = encoded.output.substr(0, static_cast<size_t>(encoded.produced));
+    if (round % 2 && !text.empty()) {
+      static const char kIntruders[] = "= \n\r\t*\x80\xff-_";
+      for (int k = random() % 3; k >= 0; --k) text[random() % text.size()] = kIntruders[random() % 11];
+    }
+    Coded decoded = codeOnce(kTransformDecode, text, finish);
+    ryx::platform::setBase64Path(VectorPath::kScalar);
+    Coded scalarEncoded = codeOnce(kTransformEncode, bytes, finish);
+    Coded scalarDecoded = codeOnce(kTransformDecode, text, finish);
+    ryx::platform::setBase64Path(GetParam());
+    ASSERT_EQ(encoded, scalarEncoded);
+    ASSERT_EQ(decoded, scalarDecoded);
+    if (round % 2 == 0 && finish) {
+      EXPECT_EQ(decoded.result, kResultOk);
+      EXPECT_EQ(decoded.output.substr(0, static_cast<size_t>(decoded.produced)), bytes);
+    }
+  }
+}
+
+std::string pathName(const testing::TestParamInfo<VectorPath>& info) {
+  static const char* const kNames[] = {"Scalar", "Ssse3", "Avx2"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BaseNTest, testing::Values(VectorPath::kScalar, VectorPath::kSsse3, VectorPath::kAvx2),
+                         pathName);
 
 }  // namespace
