@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "core/heap.h"
+#include "platform/code_page.h"
 #include "platform/stack_space.h"
 #include "regex/utf8_argument.h"
 #include "regex/whole_match_form.h"
@@ -24,11 +25,13 @@ constexpr size_t kUnknownStackBudget = 64 * 1024;
 // Bytes of the machine stack that one level of PCRE's recursive match()
 // takes, as PCRE reports it for this build of the library (a null pattern
 // with length -999 asks for it).
+// Either library's frame; the larger, so one limit serves both.
 size_t matchFrameBytes() {
   static const size_t bytes = [] {
-    int answer = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
-    // Frames of the depth below cost as much as this one; never below a
-    // plausible minimum, should a build answer something else.
+    int answer8 = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+    int answer16 = pcre16_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+    int answer = answer8 < answer16 ? answer8 : answer16;
+    // Never below a plausible minimum, should a build answer otherwise.
     return answer < -64 ? static_cast<size_t>(-answer) : static_cast<size_t>(1024);
   }();
   return bytes;
@@ -55,8 +58,26 @@ RegularExpression::~RegularExpression() { dropPattern(); }
 
 void RegularExpression::dropPattern() {
   if (wholeMatch_) pcre_free(wholeMatch_);
+  if (wholeMatch16_) pcre16_free(wholeMatch16_);
   wholeMatch_ = nullptr;
+  wholeMatch16_ = nullptr;
   ovectorSize_ = 0;
+}
+
+void RegularExpression::compileForUtf16(const char* form, int options) {
+  // \C is one code unit: a byte here, a 16-bit unit there.
+  if (strstr(form, "\\C")) return;
+  int32_t units = platform::multiByteToWide(platform::kCodePageUtf8, form, -1, nullptr, 0);
+  if (units <= 0) return;
+  auto* text = static_cast<char16_t*>(heap::allocate(sizeof(char16_t) * static_cast<size_t>(units)));
+  if (!text) return;
+  if (platform::multiByteToWide(platform::kCodePageUtf8, form, -1, text, units) == units) {
+    const char* error = nullptr;
+    int offset = 0;
+    int options16 = (options & ~PCRE_UTF8) | PCRE_UTF16;
+    wholeMatch16_ = pcre16_compile(reinterpret_cast<PCRE_SPTR16>(text), options16, &error, &offset, nullptr);
+  }
+  heap::free(text);
 }
 
 tresult RegularExpression::setPatternCString(const char* pattern, int32_t flags) {
@@ -70,6 +91,7 @@ tresult RegularExpression::setPatternCString(const char* pattern, int32_t flags)
     char* form = makeWholeMatchForm(pattern, ending);
     if (!form) return kResultOk;  // no memory: no pattern
     wholeMatch_ = compile(form, options);
+    if (wholeMatch_) compileForUtf16(form, options);
     heap::free(form);
     if (wholeMatch_) break;
   }
@@ -116,6 +138,20 @@ bool RegularExpression::isFullMatchCString(const char* subject) {
 
 bool RegularExpression::isFullMatch(const String* subject) {
   if (!wholeMatch_) return false;
+  if (wholeMatch16_) {
+    int32_t units = subject ? subject->length() : 0;
+    const char16_t* text = units ? subject->text() : u"";
+    pcre16_extra extra;
+    memset(&extra, 0, sizeof extra);
+    extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+    extra.match_limit = kMatchLimit;
+    extra.match_limit_recursion = recursionLimitHere();
+    int ovector[kOvectorInts];
+    int size = ovectorSize_ <= kOvectorInts ? ovectorSize_ : kOvectorInts;
+    int result = pcre16_exec(wholeMatch16_, &extra, reinterpret_cast<PCRE_SPTR16>(text), units, 0, PCRE_ANCHORED,
+                             ovector, size);
+    if (result != PCRE_ERROR_BADUTF16) return result >= 0;
+  }
   Utf8Argument text(subject);
   return text.text() && matchUtf8(text.text(), text.length());
 }

@@ -10,7 +10,9 @@ namespace ryx {
 
 // The conversion gets room for 4 bytes a unit and the NUL, counted in 64
 // bits: on the stack when that is at most kInlineBytes, else on the library
-// heap. Null or empty text gives the empty C string.
+// heap. The bytes are those of IString::toCString('UTF8') (an unpaired
+// surrogate becomes U+FFFD), made in one pass over the units without the
+// call. Null or empty text gives the empty C string.
 // Invariant: text() is null exactly when the conversion failed.
 // Thread safety: a local of one call.
 class Utf8Argument {
@@ -25,7 +27,7 @@ class Utf8Argument {
   Utf8Argument& operator=(const Utf8Argument&) = delete;
 
   // The NUL-terminated UTF-8 text; null when it could not be made (no
-  // memory, too long, or the string's conversion failed).
+  // memory, or too long).
   const char* text() const { return text_; }
   // Bytes before the NUL; 0 when text() is null.
   size_t length() const { return length_; }

@@ -197,6 +197,42 @@ TEST(RegularExpressionTest, StringArgumentsAreConvertedToUtf8) {
   EXPECT_FALSE(regex->isFullMatch(&longSubject));
 }
 
+TEST(RegularExpressionTest, StringSubjectsGetTheAnswerOfTheirUtf8) {
+  // String subjects are matched as UTF-16 where that gives the UTF-8
+  // answer, and through UTF-8 where it might not.
+  static const struct {
+    const char* pattern;
+    int32_t flags;
+    bool utf16;  // whether the UTF-16 form is used
+    const char16_t* subject;
+    bool matches;
+  } cases[] = {
+      {"caf\xC3\xA9|\\x{1F600}", 0, true, u"caf\u00e9", true},
+      {"caf\xC3\xA9|\\x{1F600}", 0, true, u"\U0001F600", true},
+      {".", 0, true, u"\U0001F600", true},  // a pair is one character
+      {"..", 0, true, u"\U0001F600", false},
+      {"\\w+", kRegexCaseInsensitive, true, u"\u00c9t\u00e9", false},  // \w is ASCII without (*UCP)
+      {"(*UCP)\\w+", 0, true, u"\u00c9t\u00e9", true},
+      {"(*UTF8)a", 0, false, u"a", true},   // a setting the 16-bit library does not take
+      {"\\C\\C", 0, false, u"\u00e9", true},  // two bytes in UTF-8
+      {"\\C", 0, false, u"\u00e9", false},
+      {".", 0, true, u"\xd800", true},       // an unpaired surrogate is U+FFFD in UTF-8
+      {"\xEF\xBF\xBD", 0, true, u"\xdc00", true},
+      {"a.b", 0, true, u"a\xd800\xd800" u"b", false},
+      {"a..b", 0, true, u"a\xd800\xd800" u"b", true},
+  };
+  RefPtr<IRegularExpression> regex = create();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pattern " << c.pattern);
+    ASSERT_EQ(regex->setPatternCString(c.pattern, c.flags), kResultOk);
+    EXPECT_EQ(static_cast<RegularExpression*>(regex.get())->isCompiledForUtf16(), c.utf16);
+    std::u16string units(c.subject);
+    String subject;
+    ASSERT_EQ(subject.assign(units.c_str(), static_cast<int32_t>(units.size())), kResultOk);
+    EXPECT_EQ(regex->isFullMatch(&subject), c.matches);
+  }
+}
+
 TEST(RegularExpressionTest, AnswersItsInterfaces) {
   RefPtr<IRegularExpression> regex = create();
   void* out = reinterpret_cast<void*>(1);
