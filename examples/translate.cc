@@ -8,45 +8,29 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
-// The table reads a catalog through a seekable IStream; this one serves a
-// file's bytes from memory.
-class BytesStream final : public CallerObject<IStream> {
+// The table reads a catalog through a seekable IStream: this one reads an
+// open file, which it closes when its last reference goes.
+class CatalogFile final : public CallerObject<IStream> {
  public:
-  explicit BytesStream(std::vector<char> bytes) : bytes_(std::move(bytes)) {}
+  explicit CatalogFile(std::FILE* file) : file_(file) {}
+  ~CatalogFile() { std::fclose(file_); }
   int32_t read(void* buffer, int32_t size) override {
-    size_t n = size <= 0 || position_ >= bytes_.size() ? 0 : bytes_.size() - position_;
-    if (n > static_cast<size_t>(size)) n = static_cast<size_t>(size);
-    if (n) std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
+    return size > 0 ? static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(size), file_)) : 0;
   }
   int32_t write(const void*, int32_t) override { return 0; }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
+  int64_t tell() override { return std::ftell(file_); }
   bool isSeekable() override { return true; }
   int64_t seek(int64_t position, int32_t mode) override {
-    if (mode != 0 || position < 0) return -1;
-    position_ = static_cast<size_t>(position) < bytes_.size() ? static_cast<size_t>(position) : bytes_.size();
-    return static_cast<int64_t>(position_);
+    if (mode != 0 || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return -1;
+    return std::ftell(file_);
   }
 
  private:
-  std::vector<char> bytes_;
-  size_t position_ = 0;
+  std::FILE* file_;
 };
-
-bool readFile(const char* path, std::vector<char>& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  char block[4096];
-  for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
 
 // The string's text as UTF-8 (at most 3 bytes a UTF-16 unit, and the NUL).
 std::string utf8(const String& text) {
@@ -60,13 +44,16 @@ std::string utf8(const String& text) {
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : GREETINGS_CATALOG;
-  std::vector<char> bytes;
-  if (!readFile(path, bytes)) {
-    std::fprintf(stderr, "translate: cannot read %s\n", path);
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "translate: cannot open %s\n", path);
     return 1;
   }
   ITranslationTable* table = CreateTranslationTable();
-  if (!table) return 1;
+  if (!table) {
+    std::fclose(file);
+    return 1;
+  }
 
   // Variables first: they are expanded as the catalog is loaded.
   CString name("APP");
@@ -74,7 +61,7 @@ int main(int argc, char** argv) {
   value.assign(u"ryxtext");
   table->setVariable(&name, &value);
 
-  BytesStream* stream = new BytesStream(std::move(bytes));
+  CatalogFile* stream = new CatalogFile(file);
   tresult loaded = table->load(stream, nullptr);
   stream->release();
   if (loaded != kResultOk) {

@@ -16,7 +16,6 @@
 #include <locale.h>
 #include <pcre.h>
 #include <rapidjson/document.h>
-#include <ryxtext/caller_object.h>
 #include <ryxtext/ryxtext.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,6 +27,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/memory_stream.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -103,8 +105,8 @@ size_t peerMatches(pcre* compiled, const Tweets& t) {
   size_t matches = 0;
   int ovector[3];
   for (const std::string& text : t.utf8)
-    matches += pcre_exec(compiled, nullptr, text.data(), static_cast<int>(text.size()), 0, PCRE_ANCHORED, ovector,
-                         3) >= 0;
+    matches +=
+        pcre_exec(compiled, nullptr, text.data(), static_cast<int>(text.size()), 0, PCRE_ANCHORED, ovector, 3) >= 0;
   return matches;
 }
 
@@ -170,10 +172,10 @@ struct Catalog {
 // UI-like texts of varied length and varied first and last bytes.
 std::string keyText(int i) {
   static const char* const kVerbs[] = {"Open", "Save", "Close", "Print", "Export", "Import", "Delete", "Rename",
-                                       "Show", "Hide",  "Sort",  "Copy",  "Paste",  "Undo",   "Redo",   "Find"};
-  static const char* const kObjects[] = {"the file",        "all documents", "this page",     "selected rows",
-                                         "the preferences", "recent items",  "the toolbar",   "a new window",
-                                         "bookmarks",       "the history",   "spelling",      "the margins"};
+                                       "Show", "Hide", "Sort",  "Copy",  "Paste",  "Undo",   "Redo",   "Find"};
+  static const char* const kObjects[] = {"the file",        "all documents", "this page",   "selected rows",
+                                         "the preferences", "recent items",  "the toolbar", "a new window",
+                                         "bookmarks",       "the history",   "spelling",    "the margins"};
   static const char* const kEnds[] = {"", "...", " now", " later?", " for %s", " (%d items)", " again", ":"};
   char buffer[160];
   std::snprintf(buffer, sizeof buffer, "%s %s %d%s", kVerbs[i % 16], kObjects[(i / 16) % 12], i, kEnds[(i / 7) % 8]);
@@ -218,34 +220,10 @@ const Catalog& catalog() {
   return made;
 }
 
-// The catalog file's bytes, as a seekable stream.
-class BytesStream final : public CallerObject<IStream> {
- public:
-  explicit BytesStream(std::string bytes) : bytes_(std::move(bytes)) {}
-  int32_t read(void* buffer, int32_t size) override {
-    size_t n = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    if (n > static_cast<size_t>(size)) n = static_cast<size_t>(size);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void*, int32_t) override { return 0; }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
-  bool isSeekable() override { return true; }
-  int64_t seek(int64_t position, int32_t) override {
-    position_ = static_cast<size_t>(position) < bytes_.size() ? static_cast<size_t>(position) : bytes_.size();
-    return static_cast<int64_t>(position_);
-  }
-
- private:
-  std::string bytes_;
-  size_t position_ = 0;
-};
-
 // A table with the catalog read from its file, as a program would load it.
 ITranslationTable* loadTable(const Catalog& c) {
   ITranslationTable* table = CreateTranslationTable();
-  BytesStream* stream = new BytesStream(readFile(c.path));
+  testing_support::MemoryStream* stream = testing_support::MemoryStream::create(readFile(c.path));
   if (table->load(stream, nullptr) != kResultOk) std::exit(1);
   stream->release();
   return table;
@@ -344,57 +322,13 @@ void registerTranslation() {
       ->Unit(benchmark::kMillisecond);
 }
 
-// Keeps the median time per iteration of every run for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime() * multiplier(run.time_unit);
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-        times_[name] = run.GetAdjustedRealTime() * multiplier(run.time_unit);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatios() const {
-    std::printf("\n%-36s %14s %14s %8s\n", "case", "ryxtext (us)", "peer (us)", "ratio");
-    for (const auto& [name, ours] : times_) {
-      const std::string suffix = "/ryxtext";
-      if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        continue;
-      std::string base = name.substr(0, name.size() - suffix.size());
-      auto peer = times_.find(base + "/peer");
-      if (peer == times_.end()) continue;
-      std::printf("%-36s %14.1f %14.1f %8.2f\n", base.c_str(), ours / 1000, peer->second / 1000, ours / peer->second);
-    }
-  }
-
- private:
-  // Nanoseconds per unit.
-  static double multiplier(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kMillisecond:
-        return 1e6;
-      case benchmark::kMicrosecond:
-        return 1e3;
-      default:
-        return 1;
-    }
-  }
-  std::map<std::string, double> times_;  // ns per iteration, by benchmark name
-  std::map<std::string, bool> medians_;  // whether times_ holds a median
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const Pattern& pattern : kPatterns) registerRegex(pattern);
   registerTranslation();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ratio_reporter.h"
+
 // Every malloc, calloc and realloc of the process (ICU's and the library's
 // system-heap fallbacks included) counts here; glibc's own entry points do
 // the work.
@@ -400,45 +402,6 @@ void registerUtf8(const std::string& name, const std::vector<std::u16string>& te
   add("appendCString/" + name + "/icu", fromIcu);
 }
 
-// Keeps the time per iteration of every run for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The median of repetitions when there are some, else the single run.
-    for (const Run& run : runs) {
-      std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-        times_[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatios() const {
-    std::printf("\n%-36s %14s %14s %8s %18s\n", "case", "ryxtext (us)", "ICU (us)", "ratio", "heap calls/op");
-    for (const auto& [name, ours] : times_) {
-      const std::string suffix = "/ryxtext";
-      if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        continue;
-      std::string base = name.substr(0, name.size() - suffix.size());
-      auto peer = times_.find(base + "/icu");
-      if (peer == times_.end()) continue;
-      std::printf("%-36s %14.2f %14.2f %8.2f", base.c_str(), ours / 1000, peer->second / 1000, ours / peer->second);
-      auto calls = heapCallsPerOperation.find(base + "/ryxtext");
-      if (calls != heapCallsPerOperation.end()) {
-        std::printf(" %8.2f / %-7.2f", calls->second, heapCallsPerOperation[base + "/icu"]);
-      }
-      std::printf("\n");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;  // ns per iteration, by benchmark name
-  std::map<std::string, bool> medians_;  // whether times_ holds a median
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -463,9 +426,17 @@ int main(int argc, char** argv) {
   registerUtf8("utf8/tweets", c.tweets);
   registerUtf8("utf8/ascii", c.ascii);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter("/icu", "ICU");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  reporter.printRatios(
+      [](const std::string& base) {
+        auto calls = heapCallsPerOperation.find(base + "/ryxtext");
+        if (calls == heapCallsPerOperation.end()) return std::string();
+        char column[64];
+        std::snprintf(column, sizeof column, " %8.2f / %-7.2f", calls->second, heapCallsPerOperation[base + "/icu"]);
+        return std::string(column);
+      },
+      "    heap calls/op");
   benchmark::Shutdown();
   return 0;
 }

@@ -117,18 +117,30 @@ tresult RegularExpression::setPattern(const String* pattern, int32_t flags) {
   return setPatternCString(text.text(), flags);
 }
 
-bool RegularExpression::matchUtf8(const char* subject, size_t length) {
-  if (!wholeMatch_ || length > static_cast<size_t>(INT32_MAX)) return false;
-  pcre_extra extra;
+namespace {
+
+// Runs `exec` (pcre_exec or pcre16_exec) on `compiled` over `length` units
+// of `subject`, anchored at 0, with the limits; PCRE's result: >= 0 matched
+// (0 only says the vector was too small for every group), below 0 no match,
+// invalid UTF, or a limit reached.
+template <class Compiled, class Extra, class Unit>
+int runAnchored(int (*exec)(const Compiled*, const Extra*, const Unit*, int, int, int, int*, int),
+                const Compiled* compiled, const Unit* subject, int length, int ovectorSize) {
+  Extra extra;
   memset(&extra, 0, sizeof extra);
   extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-  extra.match_limit = kMatchLimit;
-  extra.match_limit_recursion = recursionLimitHere();
+  extra.match_limit = RegularExpression::kMatchLimit;
+  extra.match_limit_recursion = RegularExpression::recursionLimitHere();
   int ovector[kOvectorInts];
-  int size = ovectorSize_ <= kOvectorInts ? ovectorSize_ : kOvectorInts;
-  // >= 0: matched (0 only says the vector was too small for every group).
-  // Below 0: no match, invalid UTF-8, or a limit reached.
-  return pcre_exec(wholeMatch_, &extra, subject, static_cast<int>(length), 0, PCRE_ANCHORED, ovector, size) >= 0;
+  int size = ovectorSize <= kOvectorInts ? ovectorSize : kOvectorInts;
+  return exec(compiled, &extra, subject, length, 0, PCRE_ANCHORED, ovector, size);
+}
+
+}  // namespace
+
+bool RegularExpression::matchUtf8(const char* subject, size_t length) {
+  if (!wholeMatch_ || length > static_cast<size_t>(INT32_MAX)) return false;
+  return runAnchored(pcre_exec, wholeMatch_, subject, static_cast<int>(length), ovectorSize_) >= 0;
 }
 
 bool RegularExpression::isFullMatchCString(const char* subject) {
@@ -141,15 +153,7 @@ bool RegularExpression::isFullMatch(const String* subject) {
   if (wholeMatch16_) {
     int32_t units = subject ? subject->length() : 0;
     const char16_t* text = units ? subject->text() : u"";
-    pcre16_extra extra;
-    memset(&extra, 0, sizeof extra);
-    extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-    extra.match_limit = kMatchLimit;
-    extra.match_limit_recursion = recursionLimitHere();
-    int ovector[kOvectorInts];
-    int size = ovectorSize_ <= kOvectorInts ? ovectorSize_ : kOvectorInts;
-    int result = pcre16_exec(wholeMatch16_, &extra, reinterpret_cast<PCRE_SPTR16>(text), units, 0, PCRE_ANCHORED,
-                             ovector, size);
+    int result = runAnchored(pcre16_exec, wholeMatch16_, reinterpret_cast<PCRE_SPTR16>(text), units, ovectorSize_);
     if (result != PCRE_ERROR_BADUTF16) return result >= 0;
   }
   Utf8Argument text(subject);

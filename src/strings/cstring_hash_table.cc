@@ -54,8 +54,11 @@ bool CStringHashTable::init(int32_t bucketCount) {
 
 CStringHashEntry* CStringHashTable::find(const char* key) const {
   if (!buckets_) return nullptr;
-  for (Node* node = buckets_[hashCString(key) % bucketCount_].head; node; node = node->next)
-    if (strcmp(node->entry->key(), key) == 0) return node->entry;
+  int32_t hash = hashCString(key);
+  // The whole hash first: most keys of a bucket differ there, and the
+  // comparison then reads neither the entry nor its key.
+  for (Node* node = buckets_[hash % bucketCount_].head; node; node = node->next)
+    if (node->hash == hash && strcmp(node->key, key) == 0) return node->entry;
   return nullptr;
 }
 
@@ -63,8 +66,10 @@ bool CStringHashTable::insert(CStringHashEntry* entry) {
   if (!buckets_) return false;
   Node* node = static_cast<Node*>(heap::allocate(sizeof(Node)));
   if (!node) return false;
-  Bucket& bucket = buckets_[hashCString(entry->key()) % bucketCount_];
-  *node = {entry, nullptr, bucket.tail};
+  const char* key = entry->key();
+  int32_t hash = hashCString(key);
+  Bucket& bucket = buckets_[hash % bucketCount_];
+  *node = {entry, nullptr, bucket.tail, key, hash};
   if (bucket.tail)
     bucket.tail->next = node;
   else

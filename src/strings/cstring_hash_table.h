@@ -57,6 +57,8 @@ class CStringHashTable {
     CStringHashEntry* entry;
     Node* next;
     Node* previous;
+    const char* key;  // entry->key(), which stays constant while the entry is here
+    int32_t hash;     // hashCString(key)
   };
   struct Bucket {
     Node* head;

@@ -36,6 +36,7 @@ TEST(RegularExpressionOomTest, SetPatternLeavesNoPatternOrAWholeOne) {
   std::u16string text = u"(?:" + std::u16string(1000, u'\u00e9') + u")?x*";
   String pattern = stringValue(text.c_str());
   std::string match(2000, 'x');
+  String matchString = stringValue(std::u16string(2000, u'x').c_str());
   IRegularExpression* regex = CreateRegularExpression();
   ASSERT_NE(regex, nullptr);
   ASSERT_EQ(regex->setPatternCString("", 0), kResultOk);  // the old pattern matches the empty subject
@@ -45,10 +46,17 @@ TEST(RegularExpressionOomTest, SetPatternLeavesNoPatternOrAWholeOne) {
     bool refused = heap::faults::failed();
     calls = heap::faults::calls();
     admitTheRest();
-    // Refused: no pattern at all, so the empty subject (which both the old
-    // and the new pattern match) does not match either.
-    EXPECT_EQ(regex->isFullMatchCString(""), !refused);
-    EXPECT_EQ(regex->isFullMatchCString(match.c_str()), !refused);
+    // Refused: no pattern at all, so not even the empty subject (which both
+    // the old and the new pattern match) matches; or, when only the UTF-16
+    // twin was refused, the whole pattern, which String subjects then reach
+    // through UTF-8.
+    bool whole = regex->isFullMatchCString("");
+    if (!refused) {
+      EXPECT_TRUE(whole);
+      EXPECT_TRUE(static_cast<RegularExpression*>(regex)->isCompiledForUtf16());
+    }
+    EXPECT_EQ(regex->isFullMatchCString(match.c_str()), whole);
+    EXPECT_EQ(regex->isFullMatch(&matchString), whole);
     ASSERT_EQ(regex->setPatternCString("", 0), kResultOk);
   });
   regex->release();

@@ -213,13 +213,19 @@ TEST(RegularExpressionTest, StringSubjectsGetTheAnswerOfTheirUtf8) {
       {"..", 0, true, u"\U0001F600", false},
       {"\\w+", kRegexCaseInsensitive, true, u"\u00c9t\u00e9", false},  // \w is ASCII without (*UCP)
       {"(*UCP)\\w+", 0, true, u"\u00c9t\u00e9", true},
-      {"(*UTF8)a", 0, false, u"a", true},   // a setting the 16-bit library does not take
+      {"(*UTF8)a", 0, false, u"a", true},     // a setting the 16-bit library does not take
       {"\\C\\C", 0, false, u"\u00e9", true},  // two bytes in UTF-8
       {"\\C", 0, false, u"\u00e9", false},
-      {".", 0, true, u"\xd800", true},       // an unpaired surrogate is U+FFFD in UTF-8
+      {".", 0, true, u"\xd800", true},  // an unpaired surrogate is U+FFFD in UTF-8
       {"\xEF\xBF\xBD", 0, true, u"\xdc00", true},
-      {"a.b", 0, true, u"a\xd800\xd800" u"b", false},
-      {"a..b", 0, true, u"a\xd800\xd800" u"b", true},
+      {"a.b", 0, true,
+       u"a\xd800\xd800"
+       u"b",
+       false},
+      {"a..b", 0, true,
+       u"a\xd800\xd800"
+       u"b",
+       true},
   };
   RefPtr<IRegularExpression> regex = create();
   for (const auto& c : cases) {
