@@ -51,6 +51,23 @@ struct IXmlHandler : IUnknown {
   static constexpr UID iid = {0xE28DFE91, 0x6B34, 0x4FC4, {0x8B, 0x04, 0x61, 0xF3, 0x36, 0x99, 0xF6, 0x3F}};
 };
 
+// What a handler may answer besides IXmlHandler to receive what the events
+// above leave out: comments and the bounds of CDATA sections (their text
+// still arrives as characterData). setHandler asks the handler for it once;
+// a handler that does not answer gets none of these calls.
+// Thread safety: as IXmlHandler.
+struct IXmlLexicalHandler : IUnknown {
+  // A comment's text between "<!--" and "-->" (not NUL-terminated, valid
+  // only during the call).
+  virtual tresult comment(const char16_t* units, int32_t count) = 0;
+  // A CDATA section begins; its text follows as characterData.
+  virtual tresult startCData() = 0;
+  // The CDATA section ends.
+  virtual tresult endCData() = 0;
+
+  static constexpr UID iid = {0x5C1F0E2A, 0x7D43, 0x4B8E, {0x9A, 0x61, 0x2F, 0xC4, 0x08, 0xB3, 0xD7, 0x15}};
+};
+
 // One document read through Expat. The Expat parser is never reset: a
 // second parse on the same object fails ("parsing finished" after a
 // complete document, the old error after a failed one, "parsing aborted"
@@ -58,7 +75,8 @@ struct IXmlHandler : IUnknown {
 // Thread safety: one thread at a time; only the reference count is atomic.
 struct IXmlParser : IUnknown {
   // Registers the handler (not retained; keep it alive while parse may call
-  // it); null removes it, and events then go nowhere.
+  // it); null removes it, and events then go nowhere. The handler is asked
+  // once, here, whether it answers IXmlLexicalHandler.
   virtual void setHandler(IXmlHandler* handler) = 0;
   // Reads `stream` in 8192-byte blocks until a read returns 0 or less, and
   // parses it as one document. kResultOk when the document was read to its

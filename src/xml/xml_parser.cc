@@ -46,6 +46,16 @@ XmlParser::XmlParser(XML_Parser expat, bool namespaces) : expat_(expat) {
   if (namespaces) XML_SetNamespaceDeclHandler(expat_, onStartNamespace, onEndNamespace);
 }
 
+void XmlParser::setHandler(IXmlHandler* handler) {
+  handler_ = handler;
+  lexical_ = nullptr;
+  // Like the handler itself, its lexical side is not kept alive by us.
+  if (RefPtr<IXmlLexicalHandler> lexical = queryRef<IXmlLexicalHandler>(handler)) lexical_ = lexical.get();
+  // Only a handler that asks for them costs Expat the extra callbacks.
+  XML_SetCommentHandler(expat_, lexical_ ? onComment : nullptr);
+  XML_SetCdataSectionHandler(expat_, lexical_ ? onStartCData : nullptr, lexical_ ? onEndCData : nullptr);
+}
+
 XmlParser::~XmlParser() {
   XML_ParserFree(expat_);
   heap::free(scratch_);
@@ -220,6 +230,25 @@ void XmlParser::onEndNamespace(void* data, const XML_Char* prefix) {
   String name;
   if (!stringFromUtf8(prefix, &name)) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->endNamespace(name));
+}
+
+void XmlParser::onComment(void* data, const XML_Char* text) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (!self->active() || !self->lexical_) return;
+  int32_t count = 0;
+  const char16_t* units = self->toUnits(text, static_cast<int32_t>(strlen(text)), &count);
+  if (!units) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->lexical_->comment(units, count));
+}
+
+void XmlParser::onStartCData(void* data) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (self->active() && self->lexical_) self->check(self->lexical_->startCData());
+}
+
+void XmlParser::onEndCData(void* data) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (self->active() && self->lexical_) self->check(self->lexical_->endCData());
 }
 
 void XmlParser::onSkippedEntity(void* data, const XML_Char*, int isParameterEntity) {

@@ -21,7 +21,7 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   // cannot create its parser.
   static XmlParser* create(bool namespaces);
 
-  void setHandler(IXmlHandler* handler) override { handler_ = handler; }
+  void setHandler(IXmlHandler* handler) override;
   tresult parse(IStream* stream) override;
   void abort() override;
   int32_t getLineNumber() override;
@@ -46,6 +46,9 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   static void onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text);
   static void onStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri);
   static void onEndNamespace(void* data, const XML_Char* prefix);
+  static void onComment(void* data, const XML_Char* text);
+  static void onStartCData(void* data);
+  static void onEndCData(void* data);
   static void onSkippedEntity(void* data, const XML_Char* name, int isParameterEntity);
   static int onExternalEntity(XML_Parser expat, const XML_Char* context, const XML_Char* base, const XML_Char* systemId,
                               const XML_Char* publicId);
@@ -65,8 +68,9 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   // out (the parse then fails).
   const char16_t* toUnits(const char* text, int32_t length, int32_t* count);
 
-  XML_Parser expat_;                // owned
-  IXmlHandler* handler_ = nullptr;  // not retained
+  XML_Parser expat_;                       // owned
+  IXmlHandler* handler_ = nullptr;         // not retained
+  IXmlLexicalHandler* lexical_ = nullptr;  // the handler's, when it answers it; not retained
   String errorMessage_;
   bool aborted_ = false;
   bool messageSuppressed_ = false;

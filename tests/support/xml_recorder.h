@@ -2,7 +2,8 @@
 // line of a log, so that a test compares what a parse reported with one
 // string. Consecutive character data are joined into one "text" line
 // (Expat splits text at arbitrary places). The handler can be told to
-// fail at its Nth event.
+// fail at its Nth event. LexicalXmlRecorder also answers
+// IXmlLexicalHandler and logs comments and CDATA bounds.
 #ifndef RYXTEXT_TESTS_SUPPORT_XML_RECORDER_H_
 #define RYXTEXT_TESTS_SUPPORT_XML_RECORDER_H_
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace testing_support {
 
@@ -58,7 +60,9 @@ inline std::string shown(const char16_t* units, int32_t count) {
 inline std::string shown(const String& text) { return shown(text.text(), text.length()); }
 
 // Thread safety: one parse at a time.
-class XmlRecorder final : public CallerObject<IXmlHandler> {
+template <bool kLexical>
+class BasicXmlRecorder final
+    : public std::conditional_t<kLexical, CallerObject<IXmlHandler, IXmlLexicalHandler>, CallerObject<IXmlHandler>> {
  public:
   // The log so far; pending text is closed first.
   const std::string& log() {
@@ -70,6 +74,8 @@ class XmlRecorder final : public CallerObject<IXmlHandler> {
     failAt_ = failAt;
     failure_ = result;
   }
+  // References held now.
+  uint32_t references() const { return this->count(); }
   // Called at every event before it is logged (for tests that act during a
   // parse, such as calling abort or setErrorMessage).
   std::function<void()> onEvent;
@@ -105,6 +111,21 @@ class XmlRecorder final : public CallerObject<IXmlHandler> {
     return event(std::string("endns ") + shown(prefix));
   }
 
+  // IXmlLexicalHandler, for LexicalXmlRecorder (they override nothing in
+  // the plain recorder).
+  tresult comment(const char16_t* units, int32_t count) {
+    flushText();
+    return event(std::string("comment \"") + shown(units, count) + "\"");
+  }
+  tresult startCData() {
+    flushText();
+    return event("cdata");
+  }
+  tresult endCData() {
+    flushText();
+    return event("endcdata");
+  }
+
  private:
   void flushText() {
     if (!hasText_) return;
@@ -129,6 +150,9 @@ class XmlRecorder final : public CallerObject<IXmlHandler> {
   int32_t failAt_ = 0;
   tresult failure_ = kResultFalse;
 };
+
+using XmlRecorder = BasicXmlRecorder<false>;
+using LexicalXmlRecorder = BasicXmlRecorder<true>;
 
 }  // namespace testing_support
 

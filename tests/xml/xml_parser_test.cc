@@ -135,6 +135,22 @@ TEST(XmlParserTest, AnUndefinedEntityStopsBeforeItsTextIsLost) {
   EXPECT_NE(outcome.message.find("undefined entity"), std::string::npos);
 }
 
+TEST(XmlParserTest, ALexicalHandlerAlsoGetsCommentsAndCDataBounds) {
+  const char* document = "<!-- c <x> --><a><![CDATA[<y>]]>t<!---->\n</a>";
+  Outcome plain = parseDocument(document);
+  EXPECT_EQ(plain.log, "start a\ntext \"<y>t\\n\"\nend a\n");
+  RefPtr<IXmlParser> parser = newParser();
+  RefPtr<testing_support::LexicalXmlRecorder> recorder =
+      RefPtr<testing_support::LexicalXmlRecorder>::adopt(new testing_support::LexicalXmlRecorder);
+  parser->setHandler(recorder.get());
+  RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(document));
+  EXPECT_EQ(parser->parse(stream.get()), kResultOk);
+  EXPECT_EQ(recorder->log(),
+            "comment \" c <x> \"\nstart a\ncdata\ntext \"<y>\"\nendcdata\ntext \"t\"\ncomment \"\"\ntext "
+            "\"\\n\"\nend a\n");
+  EXPECT_EQ(recorder->references(), 1u);  // the parser keeps no reference
+}
+
 TEST(XmlParserTest, NamespaceProcessing) {
   Outcome on = parseDocument("<x:a xmlns:x=\"urn:t\" x:b=\"1\"/>", true);
   EXPECT_EQ(on.result, kResultOk);

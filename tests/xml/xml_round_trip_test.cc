@@ -30,7 +30,7 @@ TEST(XmlRoundTripTest, WrittenDocumentsReadBackAsTheirEvents) {
     ASSERT_EQ(writer->open(stream.get(), encoding), kResultOk);
     RefPtr<IStringDictionary> attributes = RefPtr<IStringDictionary>::adopt(CreateStringDictionary());
     attributes->appendEntry(stringValue(u"a"), stringValue(tricky.c_str()));
-    attributes->appendEntry(stringValue(u"x:b"), stringValue(u"2"));
+    attributes->appendEntry(stringValue(u"xml:lang"), stringValue(u"2"));
     ASSERT_EQ(writer->writeDocType(stringValue(u"root"), String(), String(), String()), kResultOk);
     ASSERT_EQ(writer->startElement(stringValue(u"root"), attributes.get(), false), kResultOk);
     ASSERT_EQ(writer->writeComment(stringValue(tricky.c_str())), kResultOk);
@@ -55,7 +55,7 @@ TEST(XmlRoundTripTest, WrittenDocumentsReadBackAsTheirEvents) {
     std::string text = "<&>\\\"' \\t\\n\\r \u00a0\u00a9\u00ae\u20ac\u2122 \u00e9\u4e2d\U0001F600 ]]> -- ";
     std::string cdata = "<&>\\\"' \\t\\n\\n \u00a0\u00a9\u00ae\u20ac\u2122 \u00e9\u4e2d\U0001F600 ]]> -- ";
     const std::string indent = "\\n\\t";
-    EXPECT_EQ(recorder->log(), "start root a=\"" + text + "\" x:b=\"2\"\ntext \"" + indent + indent +
+    EXPECT_EQ(recorder->log(), "start root a=\"" + text + "\" xml:lang=\"2\"\ntext \"" + indent + indent +
                                    "\"\nstart t\ntext \"" + text + "\"\nend t\ntext \"" + indent +
                                    "\"\nstart c\ntext \"\\n" + cdata + indent + "\"\nend c\ntext \"" + indent +
                                    "\"\nstart e\nend e\ntext \"\\n\"\nend root\n");

@@ -258,9 +258,10 @@ TEST(XmlWriterTest, RefusesWhatWouldChangeTheStructure) {
   EXPECT_EQ(bodyOf(bytes).find("again"), std::string::npos);
   // Names XML allows beyond ASCII, with a colon and a pair.
   Open v;
-  ASSERT_EQ(v.writer->startElement(stringValue(u"x:\u00e9l\u00e9ment-1.\U00010000"),
-                                   attributes({{u"_a", u"1"}, {u"xml:lang", u"fr"}}).get(), true),
-            kResultOk);
+  ASSERT_EQ(
+      v.writer->startElement(stringValue(u"x:\u00e9l\u00e9ment-1.\U00010000"),
+                             attributes({{u"xmlns:x", u"urn:x"}, {u"_a", u"1"}, {u"xml:lang", u"fr"}}).get(), true),
+      kResultOk);
   testing_support::expectXmllintAccepts(v.close());
 }
 

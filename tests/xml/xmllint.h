@@ -12,18 +12,25 @@
 
 namespace testing_support {
 
-// Adds a failure (with xmllint's own message on standard error) unless
-// `xmllint --noout` accepts `document`.
+// Adds a failure, with xmllint's own messages, unless `xmllint --noout`
+// accepts `document` without a word (a warning counts as a rejection).
 inline void expectXmllintAccepts(const std::string& document) {
   char path[] = "/tmp/ryxtext-xmllint-XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, document.data(), document.size()), static_cast<ssize_t>(document.size()));
   close(fd);
-  std::string command = std::string("xmllint --noout --nonet ") + path;
-  int status = system(command.c_str());
+  std::string command = std::string("xmllint --noout --nonet ") + path + " 2>&1";
+  std::string said;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char chunk[512];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) said.append(chunk, n);
+  int status = pclose(pipe);
   unlink(path);
-  EXPECT_EQ(status, 0) << "xmllint rejects:\n" << document;
+  EXPECT_EQ(status, 0) << said << "in:\n" << document;
+  EXPECT_EQ(said, "") << "in:\n" << document;
 }
 
 }  // namespace testing_support
