@@ -20,8 +20,10 @@
 
 // The caller's receiver of parse events. The library calls it only during
 // IXmlParser::parse, never retains it and never asks it for an interface.
-// Every String handed over is a string object made for that call; keep a
-// copy of the value to keep the text. kResultOk lets the parse go on; any
+// Keep a copy of a String value handed over to keep its text. Element and
+// attribute names that repeat may come as the same string object, so never
+// change one in place through its IString (a String copy that is changed
+// copies the text first). kResultOk lets the parse go on; any
 // other result stops it as IXmlParser::abort does.
 // Thread safety: called on the thread that runs parse.
 struct IXmlHandler : IUnknown {

@@ -66,6 +66,18 @@ void StringDictionary::appendEntry(const String& key, const String& value) {
   if (entry && !entries_.append(entry)) delete entry;
 }
 
+bool StringDictionary::appendMoved(String&& key, String&& value) {
+  // The entry is built from the values themselves: no empty value is made
+  // first and replaced.
+  Entry* entry = new (std::nothrow) Entry{{}, static_cast<String&&>(key), static_cast<String&&>(value)};
+  if (!entry) return false;
+  if (!entries_.append(entry)) {
+    delete entry;
+    return false;
+  }
+  return true;
+}
+
 void StringDictionary::removeEntry(const String& key) { entries_.removeAt(find(key)); }
 
 void StringDictionary::copyFrom(IStringDictionary* other) {

@@ -46,6 +46,11 @@ class StringDictionary final : public ObjectImpl<IStringDictionary> {
   // Entries the array has room for, for tests of its growth.
   int32_t capacity() const { return entries_.capacity(); }
 
+  // appendEntry for values the caller gives up: they move into the entry
+  // without a reference taken and dropped. False when memory runs out
+  // (the dictionary is unchanged; the values may be gone).
+  bool appendMoved(String&& key, String&& value);
+
  private:
   // The XML parser builds one in its frame for each element's attributes.
   friend class StackObject<StringDictionary>;

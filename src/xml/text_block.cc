@@ -6,16 +6,23 @@
 
 namespace ryx {
 
-char16_t* newStringBlock(String* out, int32_t count) {
+String newString(int32_t count, char16_t** units) {
+  *units = nullptr;
   PlatformUnicodeString* string = PlatformUnicodeString::create();
-  if (!string) return nullptr;
+  if (!string) return String();
   if (!string->resizeBuffer(count, true)) {
     string->release();
-    return nullptr;
+    return String();
   }
-  char16_t* units = *string->getTextPointer();
-  units[count] = 0;
-  *out = String::adopt(string);
+  *units = *string->getTextPointer();
+  (*units)[count] = 0;
+  return String::adopt(string);
+}
+
+char16_t* newStringBlock(String* out, int32_t count) {
+  char16_t* units = nullptr;
+  String made = newString(count, &units);
+  if (units) *out = static_cast<String&&>(made);
   return units;
 }
 

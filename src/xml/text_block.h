@@ -8,6 +8,12 @@
 
 namespace ryx {
 
+// A new string object whose text is `count` (> 0) units, NUL stored after
+// them; `*units` receives the units to fill (all of them must be written
+// before the string is used), or null when memory runs out (the value is
+// then the empty string).
+String newString(int32_t count, char16_t** units);
+
 // Makes `*out` a new string object whose text is `count` (> 0) units, NUL
 // stored after them, and returns the units to fill (all of them must be
 // written before the string is used). Null when memory runs out; `*out` is

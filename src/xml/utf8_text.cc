@@ -59,20 +59,18 @@ int32_t utf8ToUtf16(const char* text, int32_t length, char16_t* out) {
   return static_cast<int32_t>(out - start);
 }
 
-bool stringFromUtf8(const char* text, String* out) {
+String stringFromUtf8(const char* text, bool* ok) {
   int32_t length = text ? static_cast<int32_t>(strlen(text)) : 0;
   if (length == 0) {
-    out->clear();
-    return out->get() != nullptr;
+    String empty;
+    *ok = empty.get() != nullptr;
+    return empty;
   }
-  int32_t units = utf16LengthOf(text, length);
-  String result;
-  char16_t* block = newStringBlock(&result, units);
-  if (!block) return false;
-  int32_t written = utf8ToUtf16(text, length, block);
-  block[written] = 0;  // fewer only for malformed input, which Expat never hands out
-  *out = static_cast<String&&>(result);
-  return true;
+  char16_t* units = nullptr;
+  String result = newString(utf16LengthOf(text, length), &units);
+  *ok = units != nullptr;
+  if (units) units[utf8ToUtf16(text, length, units)] = 0;  // fewer only for malformed input
+  return result;
 }
 
 }  // namespace ryx

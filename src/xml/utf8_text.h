@@ -18,9 +18,9 @@ int32_t utf16LengthOf(const char* text, int32_t length);
 // Expat never delivers) becomes U+FFFD, a stray continuation byte nothing.
 int32_t utf8ToUtf16(const char* text, int32_t length, char16_t* out);
 
-// `*out` = a new string with the NUL-terminated UTF-8 `text` (null: empty).
-// False when memory runs out (`*out` unchanged).
-bool stringFromUtf8(const char* text, String* out);
+// A new string with the NUL-terminated UTF-8 `text` (null or empty: the
+// shared empty string); `*ok` false when memory ran out.
+String stringFromUtf8(const char* text, bool* ok);
 
 }  // namespace ryx
 

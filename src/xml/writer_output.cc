@@ -96,6 +96,23 @@ const char* lineEndText(LineFormat format) {
 bool isXmlName(const String& text) {
   const char16_t* units = text.text();
   if (!units || !units[0]) return false;
+  // Most names are ASCII: letters, digits and the four punctuation marks.
+  static constexpr auto kAsciiName = [] {
+    struct Table {
+      uint8_t kind[128] = {};  // 2: may start a name, 1: may follow
+    } table;
+    for (int c = 'a'; c <= 'z'; ++c) table.kind[c] = 2;
+    for (int c = 'A'; c <= 'Z'; ++c) table.kind[c] = 2;
+    table.kind['_'] = table.kind[':'] = 2;
+    for (int c = '0'; c <= '9'; ++c) table.kind[c] = 1;
+    table.kind['-'] = table.kind['.'] = 1;
+    return table;
+  }();
+  if (units[0] < 0x80 && kAsciiName.kind[units[0]] == 2) {
+    const char16_t* at = units + 1;
+    while (*at && *at < 0x80 && kAsciiName.kind[*at] != 0) ++at;
+    if (*at == 0) return true;
+  }
   bool first = true;
   for (const char16_t* at = units; *at;) {
     uint32_t c = *at++;

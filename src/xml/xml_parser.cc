@@ -21,6 +21,38 @@ const String& messageFormat() {
 
 }  // namespace
 
+const String* NameCache::get(const char* name) {
+  // FNV-1a over the bytes; the slot's string is checked against them unit
+  // by unit, which also catches a string a handler changed.
+  uint32_t hash = 2166136261u;
+  int32_t length = 0;
+  bool ascii = true;
+  for (; name[length] && length <= kLongestName; ++length) {
+    uint8_t byte = static_cast<uint8_t>(name[length]);
+    ascii = ascii && byte < 0x80;
+    hash = (hash ^ byte) * 16777619u;
+  }
+  bool cacheable = ascii && length <= kLongestName;
+  String& slot = slots_[hash % kSlots];
+  if (cacheable) {
+    const char16_t* units = slot.text();
+    if (units) {
+      int32_t i = 0;
+      while (i < length && units[i] == static_cast<uint8_t>(name[i])) ++i;
+      if (i == length && units[length] == 0) return &slot;
+    }
+  }
+  bool ok = false;
+  String made = stringFromUtf8(name, &ok);
+  if (!ok) return nullptr;
+  if (cacheable) {
+    slot = static_cast<String&&>(made);
+    return &slot;
+  }
+  made_ = static_cast<String&&>(made);
+  return &made_;
+}
+
 XmlParser* XmlParser::create(bool namespaces) {
   // Expat allocates with the C library's allocator, as it is built.
   XML_Parser expat = namespaces ? XML_ParserCreateNS(nullptr, ':') : XML_ParserCreate(nullptr);
@@ -58,7 +90,7 @@ void XmlParser::setHandler(IXmlHandler* handler) {
 
 XmlParser::~XmlParser() {
   XML_ParserFree(expat_);
-  heap::free(scratch_);
+  heap::free(text_);
 }
 
 tresult XmlParser::parse(IStream* stream) {
@@ -97,6 +129,7 @@ tresult XmlParser::parse(IStream* stream) {
       filled += n < want ? n : want;
     } while (feed > kReadBlock && filled < feed);
     if (filled > 0) status = XML_ParseBuffer(expat_, filled, XML_FALSE);
+    flushText();
     if (status != XML_STATUS_OK || aborted_ || error_ != XML_ERROR_NONE) break;
     XML_Index now = XML_GetCurrentByteIndex(expat_);
     feed = now != position ? kReadBlock : (feed < kLargestFeed ? feed * 2 : kLargestFeed);
@@ -157,97 +190,121 @@ void XmlParser::composeMessage(XML_Size line, XML_Size column, const char* text)
   if (formatted == kResultOk) errorMessage_ = message;
 }
 
-const char16_t* XmlParser::toUnits(const char* text, int32_t length, int32_t* count) {
-  int32_t units = utf16LengthOf(text, length);
-  if (units > scratchUnits_) {
-    void* block = heap::resize(scratch_, sizeof(char16_t) * static_cast<size_t>(units));
-    if (!block) return nullptr;
-    scratch_ = static_cast<char16_t*>(block);
-    scratchUnits_ = units;
+bool XmlParser::appendText(const char* text, int32_t length) {
+  // UTF-16 never takes more units than UTF-8 takes bytes: room for that
+  // many, then one pass. The block doubles, so long text costs no copies
+  // of the square of its size.
+  int64_t needed = static_cast<int64_t>(textCount_) + length;
+  if (needed > textCapacity_) {
+    int64_t capacity = textCapacity_ > 0 ? textCapacity_ : 1024;
+    while (capacity < needed) capacity *= 2;
+    if (capacity > INT32_MAX / 2) return false;
+    void* block = heap::resize(text_, sizeof(char16_t) * static_cast<size_t>(capacity));
+    if (!block) return false;
+    text_ = static_cast<char16_t*>(block);
+    textCapacity_ = static_cast<int32_t>(capacity);
   }
-  *count = utf8ToUtf16(text, length, scratch_);
-  return scratch_;
+  textCount_ += utf8ToUtf16(text, length, text_ + textCount_);
+  return true;
+}
+
+void XmlParser::flushText() {
+  if (textCount_ == 0) return;
+  int32_t count = textCount_;
+  textCount_ = 0;
+  if (active()) check(handler_->characterData(text_, count));
 }
 
 // The callbacks.
 
 void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (!self->active()) return;
-  String element;
-  if (!stringFromUtf8(name, &element)) return self->fail(XML_ERROR_NO_MEMORY);
   // Lent to the handler for this call only; its end destroys it, and a
   // release too many from the handler cannot free it.
   StackObject<StringDictionary> dictionary;
   for (const XML_Char** at = attributes; at && at[0]; at += 2) {
-    String key, value;
-    if (!stringFromUtf8(at[0], &key) || !stringFromUtf8(at[1], &value)) return self->fail(XML_ERROR_NO_MEMORY);
-    int32_t before = dictionary->countEntries();
-    dictionary->appendEntry(key, value);
-    if (dictionary->countEntries() == before) return self->fail(XML_ERROR_NO_MEMORY);
+    const String* key = self->names_.get(at[0]);
+    bool ok = key != nullptr;
+    String value = ok ? stringFromUtf8(at[1], &ok) : String();
+    if (!ok || !dictionary->appendMoved(String(*key), static_cast<String&&>(value)))
+      return self->fail(XML_ERROR_NO_MEMORY);
   }
-  self->check(self->handler_->startElement(element, dictionary.get()));
+  // Looked up last: the string stays the cache's until the next lookup.
+  const String* element = self->names_.get(name);
+  if (!element) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->handler_->startElement(*element, dictionary.get()));
 }
 
 void XmlParser::onEndElement(void* data, const XML_Char* name) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (!self->active()) return;
-  String element;
-  if (!stringFromUtf8(name, &element)) return self->fail(XML_ERROR_NO_MEMORY);
-  self->check(self->handler_->endElement(element));
+  const String* element = self->names_.get(name);
+  if (!element) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->handler_->endElement(*element));
 }
 
 void XmlParser::onCharacterData(void* data, const XML_Char* text, int length) {
   XmlParser* self = static_cast<XmlParser*>(data);
   if (!self->active() || length <= 0) return;
-  int32_t count = 0;
-  const char16_t* units = self->toUnits(text, length, &count);
-  if (!units) return self->fail(XML_ERROR_NO_MEMORY);
-  self->check(self->handler_->characterData(units, count));
+  if (!self->appendText(text, length)) self->fail(XML_ERROR_NO_MEMORY);
 }
 
 void XmlParser::onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (!self->active()) return;
-  String name, content;
-  if (!stringFromUtf8(target, &name) || !stringFromUtf8(text, &content)) return self->fail(XML_ERROR_NO_MEMORY);
+  bool ok = false, okToo = false;
+  String name = stringFromUtf8(target, &ok);
+  String content = stringFromUtf8(text, &okToo);
+  if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->processingInstruction(name, content));
 }
 
 void XmlParser::onStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (!self->active()) return;
   // The default namespace (null prefix) and an undeclaration (null uri)
   // are empty strings.
-  String name, target;
-  if (!stringFromUtf8(prefix, &name) || !stringFromUtf8(uri, &target)) return self->fail(XML_ERROR_NO_MEMORY);
+  bool ok = false, okToo = false;
+  String name = stringFromUtf8(prefix, &ok);
+  String target = stringFromUtf8(uri, &okToo);
+  if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->startNamespace(name, target));
 }
 
 void XmlParser::onEndNamespace(void* data, const XML_Char* prefix) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (!self->active()) return;
-  String name;
-  if (!stringFromUtf8(prefix, &name)) return self->fail(XML_ERROR_NO_MEMORY);
+  bool ok = false;
+  String name = stringFromUtf8(prefix, &ok);
+  if (!ok) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->endNamespace(name));
 }
 
 void XmlParser::onComment(void* data, const XML_Char* text) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (!self->active() || !self->lexical_) return;
-  int32_t count = 0;
-  const char16_t* units = self->toUnits(text, static_cast<int32_t>(strlen(text)), &count);
-  if (!units) return self->fail(XML_ERROR_NO_MEMORY);
-  self->check(self->lexical_->comment(units, count));
+  if (!self->appendText(text, static_cast<int32_t>(strlen(text)))) return self->fail(XML_ERROR_NO_MEMORY);
+  int32_t count = self->textCount_;
+  self->textCount_ = 0;  // the comment's units, not character data
+  self->check(self->lexical_->comment(self->text_, count));
 }
 
 void XmlParser::onStartCData(void* data) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (self->active() && self->lexical_) self->check(self->lexical_->startCData());
 }
 
 void XmlParser::onEndCData(void* data) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
   if (self->active() && self->lexical_) self->check(self->lexical_->endCData());
 }
 
@@ -255,7 +312,9 @@ void XmlParser::onSkippedEntity(void* data, const XML_Char*, int isParameterEnti
   // A general entity that no declaration defines: its text would be lost.
   // (A skipped parameter entity only leaves declarations out, whose use
   // then fails on its own.)
-  if (!isParameterEntity) static_cast<XmlParser*>(data)->fail(XML_ERROR_UNDEFINED_ENTITY);
+  XmlParser* self = static_cast<XmlParser*>(data);
+  self->flushText();
+  if (!isParameterEntity) self->fail(XML_ERROR_UNDEFINED_ENTITY);
 }
 
 int XmlParser::onExternalEntity(XML_Parser expat, const XML_Char* context, const XML_Char*, const XML_Char*,

@@ -11,6 +11,25 @@
 
 namespace ryx {
 
+// The strings for the element and attribute names of a document, which
+// repeat: a name met again is handed out as the same string object, so
+// that it costs no allocation. A cached string is used again only while
+// its text is still the name's (a handler that changed it in place gets a
+// new one). Only short ASCII names are kept.
+// Thread safety: the parser's.
+class NameCache {
+ public:
+  // The string for the NUL-terminated UTF-8 `name`; null when memory ran
+  // out. Valid until the next call.
+  const String* get(const char* name);
+
+ private:
+  static constexpr int32_t kSlots = 256;       // direct-mapped by hash
+  static constexpr int32_t kLongestName = 64;  // bytes of a cached name
+  String slots_[kSlots];                       // the shared empty string when unused
+  String made_;                                // the last name that was not cached
+};
+
 // Invariant: expat_ is never null. While parse runs, parsing_ is true, and
 // a stop (abort, a handler's failure, an error of our own) stops Expat with
 // XML_StopParser, which ends the document: a later parse fails.
@@ -64,9 +83,14 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   void fail(XML_Error code);
   // Composes the message for an error at line, column.
   void composeMessage(XML_Size line, XML_Size column, const char* text);
-  // The units of `length` bytes of UTF-8 in scratch_; null when memory ran
-  // out (the parse then fails).
-  const char16_t* toUnits(const char* text, int32_t length, int32_t* count);
+  // Appends the units of `length` bytes of UTF-8 to text_; false when
+  // memory ran out (the parse then fails).
+  bool appendText(const char* text, int32_t length);
+  // Hands the character data gathered in text_ to the handler. Expat
+  // reports text piece by piece (each line end on its own); the pieces
+  // that come together are handed over in one call, before the next event
+  // and at the end of every block.
+  void flushText();
 
   XML_Parser expat_;                       // owned
   IXmlHandler* handler_ = nullptr;         // not retained
@@ -78,8 +102,12 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   XML_Error error_ = XML_ERROR_NONE;  // an error of our own that stopped the parse
   XML_Size errorLine_ = 0;
   XML_Size errorColumn_ = 0;
-  char16_t* scratch_ = nullptr;  // heap block for character data
-  int32_t scratchUnits_ = 0;     // units at scratch_
+  NameCache names_;
+  // Character data not yet handed over. Invariant: 0 <= textCount_ <=
+  // textCapacity_; text_ is null or a heap block of textCapacity_ units.
+  char16_t* text_ = nullptr;
+  int32_t textCount_ = 0;
+  int32_t textCapacity_ = 0;
 };
 
 }  // namespace ryx

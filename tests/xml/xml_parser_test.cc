@@ -241,7 +241,8 @@ TEST(XmlParserTest, EdgesOfTheParserObject) {
   EXPECT_EQ(third->parse(fine.get()), kResultOk);
   // The stream is only read: its reference count is back where it was.
   EXPECT_EQ(fine->references(), 1);
-  // The handler sees the line and byte index of its event.
+  // The handler sees the line and byte index of its event; character data
+  // is handed over with the event that follows it.
   RefPtr<IXmlParser> fourth = newParser();
   RefPtr<XmlRecorder> recorder = newRecorder();
   std::string positions;
@@ -252,7 +253,7 @@ TEST(XmlParserTest, EdgesOfTheParserObject) {
   fourth->setHandler(recorder.get());
   RefPtr<MemoryStream> lines = RefPtr<MemoryStream>::adopt(MemoryStream::create("<a>\n<b/></a>"));
   EXPECT_EQ(fourth->parse(lines.get()), kResultOk);
-  EXPECT_EQ(positions, "1:0 1:3 2:4 2:8 2:8 ");
+  EXPECT_EQ(positions, "1:0 2:4 2:4 2:8 2:8 ");
 }
 
 // A handler that releases the attribute dictionary more than it may.

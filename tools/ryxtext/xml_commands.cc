@@ -4,12 +4,12 @@
 // escaper, and `pretty` re-writes a document through the XML writer.
 #include <ryxtext/caller_object.h>
 #include <ryxtext/xml.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "arguments.h"
 #include "command.h"
@@ -174,21 +174,26 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
  public:
   static constexpr int32_t kIndentedDepth = 64;
 
-  explicit Prettifier(IXmlWriter* writer) : writer_(writer) {}
+  explicit Prettifier(IXmlWriter* writer) : writer_(writer) { lineReady_ = line_.unshare(); }
 
   tresult startElement(const String& name, IStringDictionary* attributes) override {
     tresult result = flushContent();
     if (result != kResultOk) return result;
-    Held<IStringDictionary> copy(CreateStringDictionary());
-    if (!copy) return fault(kOutOfMemory);
-    copy->copyFrom(attributes);
-    if (copy->countEntries() != attributes->countEntries()) return fault(kOutOfMemory);
+    // The attributes live for this call only: a copy waits with the name.
+    pendingAttributes_.reset();
+    if (attributes->countEntries() > 0) {
+      Held<IStringDictionary> copy(CreateStringDictionary());
+      if (!copy) return fault(kOutOfMemory);
+      copy->copyFrom(attributes);
+      if (copy->countEntries() != attributes->countEntries()) return fault(kOutOfMemory);
+      pendingAttributes_ = std::move(copy);
+    }
     pendingName_ = name;
-    pendingAttributes_ = std::move(copy);
+    pending_ = true;
     return kResultOk;
   }
   tresult endElement(const String& name) override {
-    if (pendingAttributes_ && isBlank(text_)) {
+    if (pending_ && isBlank(text_)) {
       text_.clear();
       return flushStart(true);
     }
@@ -221,8 +226,8 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
     // and a comment holds no references. What Expat hands over never holds
     // "--" nor ends in "-".
     String line = indentation();
-    bool ok = line.append(u"<!--") == kResultOk && line.append(units, count) == kResultOk &&
-              line.append(u"-->") == kResultOk;
+    bool ok =
+        line.append(u"<!--") == kResultOk && line.append(units, count) == kResultOk && line.append(u"-->") == kResultOk;
     return ok ? check(writer_->writeText(line, true)) : fault(kOutOfMemory);
   }
   tresult startCData() override {
@@ -272,14 +277,14 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   tresult flushStart(bool empty) {
     tresult result = check(writer_->startElement(pendingName_, pendingAttributes_.get(), empty));
     pendingAttributes_.reset();
-    pendingName_.clear();
+    pending_ = false;
     indentFor(writer_->getDepth());
     return result;
   }
 
   // The pending start tag, then the pending text.
   tresult flushContent() {
-    if (pendingAttributes_) {
+    if (pending_) {
       tresult result = flushStart(false);
       if (result != kResultOk) return result;
     }
@@ -298,12 +303,15 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
         size_t from = at, to = end;
         while (from < to && isSpace(text_[from])) ++from;
         while (to > from && isSpace(text_[to - 1])) --to;
-        String line;
-        if (line.assign(text_.data() + from, static_cast<int32_t>(to - from)) != kResultOk) {
+        // One string of our own for every line, changed in place (the
+        // writer keeps no reference to it): its block is used again.
+        int32_t units = static_cast<int32_t>(to - from);
+        if (units == 0 && line_.length() > 0) line_->truncate(0);
+        if (!lineReady_ || (units > 0 && line_->assign(text_.data() + from, units) != kResultOk)) {
           result = fault(kOutOfMemory);
           break;
         }
-        result = check(writer_->writeLine(line));
+        result = check(writer_->writeLine(line_));
         at = end + 1;
       }
     }
@@ -312,8 +320,11 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   }
 
   IXmlWriter* writer_;
-  String pendingName_;                       // a start tag not yet written
-  Held<IStringDictionary> pendingAttributes_;  // its attributes; set while one is pending
+  String pendingName_;                         // a start tag not yet written
+  Held<IStringDictionary> pendingAttributes_;  // its attributes, when it has any
+  bool pending_ = false;                       // a start tag waits
+  String line_;                                // the text line being written, ours alone
+  bool lineReady_ = false;                     // line_ holds a string of its own
   std::u16string text_;                        // character data not yet written
   std::u16string cdata_;                       // the CDATA section being read
   bool inCData_ = false;
@@ -326,9 +337,9 @@ bool encodingNamed(std::string_view name, TextEncoding& encoding) {
     const char* name;
     TextEncoding encoding;
   } names[] = {
-      {"UTF-8", kEncodingUtf8},          {"UTF8", kEncodingUtf8},       {"UTF-16", kEncodingUtf16LE},
-      {"UTF-16LE", kEncodingUtf16LE},    {"UTF-16BE", kEncodingUtf16BE}, {"ISO-8859-1", kEncodingLatin1},
-      {"LATIN1", kEncodingLatin1},       {"US-ASCII", kEncodingAscii},  {"ASCII", kEncodingAscii},
+      {"UTF-8", kEncodingUtf8},       {"UTF8", kEncodingUtf8},        {"UTF-16", kEncodingUtf16LE},
+      {"UTF-16LE", kEncodingUtf16LE}, {"UTF-16BE", kEncodingUtf16BE}, {"ISO-8859-1", kEncodingLatin1},
+      {"LATIN1", kEncodingLatin1},    {"US-ASCII", kEncodingAscii},   {"ASCII", kEncodingAscii},
   };
   for (const auto& entry : names) {
     if (name.size() == std::char_traits<char>::length(entry.name) &&
@@ -438,21 +449,21 @@ int runXml(const std::vector<std::string_view>& args) {
 }  // namespace
 
 extern const Command kXmlCommand = {
-    "xml", "events [--namespaces] [FILE] | check [FILE] | escape TEXT | unescape TEXT | pretty [--encoding ENC] [FILE]",
+    "xml", "events|check|pretty|escape|unescape [OPTION]... [FILE|TEXT]",
     "read, check, escape and re-write XML",
-    "  events    print each parse event on a line: start NAME key=\"value\"...,\n"
-    "            end NAME, text \"...\", pi TARGET \"DATA\", and with --namespaces\n"
-    "            ns \"PREFIX\" \"URI\" and endns \"PREFIX\" (names as \"uri:local\");\n"
-    "            \\n, \\t, \\r, \\\\ and \\\" show those characters in a field\n"
-    "  check     exit 0 when the document is well-formed, else print why\n"
-    "  escape    print TEXT with the XML writer's references (\"-\": standard input)\n"
-    "  unescape  print TEXT with its references replaced by characters\n"
-    "  pretty    re-write the document through the XML writer, indented by\n"
-    "            tabs, with LF line ends; --encoding UTF-8 (default), UTF-16,\n"
-    "            UTF-16LE, UTF-16BE, ISO-8859-1 or US-ASCII. Elements,\n"
-    "            attributes, comments, CDATA sections, processing instructions\n"
-    "            and text are kept; blank text between tags becomes indentation\n"
-    "            and text lines are trimmed. The document type is not kept.\n"
+    "  events [--namespaces] [FILE]  print each parse event on a line:\n"
+    "      start NAME key=\"value\"..., end NAME, text \"...\", pi TARGET \"DATA\",\n"
+    "      and with --namespaces ns \"PREFIX\" \"URI\", endns \"PREFIX\" and names\n"
+    "      as \"uri:local\"; \\n, \\t, \\r, \\\\ and \\\" stand for those characters\n"
+    "  check [FILE]  exit 0 when the document is well-formed, else say why\n"
+    "  escape TEXT   print TEXT with the XML writer's references (\"-\": stdin)\n"
+    "  unescape TEXT print TEXT with its references replaced by characters\n"
+    "  pretty [--encoding ENC] [FILE]  re-write the document through the XML\n"
+    "      writer, indented by tabs, with LF line ends; ENC is UTF-8 (default),\n"
+    "      UTF-16, UTF-16LE, UTF-16BE, ISO-8859-1 or US-ASCII. Elements,\n"
+    "      attributes, comments, CDATA sections, processing instructions and\n"
+    "      text are kept; blank text between tags becomes indentation and text\n"
+    "      lines are trimmed. The document type is not kept.\n"
     "Every document gets the entities nbsp, copy, reg, euro, trade, tab, nl and\n"
     "cr unless it is declared standalone; nothing outside it is ever read.\n"
     "Exit status: 0 on success, 1 when the document is not well-formed or\n"
