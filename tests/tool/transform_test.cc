@@ -387,7 +387,7 @@ TEST_F(TransformToolTest, Crc32MatchesPythonPerFile) {
 
 TEST_F(TransformToolTest, AFullOutputIsReportedNotIgnored) {
   put("data", sampleText(200000));
-  for (const char* filter : {"deflate", "base64", "base16"}) {
+  for (const char* filter : {"deflate", "base64", "base16", "gzip", "transcode --from latin1 --to utf16be"}) {
     SCOPED_TRACE(filter);
     ShellResult result = shell(std::string("\"$RYX\" ") + filter + " data > /dev/full");
     EXPECT_EQ(result.status, 1);

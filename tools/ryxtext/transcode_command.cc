@@ -707,7 +707,7 @@ int runTranscode(const std::vector<std::string_view>& args) {
   }
   if (std::ferror(input.file())) return fail(input.label() + ": read error");
   if (transcoder.failed()) return fail("out of memory");
-  if (transcoder.writeFailed() || std::fflush(stdout) != 0) return fail("standard output: write error");
+  if (transcoder.writeFailed() || std::fflush(stdout) != 0) return fail("cannot write standard output");
   const Problems& problems = transcoder.problems();
   if (problems.count == 0) return kExitOk;
   std::string total = std::to_string(problems.count) + (problems.count == 1 ? " character" : " characters");
