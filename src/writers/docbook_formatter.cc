@@ -12,6 +12,10 @@ DocBookFormatter* DocBookFormatter::create(int32_t lineFormat) {
   return formatter;
 }
 
+void DocBookFormatter::appendEscaped(LineBuilder& out, const String& text) {
+  static_cast<XmlEscaper*>(escaper())->appendEscaped(out, text, kHighestUnicode);
+}
+
 tresult DocBookFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
     case kElementText:

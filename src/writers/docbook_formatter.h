@@ -24,6 +24,7 @@ class DocBookFormatter final : public DocumentFormatter {
   ~DocBookFormatter() override = default;
 
   tresult build(LineBuilder& out, const DocumentElement& element) override;
+  void appendEscaped(LineBuilder& out, const String& text) override;
   void buildTable(LineBuilder& out, ITextTable* table);
 };
 

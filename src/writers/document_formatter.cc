@@ -25,12 +25,16 @@ tresult DocumentFormatter::formatElement(String& out, const DocumentElement* ele
 }
 
 void DocumentFormatter::appendElementText(LineBuilder& out, const DocumentElement& element) {
-  if (!element.escapeText) {
+  if (element.escapeText) {
+    appendEscaped(out, element.text);
+  } else {
     out.append(element.text);
-    return;
   }
+}
+
+void DocumentFormatter::appendEscaped(LineBuilder& out, const String& text) {
   String escaped;
-  if (escaper_->escape(escaped, element.text) != kResultOk) {
+  if (escaper_->escape(escaped, text) != kResultOk) {
     out.fail();
     return;
   }

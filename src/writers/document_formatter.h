@@ -38,6 +38,10 @@ class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
 
   // The element's text: escaped when escapeText is set, else unchanged.
   void appendElementText(LineBuilder& out, const DocumentElement& element);
+  // The escaper's escape of `text`, appended; a refused block fails `out`.
+  // The formatters whose escaper writes into a LineBuilder itself say so
+  // here, which saves a string per element.
+  virtual void appendEscaped(LineBuilder& out, const String& text);
   // "\r\n" for line format 1, "\r" for 2, "\n" for any other.
   void appendLineEnd(LineBuilder& out);
 

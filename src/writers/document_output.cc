@@ -7,6 +7,7 @@ namespace ryx {
 tresult DocumentOutput::emitTextWithin(const String& text, bool appendLineEnd) {
   if (!isOpen()) return kUnexpected;
   const uint32_t highest = highestCodePoint();
+  if (highest >= kHighestUnicode) return emitText(text, appendLineEnd);
   const char16_t* units = text.text();
   bool plain = true;
   for (const char16_t* at = units; at && *at && plain; ++at) plain = *at <= highest;

@@ -12,6 +12,10 @@ HtmlFormatter* HtmlFormatter::create(int32_t lineFormat) {
   return formatter;
 }
 
+void HtmlFormatter::appendEscaped(LineBuilder& out, const String& text) {
+  static_cast<XmlEscaper*>(escaper())->appendEscaped(out, text, kHighestUnicode);
+}
+
 tresult HtmlFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
     case kElementText:

@@ -23,6 +23,7 @@ class HtmlFormatter final : public DocumentFormatter {
   ~HtmlFormatter() override = default;
 
   tresult build(LineBuilder& out, const DocumentElement& element) override;
+  void appendEscaped(LineBuilder& out, const String& text) override;
   void buildTable(LineBuilder& out, ITextTable* table);
 };
 

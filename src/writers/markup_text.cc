@@ -1,5 +1,8 @@
 #include "writers/markup_text.h"
 
+#include <string.h>
+
+#include "strings/unicode_string.h"
 #include "xml/text_block.h"
 
 namespace ryx {
@@ -35,8 +38,24 @@ void appendAttributeValue(LineBuilder& out, const String& text) {
 }
 
 tresult finishMarkup(const LineBuilder& markup, String& out) {
-  if (markup.failed() || !newStringCopy(&out, markup.units(), markup.length())) return kOutOfMemory;
-  return kResultOk;
+  if (markup.failed()) return kOutOfMemory;
+  int32_t count = markup.length();
+  // A caller that formats into the same value over and over holds its
+  // string alone: the markup goes into that string's block when it fits,
+  // which saves a string object per element.
+  IString* string = out.get();
+  UnicodeString* own = internalString(string);
+  if (own && count > 0 && own->capacity() / 2 > count) {
+    bool alone = string->retain() == 2;  // the test of String::unshare
+    string->release();
+    if (alone) {
+      char16_t* block = *own->getTextPointer();
+      memcpy(block, markup.units(), sizeof(char16_t) * static_cast<size_t>(count));
+      block[count] = 0;
+      return kResultOk;
+    }
+  }
+  return newStringCopy(&out, markup.units(), count) ? kResultOk : kOutOfMemory;
 }
 
 }  // namespace ryx

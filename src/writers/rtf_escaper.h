@@ -5,6 +5,7 @@
 #ifndef RYXTEXT_WRITERS_RTF_ESCAPER_H_
 #define RYXTEXT_WRITERS_RTF_ESCAPER_H_
 
+#include "xml/line_builder.h"
 #include "xml/text_escaper.h"
 
 namespace ryx {
@@ -26,6 +27,9 @@ class RtfEscaper final : public TextEscaper {
   tresult escape(String& out, const String& text) override;
   tresult escapeToCString(CString& out, const String& text) override;
   tresult unescape(String& out, const String& text) override;
+
+  // Appends what escape gives to `line` (which records a refused block).
+  static void appendEscaped(LineBuilder& line, const String& text);
 
  private:
   RtfEscaper() = default;

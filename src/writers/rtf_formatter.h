@@ -3,6 +3,7 @@
 #define RYXTEXT_WRITERS_RTF_FORMATTER_H_
 
 #include "writers/document_formatter.h"
+#include "writers/rtf_escaper.h"
 
 namespace ryx {
 
@@ -29,6 +30,7 @@ class RtfFormatter final : public DocumentFormatter {
   ~RtfFormatter() override = default;
 
   tresult build(LineBuilder& out, const DocumentElement& element) override;
+  void appendEscaped(LineBuilder& out, const String& text) override { RtfEscaper::appendEscaped(out, text); }
   void buildTable(LineBuilder& out, ITextTable* table);
   void buildRowDefinition(LineBuilder& out, int32_t columns);
 };

@@ -5,6 +5,7 @@
 #include <ryxtext/caller_object.h>
 #include <ryxtext/writers.h>
 
+#include <memory>
 #include <string>
 
 #include "core/ref_ptr.h"
@@ -167,6 +168,28 @@ TEST(FormatterTest, OutputMayBeTheElementsText) {
   DocumentElement element(kElementParagraph, stringValue(u"a&b"));
   EXPECT_EQ(formatter->formatElement(element.text, &element), kResultOk);
   EXPECT_EQ(textOf(element.text), u"<p>\r\na&amp;b</p>\r\n");
+}
+
+// Formatting into a value whose string is held elsewhere too leaves the
+// other holder's text alone; formatting into a value held alone, again and
+// again, gives each markup whole, longer or shorter than the last.
+TEST(FormatterTest, OutputSharedOrReused) {
+  RefPtr<IDocumentFormatter> formatter = makeFormatter(Format::kHtml);
+  String kept = stringValue(u"a long text that the block of the string holds");
+  String out = kept;
+  EXPECT_EQ(formatter->formatElement(out, &*std::make_unique<DocumentElement>(kElementText, stringValue(u"x"))),
+            kResultOk);
+  EXPECT_EQ(textOf(out), u"x");
+  EXPECT_EQ(textOf(kept), u"a long text that the block of the string holds");
+  static const char16_t* const texts[] = {u"a much longer text than the first one, with <markup>", u"b", u"", u"c&d"};
+  static const char16_t* const expected[] = {u"a much longer text than the first one, with &lt;markup&gt;", u"b", u"",
+                                             u"c&amp;d"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    DocumentElement element(kElementText, stringValue(texts[i]));
+    EXPECT_EQ(formatter->formatElement(out, &element), kResultOk);
+    EXPECT_EQ(textOf(out), expected[i]);
+  }
 }
 
 // A table of 2 rows by 2 columns with caption T and the cells a, b, c, d.
