@@ -131,3 +131,17 @@ TEST(ToolTest, HelpLinesFitEightyColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// "ryxtext help" is --help; "ryxtext help COMMAND" is that command's.
+TEST(ToolTest, HelpCommand) {
+  EXPECT_EQ(runTool({"help"}).out, runTool({"--help"}).out);
+  ToolResult one = runTool({"help", "transcode"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.out, runTool({"transcode", "--help"}).out);
+  expectRefusal(runTool({"help", "no-such"}), 2, "usage: ryxtext help [COMMAND]");
+  expectRefusal(runTool({"help", "hash", "x"}), 2, "usage: ryxtext help [COMMAND]");
+}
+
+}  // namespace
