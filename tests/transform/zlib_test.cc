@@ -13,6 +13,7 @@
 #include "support/memory_stream.h"
 #include "support/transform_pipe.h"
 #include "transform/zlib_deflater.h"
+#include "transform/zlib_inflater.h"
 
 namespace {
 
@@ -321,6 +322,45 @@ TEST(ZlibTest, InflaterConsumesNothingAfterTheStreamEnd) {
   EXPECT_EQ(inflater->transform(&buffers, &consumed, &produced), kResultOk);
   EXPECT_EQ(consumed, 0);
   EXPECT_EQ(produced, 0);
+}
+
+// The inflater stages inflate's output in a block of its own and hands it
+// out in the caller's pieces. Until the stage is empty the last input byte
+// stays unreported, so a caller that stops when its input is used up still
+// gets all the output: a writing stream passes everything on within the
+// one write, before any flush.
+TEST(ZlibTest, InflaterHandsOutStagedOutputBeforeTheLastInputCounts) {
+  std::string text = sampleText(3 * ryx::ZlibInflater::kStageSize + 50000);
+  std::string compressed = zlibDeflate(text, 15);
+  {
+    Transformer inflater = make(kTransformDecode);
+    std::string space(1000, '#');
+    TransformBuffers buffers{reinterpret_cast<const uint8_t*>(compressed.data()),
+                             reinterpret_cast<uint8_t*>(space.data()), static_cast<uint32_t>(compressed.size()), 1000,
+                             0};
+    int32_t consumed = 0, produced = 0;
+    EXPECT_EQ(inflater->transform(&buffers, &consumed, &produced), kResultOk);
+    EXPECT_EQ(produced, 1000);
+    EXPECT_LT(static_cast<size_t>(consumed), compressed.size());
+    EXPECT_EQ(space, text.substr(0, 1000));
+    // Handed the rest again in pieces, it gives the whole text and counts
+    // every byte once.
+    Outcome rest = runAll(inflater.get(), std::string_view(compressed).substr(static_cast<size_t>(consumed)), 7, 1000);
+    EXPECT_EQ(rest.result, kResultOk);
+    EXPECT_EQ(static_cast<size_t>(consumed) + rest.consumed, compressed.size());
+    EXPECT_EQ(space + rest.output, text);
+  }
+  MemoryStream* target = MemoryStream::create();
+  IDataTransformer* inflater = CreateDataTransformer(&kZlibTransformerClass, kTransformDecode);
+  IStream* stream = CreateTransformStream(target, inflater, kTransformStreamWrite);
+  inflater->release();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->write(compressed.data(), static_cast<int32_t>(compressed.size())),
+            static_cast<int32_t>(compressed.size()));
+  EXPECT_EQ(target->bytes().size(), text.size());  // all of it before flush
+  EXPECT_TRUE(target->bytes() == text);
+  stream->release();
+  EXPECT_EQ(target->release(), 0u);
 }
 
 TEST(ZlibTest, OpenCloseAndReset) {
