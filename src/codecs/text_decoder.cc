@@ -53,7 +53,8 @@ inline Utf8Lead utf8Lead(uint8_t lead) {
 // of two, then "A").
 template <bool unicode>
 inline int32_t utf8Step(const uint8_t* in, uint32_t available, uint32_t* codePoint) {
-  // ASCII and two-byte characters first, without the table: most text.
+  // ASCII, two- and three-byte characters first, without the table: most
+  // text.
   uint32_t first = in[0];
   if (first < 0x80) {
     *codePoint = first;
@@ -62,6 +63,15 @@ inline int32_t utf8Step(const uint8_t* in, uint32_t available, uint32_t* codePoi
   if (first >= 0xC2 && first < 0xE0 && available >= 2 && (in[1] & 0xC0) == 0x80) {
     *codePoint = ((first & 0x1Fu) << 6) | (in[1] & 0x3Fu);
     return 2;
+  }
+  // Three-byte characters (CJK text) too; what fails here takes the table.
+  if (first >= 0xE0 && first < 0xF0 && available >= 3 && (in[2] & 0xC0) == 0x80) {
+    uint32_t second = in[1];
+    uint32_t lowest = first == 0xE0 ? 0xA0 : 0x80, highest = unicode && first == 0xED ? 0x9F : 0xBF;
+    if (second >= lowest && second <= highest) {
+      *codePoint = ((first & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (in[2] & 0x3Fu);
+      return 3;
+    }
   }
   Utf8Lead lead = utf8Lead<unicode>(in[0]);
   if (lead.length == 0) return -1;
