@@ -8,11 +8,24 @@
 
 #include <locale.h>
 
+#include <atomic>
+
 namespace ryx::platform {
 
+namespace internal {
+// The object once made; constant-initialised, trivially destructible.
+extern std::atomic<locale_t> sharedCLocale;
+// Makes the object (a racing first use keeps the one stored first).
+locale_t openCLocale();
+}  // namespace internal
+
 // The shared "C" locale object, for the `_l` functions (iswalpha_l...) and
-// uselocale. Null only when it cannot be made (out of memory). Thread-safe.
-locale_t cLocale();
+// uselocale. Null only when it cannot be made (out of memory). Thread-safe;
+// inline, since the character classes ask for it once per unit.
+inline locale_t cLocale() {
+  locale_t locale = internal::sharedCLocale.load(std::memory_order_acquire);
+  return locale ? locale : internal::openCLocale();
+}
 
 // Frees the locale object. Called once, by the module teardown, when no
 // other call can run; a later cLocale() opens it again.
