@@ -12,6 +12,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -57,10 +58,10 @@ inline std::string utf8Of(IString* string) {
 // Thread safety: one thread at a time.
 class AttributeRecorder final : public CallerObject<IAttributeHandler> {
  public:
-  bool startObject(const String& name) override { return add("{", utf8Of(name.get()), "", ""); }
-  bool endObject(const String& name) override { return add("}", utf8Of(name.get()), "", ""); }
-  bool startArray(const String& name) override { return add("[", utf8Of(name.get()), "", ""); }
-  bool endArray(const String& name) override { return add("]", utf8Of(name.get()), "", ""); }
+  bool startObject(const String& name) override { return open('{', utf8Of(name.get())); }
+  bool endObject(const String& name) override { return close('{', utf8Of(name.get())); }
+  bool startArray(const String& name) override { return open('[', utf8Of(name.get())); }
+  bool endArray(const String& name) override { return close('[', utf8Of(name.get())); }
   bool setValueCString(const char* name, const Variant& value) override {
     return add("", name ? name : "", ":=", valueText(value));
   }
@@ -69,6 +70,11 @@ class AttributeRecorder final : public CallerObject<IAttributeHandler> {
   }
 
   const std::string& log() const { return log_; }
+  // Whether every end call so far closed the innermost open container, of
+  // its kind and with its name.
+  bool balanced() const { return balanced_; }
+  // The containers open now.
+  size_t depth() const { return open_.size(); }
   // The number of calls so far.
   int calls() const { return calls_; }
 
@@ -105,8 +111,20 @@ class AttributeRecorder final : public CallerObject<IAttributeHandler> {
     return true;
   }
 
+  bool open(char kind, const std::string& name) {
+    open_.push_back(kind + name);
+    return add(kind == '{' ? "{" : "[", name, "", "");
+  }
+  bool close(char kind, const std::string& name) {
+    if (open_.empty() || open_.back() != kind + name) balanced_ = false;
+    if (!open_.empty()) open_.pop_back();
+    return add(kind == '{' ? "}" : "]", name, "", "");
+  }
+
   std::string log_;
   int calls_ = 0;
+  std::vector<std::string> open_;  // kind and name of each open container
+  bool balanced_ = true;
 };
 
 }  // namespace testing_support
