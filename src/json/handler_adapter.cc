@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <new>
+
+#include "core/heap.h"
 #include "json/utf8.h"
 #include "json/writer_internal.h"
 #include "strings/unicode_string.h"
@@ -43,18 +46,46 @@ UnicodeString* newString(Utf8Text text) {
 // only one (the handler did not keep it).
 bool soleHolder(IString* string) { return static_cast<UnicodeString*>(string)->isSoleReference(); }
 
+// The bytes of a short text (1 to 7 of them) as one word, without a call:
+// the first and last four, or the first, middle and last byte; either way
+// every byte is in it, so equal words mean equal texts.
+uint64_t shortWord(const char* p, int32_t n) {
+  if (n >= 4) {
+    uint32_t first, last;
+    memcpy(&first, p, 4);
+    memcpy(&last, p + n - 4, 4);
+    return first | static_cast<uint64_t>(last) << 32;
+  }
+  return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+         static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+}
+
 // A slot index from the length and the first and last eight bytes: cheap,
 // and names that share both ends are rare enough to only cost a miss.
 uint32_t hashBytes(Utf8Text text) {
-  uint64_t head = 0, tail = 0;
+  uint64_t head, tail = 0;
   if (text.length >= 8) {
     memcpy(&head, text.bytes, 8);
     memcpy(&tail, text.bytes + text.length - 8, 8);
   } else {
-    memcpy(&head, text.bytes, static_cast<size_t>(text.length));
+    head = shortWord(text.bytes, text.length);
   }
   uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(text.length);
   return static_cast<uint32_t>(h >> 32 ^ h >> 47);
+}
+
+// Whether `n` bytes (1 to 40) at a and b are equal, eight at a time.
+bool sameBytes(const char* a, const char* b, int32_t n) {
+  if (n < 8) return shortWord(a, n) == shortWord(b, n);  // the word holds every byte
+  uint64_t x, y;
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    memcpy(&x, a + i, 8);
+    memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  memcpy(&x, a + n - 8, 8);
+  memcpy(&y, b + n - 8, 8);
+  return x == y;
 }
 
 }  // namespace
@@ -67,13 +98,27 @@ HandlerAdapter::HandlerAdapter(IAttributeHandler* handler) : handler_(handler) {
 
 HandlerAdapter::~HandlerAdapter() {
   if (spare_) spare_->release();
+  if (names_) {
+    for (int32_t i = 0; i < kNameSlots; ++i) names_[i].~NameSlot();
+    heap::free(names_);
+  }
 }
 
 const String* HandlerAdapter::nameValue(Utf8Text name) {
   if (name.isEmpty()) return &empty_;
-  if (name.length <= kNameBytes) {
+  if (!names_ && !noNameCache_) {
+    // A document of any size has names: one block for the slots per parse.
+    void* block = heap::allocate(sizeof(NameSlot) * kNameSlots);
+    if (block) {
+      names_ = static_cast<NameSlot*>(block);
+      for (int32_t i = 0; i < kNameSlots; ++i) new (&names_[i]) NameSlot;
+    } else {
+      noNameCache_ = true;
+    }
+  }
+  if (names_ && name.length <= kNameBytes) {
     NameSlot& slot = names_[hashBytes(name) & (kNameSlots - 1)];
-    if (slot.value && slot.length == name.length && memcmp(slot.bytes, name.bytes, name.length) == 0) {
+    if (slot.value && slot.length == name.length && sameBytes(slot.bytes, name.bytes, name.length)) {
       if (soleHolder(slot.value->get())) return &*slot.value;
       slot.value.reset();  // the caller keeps that one: make another
     }

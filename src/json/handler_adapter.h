@@ -58,8 +58,8 @@ class HandlerAdapter final : public AttributeHandler {
   bool wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out);
 
   // A name seen recently: its bytes and the string object made of them.
-  static constexpr int32_t kNameSlots = 256;  // a power of two
-  static constexpr int32_t kNameBytes = 40;   // longer names are made each time
+  static constexpr int32_t kNameSlots = 1024;  // a power of two; the slots take 72 KiB
+  static constexpr int32_t kNameBytes = 40;    // longer names are made each time
   struct NameSlot {
     std::optional<String> value;  // the cache's reference; unset while the slot is free
     int32_t length = 0;
@@ -72,7 +72,8 @@ class HandlerAdapter final : public AttributeHandler {
   String empty_;                // for every empty name
   std::optional<String> name_;  // a long name, for the call at hand
   IString* spare_ = nullptr;    // a value string nobody else holds, or null
-  NameSlot names_[kNameSlots];
+  NameSlot* names_ = nullptr;   // kNameSlots slots on the heap, made at the first name; null without
+  bool noNameCache_ = false;    // the slots could not be made: every name is made anew
   ByteBuilder nameScratch_;
   ByteBuilder valueScratch_;
 };

@@ -29,6 +29,24 @@ struct StringStops {
 };
 constexpr StringStops kStringStops;
 
+// The first stop byte in [p, end), or end. Eight bytes at a time: the
+// lowest marked byte of a word is the first stop byte (bytes above a true
+// one may be marked falsely).
+const unsigned char* scanPlain(const unsigned char* p, const unsigned char* end) {
+  while (p + 8 <= end) {
+    uint64_t word;
+    memcpy(&word, p, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+    uint64_t marks =
+        (((word - kOnes) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHighs;
+    if (marks) return p + (__builtin_ctzll(marks) >> 3);
+    p += 8;
+  }
+  while (p < end && !kStringStops.stop[*p]) ++p;
+  return p;
+}
+
 }  // namespace
 
 int JsonReader::refill() {
@@ -151,6 +169,18 @@ bool JsonReader::parse() {
 
 bool JsonReader::readValue(Utf8Text name, int first) {
   if (first == '"') {
+    // A string without escapes inside the block is passed from the block
+    // itself, its closing quotation mark standing in for the NUL for the
+    // call.
+    unsigned char* start = buffer_ + position_ + 1;
+    unsigned char* stop = const_cast<unsigned char*>(scanPlain(start, buffer_ + count_));
+    if (stop < buffer_ + count_ && *stop == '"') {
+      *stop = 0;
+      handler_.setString(name, {reinterpret_cast<const char*>(start), static_cast<int32_t>(stop - start)});
+      *stop = '"';
+      position_ = static_cast<int32_t>(stop + 1 - buffer_);
+      return !handler_.failed();
+    }
     text_.truncate(0);
     if (!readString(text_) || !text_.appendByte(0)) return false;
     handler_.setString(name, {text_.data(), text_.length() - 1});
@@ -165,17 +195,8 @@ bool JsonReader::readString(ByteBuilder& out) {
   uint32_t high = 0;  // a high surrogate escape waiting for its low half
   for (;;) {
     int32_t start = position_;
-    // Eight bytes at a time while none of them is a stop byte.
-    while (position_ + 8 <= count_) {
-      uint64_t word;
-      memcpy(&word, buffer_ + position_, sizeof word);
-      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-      uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
-      uint64_t zero = ((word - kOnes) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
-      if (zero & kHighs) break;
-      position_ += 8;
-    }
-    while (position_ < count_ && !kStringStops.stop[buffer_[position_]]) ++position_;
+    const unsigned char* p = scanPlain(buffer_ + position_, buffer_ + count_);
+    position_ = static_cast<int32_t>(p - buffer_);
     if (position_ > start) {
       if (high && !out.append("\xEF\xBF\xBD", 3)) return false;
       high = 0;

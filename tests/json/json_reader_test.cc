@@ -214,19 +214,17 @@ TEST(JsonParseTest, OutOfMemory) {
                          "\"c\":" + std::string(5000, '1') + ".5," + "\"d\":" + nested(300) + "}";
   Parsed full = parse(document);
   ASSERT_EQ(full.result, kResultOk);
+  int failures = 0;
   testing_support::forEachAllocationFailure([&] {
     Parsed parsed = parse(document);
     if (ryx::heap::faults::failed()) {
-      EXPECT_EQ(parsed.result, kResultFailed);
-      EXPECT_EQ(full.log.compare(0, parsed.log.size(), parsed.log), 0) << "a shortened or altered call";
-      if (!parsed.log.empty() && parsed.log.size() < full.log.size()) {
-        EXPECT_EQ(full.log[parsed.log.size()], ' ');
-      }
+      failures += json_test::expectFailedCleanly(parsed, full);
     } else {
       EXPECT_EQ(parsed.result, kResultOk);
       EXPECT_EQ(parsed.log, full.log);
     }
   });
+  EXPECT_GT(failures, 0) << "no refused block ever failed the parse";
 }
 
 }  // namespace

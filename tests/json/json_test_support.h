@@ -54,6 +54,23 @@ void runCases(Reader reader, const Case (&cases)[N], bool chunks) {
   }
 }
 
+// After a refused allocation: either the parse failed, and what it
+// delivered is a prefix of the full run's calls (never a shortened text),
+// or it did not need the block (the adapter's name cache is optional) and
+// delivered everything. Returns whether it failed.
+inline bool expectFailedCleanly(const Parsed& parsed, const Parsed& full) {
+  if (parsed.result == kResultOk) {
+    EXPECT_EQ(parsed.log, full.log);
+    return false;
+  }
+  EXPECT_EQ(parsed.result, kResultFailed);
+  EXPECT_EQ(full.log.compare(0, parsed.log.size(), parsed.log), 0) << "a shortened or altered call";
+  if (!parsed.log.empty() && parsed.log.size() < full.log.size()) {
+    EXPECT_EQ(full.log[parsed.log.size()], ' ') << "a shortened call";
+  }
+  return true;
+}
+
 // `depth` arrays, each holding the next.
 inline std::string nestedArrays(int depth, const char* open = "[", const char* close = "]") {
   std::string text;

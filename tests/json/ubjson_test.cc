@@ -352,15 +352,16 @@ TEST(UBJsonTest, OutOfMemory) {
                          bytes({'{', 'U', 200}) + std::string(200, 'n') + "Z}]}";
   Parsed full = parse(document);
   ASSERT_EQ(full.result, kResultOk);
+  int failures = 0;
   testing_support::forEachAllocationFailure([&] {
     Parsed parsed = parse(document);
     if (ryx::heap::faults::failed()) {
-      EXPECT_EQ(parsed.result, kResultFailed);
-      EXPECT_EQ(full.log.compare(0, parsed.log.size(), parsed.log), 0) << "a shortened or altered call";
+      failures += json_test::expectFailedCleanly(parsed, full);
     } else {
       EXPECT_EQ(parsed.log, full.log);
     }
   });
+  EXPECT_GT(failures, 0) << "no refused block ever failed the parse";
   // The writer: a name and a string that need heap blocks of their own.
   std::u16string name(6000, u'n');
   String nameValue = stringValue(name.c_str());
