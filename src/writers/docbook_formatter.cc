@@ -52,19 +52,15 @@ tresult DocBookFormatter::build(LineBuilder& out, const DocumentElement& element
       appendLineEnd(out);
       return kResultOk;
     case kElementAnchorLink:
-      out.ascii("<link linkend=\"");
+    case kElementUrlLink: {
+      bool anchor = element.type == kElementAnchorLink;
+      out.ascii(anchor ? "<link linkend=\"" : "<ulink url=\"");
       appendAttributeValue(out, element.target);
       out.ascii("\">");
       appendElementText(out, element);
-      out.ascii("</link>");
+      out.ascii(anchor ? "</link>" : "</ulink>");
       return kResultOk;
-    case kElementUrlLink:
-      out.ascii("<ulink url=\"");
-      appendAttributeValue(out, element.target);
-      out.ascii("\">");
-      appendElementText(out, element);
-      out.ascii("</ulink>");
-      return kResultOk;
+    }
     case kElementParagraph:
       out.ascii("<para>");
       appendLineEnd(out);
@@ -128,18 +124,7 @@ void DocBookFormatter::buildTable(LineBuilder& out, ITextTable* table) {
   appendLineEnd(out);
   out.ascii("<tbody>");
   appendLineEnd(out);
-  for (int32_t row = 0; row < rows; ++row) {
-    out.ascii("<row>");
-    appendLineEnd(out);
-    for (int32_t column = 0; column < columns; ++column) {
-      out.ascii("<entry>");
-      out.append(cellContent(table, row, column));
-      out.ascii("</entry>");
-      appendLineEnd(out);
-    }
-    out.ascii("</row>");
-    appendLineEnd(out);
-  }
+  appendRows(out, table, rows, columns, {"<row>", "</row>", "<entry>", "</entry>"});
   out.ascii("</tbody>");
   appendLineEnd(out);
   out.ascii("</tgroup>");

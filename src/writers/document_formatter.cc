@@ -43,6 +43,22 @@ void DocumentFormatter::appendEscaped(LineBuilder& out, const String& text) {
 
 void DocumentFormatter::appendLineEnd(LineBuilder& out) { out.ascii(lineEndText(lineFormat_)); }
 
+void DocumentFormatter::appendRows(LineBuilder& out, ITextTable* table, int32_t rows, int32_t columns,
+                                   const RowTags& tags) {
+  for (int32_t row = 0; row < rows; ++row) {
+    out.ascii(tags.rowStart);
+    appendLineEnd(out);
+    for (int32_t column = 0; column < columns; ++column) {
+      out.ascii(tags.cellStart);
+      out.append(cellContent(table, row, column));
+      out.ascii(tags.cellEnd);
+      appendLineEnd(out);
+    }
+    out.ascii(tags.rowEnd);
+    appendLineEnd(out);
+  }
+}
+
 bool DocumentFormatter::tableSize(ITextTable* table, int32_t* rows, int32_t* columns) {
   *rows = *columns = 0;
   if (!table) return false;

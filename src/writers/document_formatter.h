@@ -45,6 +45,18 @@ class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
   // "\r\n" for line format 1, "\r" for 2, "\n" for any other.
   void appendLineEnd(LineBuilder& out);
 
+  // The tags of a table's rows and cells.
+  struct RowTags {
+    const char* rowStart;
+    const char* rowEnd;
+    const char* cellStart;
+    const char* cellEnd;
+  };
+  // Every row of `table` as rowStart and a line end, then for each of
+  // `columns` cells cellStart, the cell's content, cellEnd and a line end,
+  // then rowEnd and a line end.
+  void appendRows(LineBuilder& out, ITextTable* table, int32_t rows, int32_t columns, const RowTags& tags);
+
   // The size of a table to format: rows, and columns from the first row.
   // False when there is nothing to write (no table, no rows or no columns).
   static bool tableSize(ITextTable* table, int32_t* rows, int32_t* columns);

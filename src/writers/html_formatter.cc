@@ -107,18 +107,7 @@ void HtmlFormatter::buildTable(LineBuilder& out, ITextTable* table) {
     out.ascii("</caption>");
     appendLineEnd(out);
   }
-  for (int32_t row = 0; row < rows; ++row) {
-    out.ascii("<tr>");
-    appendLineEnd(out);
-    for (int32_t column = 0; column < columns; ++column) {
-      out.ascii("<td>");
-      out.append(cellContent(table, row, column));
-      out.ascii("</td>");
-      appendLineEnd(out);
-    }
-    out.ascii("</tr>");
-    appendLineEnd(out);
-  }
+  appendRows(out, table, rows, columns, {"<tr>", "</tr>", "<td>", "</td>"});
   out.ascii("</table>");
   appendLineEnd(out);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/ref_ptr.h"
+#include "create_writer.h"
 #include "support/memory_stream.h"
 #include "support/real_clients.h"
 #include "support/string_values.h"
@@ -21,12 +22,6 @@ namespace {
 
 using testing_support::MemoryStream;
 using testing_support::stringValue;
-
-template <class T>
-RefPtr<T> createWriter() {
-  RefPtr<ITextWriter> writer = RefPtr<ITextWriter>::adopt(CreateTextWriter(&T::iid));
-  return queryRef<T>(writer.get());
-}
 
 // Formats elements and writes them, failing the test on any error.
 // Thread safety: one thread.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/ref_ptr.h"
+#include "create_writer.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 
@@ -16,15 +17,6 @@ namespace {
 
 using testing_support::MemoryStream;
 using testing_support::stringValue;
-
-template <class T>
-RefPtr<T> createWriter() {
-  RefPtr<ITextWriter> writer = RefPtr<ITextWriter>::adopt(CreateTextWriter(&T::iid));
-  EXPECT_TRUE(writer);
-  RefPtr<T> result = queryRef<T>(writer.get());
-  EXPECT_TRUE(result);
-  return result;
-}
 
 RefPtr<MemoryStream> newStream() { return RefPtr<MemoryStream>::adopt(MemoryStream::create()); }
 

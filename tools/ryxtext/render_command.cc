@@ -688,6 +688,15 @@ class Renderer {
     return fault("the document could not be written");
   }
   bool ok() const { return error_.empty(); }
+  // Creates the writer of kind T into `holder`, then opens it with LF line
+  // ends on `stream`.
+  template <class T>
+  bool openWriter(Held<T>& holder, IStream* stream, TextEncoding encoding) {
+    holder.reset(createWriter<T>());
+    if (!holder) return outOfMemory();
+    holder->setLineFormat(kLineFormatLF);
+    return done(holder->open(stream, encoding));
+  }
   // A String value of `text`; empty after recording the failure when
   // memory runs out.
   String str(const std::u16string& text) {
@@ -785,9 +794,59 @@ class ModelRenderer : public Renderer {
     }
     return ok();
   }
-  virtual bool emitBlock(const Block& block, int32_t depth) = 0;
+  // The blocks HTML and DocBook write alike; the others (sections, rules,
+  // code) through emitOwnBlock.
+  virtual bool emitBlock(const Block& block, int32_t depth) {
+    switch (block.kind) {
+      case Block::Kind::kHeading:
+        return emitHeading(block.text, block.number);
+      case Block::Kind::kParagraph:
+        return emitParagraph(block);
+      case Block::Kind::kAnchor:
+        return emitAnchor(block);
+      case Block::Kind::kList:
+        return emitList(block, itemParagraphs_);
+      case Block::Kind::kTable:
+        return emitTable(block);
+      default:
+        return emitOwnBlock(block, depth);
+    }
+  }
+  virtual bool emitOwnBlock(const Block& block, int32_t depth) = 0;
+
+  template <class T>
+  bool open(Held<T>& holder, IStream* stream, TextEncoding encoding) {
+    if (!openWriter(holder, stream, encoding)) return false;
+    writer_ = holder.get();
+    return true;
+  }
+  // Takes the writer's formatter (one reference); null: out of memory.
+  bool useFormatter(IDocumentFormatter* formatter) {
+    formatter_.reset(formatter);
+    return formatter_ ? ok() : outOfMemory();
+  }
+
+  // The elements HTML and DocBook write alike.
+  bool emitParagraph(const Block& block) {
+    String markup;
+    return inlineMarkup(block.content, markup) && emit(DocumentElement(kElementParagraph, markup, false));
+  }
+  bool emitAnchor(const Block& block) { return emit(DocumentElement(kElementAnchor, String(), true, str(block.text))); }
+  // With `itemParagraphs`, each item's text is a paragraph (DocBook's list
+  // items hold paragraphs, not bare text).
+  bool emitList(const Block& block, bool itemParagraphs) {
+    if (!emit(DocumentElement(kElementListBegin, String(), true, block.number))) return false;
+    for (const Inlines& item : block.items) {
+      String markup, paragraph;
+      if (!inlineMarkup(item, markup)) return false;
+      if (itemParagraphs && !format(DocumentElement(kElementParagraph, markup, false), paragraph)) return false;
+      if (!emit(DocumentElement(kElementListItem, itemParagraphs ? paragraph : markup, false))) return false;
+    }
+    return emit(DocumentElement(kElementListEnd, String(), true, block.number));
+  }
 
   Format format_;
+  bool itemParagraphs_ = false;      // list items hold paragraphs (DocBook)
   IMarkupWriter* writer_ = nullptr;  // borrowed from the subclass's hold
   Held<IDocumentFormatter> formatter_;
 };
@@ -797,13 +856,7 @@ class HtmlRenderer final : public ModelRenderer {
   HtmlRenderer() : ModelRenderer(Format::kHtml) {}
 
   bool write(const Document& document, IStream* stream, const EncodingName& encoding) override {
-    html_.reset(createWriter<IHtmlWriter>());
-    if (!html_) return outOfMemory();
-    writer_ = html_.get();
-    html_->setLineFormat(kLineFormatLF);
-    if (!done(html_->open(stream, encoding.encoding))) return false;
-    formatter_.reset(html_->createFormatter());
-    if (!formatter_) return outOfMemory();
+    if (!open(html_, stream, encoding.encoding) || !useFormatter(html_->createFormatter())) return false;
     String html = str("html"), body = str("body");
     if (!ok() || !done(html_->startElement(html, nullptr, false)) || !done(html_->writeHead(str(document.title))) ||
         !done(html_->startElement(body, nullptr, false)))
@@ -815,25 +868,10 @@ class HtmlRenderer final : public ModelRenderer {
   }
 
  private:
-  bool emitBlock(const Block& block, int32_t depth) override {
-    String markup;
+  bool emitOwnBlock(const Block& block, int32_t depth) override {
     switch (block.kind) {
       case Block::Kind::kSection:
         return emitHeading(block.text, depth + 1) && emitBody(block.body, depth + 1);
-      case Block::Kind::kHeading:
-        return emitHeading(block.text, block.number);
-      case Block::Kind::kParagraph:
-        return inlineMarkup(block.content, markup) && emit(DocumentElement(kElementParagraph, markup, false));
-      case Block::Kind::kAnchor:
-        return emit(DocumentElement(kElementAnchor, String(), true, str(block.text)));
-      case Block::Kind::kList:
-        if (!emit(DocumentElement(kElementListBegin, String(), true, block.number))) return false;
-        for (const Inlines& item : block.items) {
-          if (!inlineMarkup(item, markup) || !emit(DocumentElement(kElementListItem, markup, false))) return false;
-        }
-        return emit(DocumentElement(kElementListEnd, String(), true, block.number));
-      case Block::Kind::kTable:
-        return emitTable(block);
       case Block::Kind::kRule:
         return emit(DocumentElement(kElementRule));
       case Block::Kind::kCode: {
@@ -852,8 +890,9 @@ class HtmlRenderer final : public ModelRenderer {
         }
         return emitMarkup("<pre>") && emitMarkup(str(text)) && emitMarkup("</pre>\n");
       }
+      default:
+        return false;  // the others are ModelRenderer's
     }
-    return false;
   }
 
   Held<IHtmlWriter> html_;
@@ -861,16 +900,10 @@ class HtmlRenderer final : public ModelRenderer {
 
 class DocBookRenderer final : public ModelRenderer {
  public:
-  DocBookRenderer() : ModelRenderer(Format::kDocBook) {}
+  DocBookRenderer() : ModelRenderer(Format::kDocBook) { itemParagraphs_ = true; }
 
   bool write(const Document& document, IStream* stream, const EncodingName& encoding) override {
-    docbook_.reset(createWriter<IDocBookWriter>());
-    if (!docbook_) return outOfMemory();
-    writer_ = docbook_.get();
-    docbook_->setLineFormat(kLineFormatLF);
-    if (!done(docbook_->open(stream, encoding.encoding))) return false;
-    formatter_.reset(docbook_->getFormatter());
-    if (!formatter_) return outOfMemory();
+    if (!open(docbook_, stream, encoding.encoding) || !useFormatter(docbook_->getFormatter())) return false;
     String book = str("book");
     if (!ok() || !done(docbook_->startElement(book, nullptr, false))) return false;
     DocumentElement title(kElementTitle, str(document.title));
@@ -902,36 +935,17 @@ class DocBookRenderer final : public ModelRenderer {
     return !title.empty() || emit(DocumentElement(kElementTitle, str(title)));
   }
 
-  bool emitBlock(const Block& block, int32_t depth) override {
-    String markup, paragraph;
+  bool emitOwnBlock(const Block& block, int32_t depth) override {
     switch (block.kind) {
       case Block::Kind::kSection: {
         const char* name = depth == 0 ? "chapter" : "section";
         return startSection(name, block.text) && emitBody(block.body, depth + 1) && done(docbook_->endSection(name));
       }
-      case Block::Kind::kHeading:
-        return emitHeading(block.text, block.number);
-      case Block::Kind::kParagraph:
-        return inlineMarkup(block.content, markup) && emit(DocumentElement(kElementParagraph, markup, false));
-      case Block::Kind::kAnchor:
-        return emit(DocumentElement(kElementAnchor, String(), true, str(block.text)));
-      case Block::Kind::kList:
-        if (!emit(DocumentElement(kElementListBegin, String(), true, block.number))) return false;
-        for (const Inlines& item : block.items) {
-          // A DocBook list item holds paragraphs, not bare text.
-          if (!inlineMarkup(item, markup) || !format(DocumentElement(kElementParagraph, markup, false), paragraph) ||
-              !emit(DocumentElement(kElementListItem, paragraph, false)))
-            return false;
-        }
-        return emit(DocumentElement(kElementListEnd, String(), true, block.number));
-      case Block::Kind::kTable:
-        return emitTable(block);
       case Block::Kind::kCode:
         return emit(DocumentElement(kElementCodeListing, str(block.text)));
-      case Block::Kind::kRule:
-        break;  // refused by FormatCheck
+      default:
+        return fault("docbook cannot render a rule");  // refused by FormatCheck before
     }
-    return fault("docbook cannot render a rule");
   }
 
   Held<IDocBookWriter> docbook_;
@@ -942,26 +956,17 @@ class RtfRenderer final : public ModelRenderer {
   RtfRenderer() : ModelRenderer(Format::kRtf) {}
 
   bool write(const Document& document, IStream* stream, const EncodingName&) override {
-    rtf_.reset(createWriter<IRtfWriter>());
-    if (!rtf_) return outOfMemory();
-    writer_ = rtf_.get();
-    rtf_->setLineFormat(kLineFormatLF);
-    if (!done(rtf_->open(stream, kEncodingAscii))) return false;
-    formatter_.reset(rtf_->createFormatter());
-    if (!formatter_) return outOfMemory();
+    if (!open(rtf_, stream, kEncodingAscii) || !useFormatter(rtf_->createFormatter())) return false;
     if (!document.title.empty() && !emitHeading(document.title, 1)) return false;
     if (!emitBody(document.body, 1)) return false;
     return done(rtf_->close());
   }
 
  private:
+  // RTF's formatter has no paragraphs, lists or anchors: text and "\par".
   bool emitBlock(const Block& block, int32_t depth) override {
     String markup;
     switch (block.kind) {
-      case Block::Kind::kSection:
-        return emitHeading(block.text, depth + 1) && emitBody(block.body, depth + 1);
-      case Block::Kind::kHeading:
-        return emitHeading(block.text, block.number);
       case Block::Kind::kParagraph:
         return inlineMarkup(block.content, markup) && emitMarkup(markup) && emitMarkup("\\par\n");
       case Block::Kind::kAnchor:
@@ -975,14 +980,20 @@ class RtfRenderer final : public ModelRenderer {
             return false;
         }
         return true;
-      case Block::Kind::kTable:
-        return emitTable(block);
+      default:
+        return ModelRenderer::emitBlock(block, depth);
+    }
+  }
+
+  bool emitOwnBlock(const Block& block, int32_t depth) override {
+    switch (block.kind) {
+      case Block::Kind::kSection:
+        return emitHeading(block.text, depth + 1) && emitBody(block.body, depth + 1);
       case Block::Kind::kCode:
         return emit(DocumentElement(kElementText, str(block.text))) && emitMarkup("\\par\n");
-      case Block::Kind::kRule:
-        break;  // refused by FormatCheck
+      default:
+        return fault("rtf cannot render a rule");  // refused by FormatCheck before
     }
-    return fault("rtf cannot render a rule");
   }
 
   Held<IRtfWriter> rtf_;
@@ -993,10 +1004,7 @@ class RtfRenderer final : public ModelRenderer {
 class TextRenderer final : public Renderer {
  public:
   bool write(const Document& document, IStream* stream, const EncodingName& encoding) override {
-    writer_.reset(CreateTextWriter(&ITextWriter::iid));
-    if (!writer_) return outOfMemory();
-    writer_->setLineFormat(kLineFormatLF);
-    if (!done(writer_->open(stream, encoding.encoding))) return false;
+    if (!openWriter(writer_, stream, encoding.encoding)) return false;
     if (!document.title.empty() && !(line(document.title) && underline(document.title, u'=') && line(u"")))
       return false;
     for (const Block& block : document.body) {
@@ -1083,10 +1091,7 @@ class XmlRenderer final : public Renderer {
  public:
   bool write(const Document& document, IStream* stream, const EncodingName& encoding) override {
     highest_ = encoding.highest;
-    xml_.reset(createWriter<IXmlWriter>());
-    if (!xml_) return outOfMemory();
-    xml_->setLineFormat(kLineFormatLF);
-    if (!done(xml_->open(stream, encoding.encoding))) return false;
+    if (!openWriter(xml_, stream, encoding.encoding)) return false;
     if (!start("document")) return false;
     if (!document.title.empty() && !done(xml_->writeElement(str("title"), str(document.title)))) return false;
     if (!body(document.body)) return false;
