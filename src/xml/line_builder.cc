@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "core/heap.h"
 
 namespace ryx {
@@ -48,8 +50,7 @@ void LineBuilder::copy(const char16_t* units, int32_t count) {
   count_ += count;
 }
 
-void LineBuilder::ascii(const char* text) {
-  int32_t count = static_cast<int32_t>(strlen(text));
+void LineBuilder::asciiBytes(const char* text, int32_t count) {
   if (!grow(count)) return;
   for (int32_t i = 0; i < count; ++i) units_[count_ + i] = static_cast<unsigned char>(text[i]);
   count_ += count;
@@ -57,7 +58,7 @@ void LineBuilder::ascii(const char* text) {
 
 void LineBuilder::repeat(char16_t value, int32_t count) {
   if (count <= 0 || !grow(count)) return;
-  for (int32_t i = 0; i < count; ++i) units_[count_ + i] = value;
+  std::fill(units_ + count_, units_ + count_ + count, value);
   count_ += count;
 }
 

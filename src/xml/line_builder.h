@@ -5,6 +5,7 @@
 
 #include <ryxtext/strings.h>
 #include <stdint.h>
+#include <string.h>
 
 namespace ryx {
 
@@ -34,8 +35,10 @@ class LineBuilder {
   void reference(const char* name);  // "&" name ";"
   void number(uint32_t value);       // "&#" decimal ";"
 
-  // ASCII text, each byte one unit.
-  void ascii(const char* text);
+  // ASCII text, each byte one unit. Inline, so that the length of a
+  // literal is known when it is compiled.
+  void ascii(const char* text) { asciiBytes(text, static_cast<int32_t>(strlen(text))); }
+  void asciiBytes(const char* text, int32_t count);
   void append(const String& text) { copy(text.text(), text.length()); }
   void repeat(char16_t value, int32_t count);
 

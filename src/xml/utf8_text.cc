@@ -10,9 +10,18 @@ namespace ryx {
 int32_t utf16LengthOf(const char* text, int32_t length) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   int32_t units = 0;
+  int32_t i = 0;
+  // ASCII eight bytes at a time: each byte one unit.
+  while (i + 8 <= length) {
+    uint64_t word;
+    memcpy(&word, bytes + i, 8);
+    if (word & 0x8080808080808080ull) break;
+    units += 8;
+    i += 8;
+  }
   // Every byte but a continuation byte starts a unit; a 4-byte lead starts
   // two.
-  for (int32_t i = 0; i < length; ++i) {
+  for (; i < length; ++i) {
     uint8_t byte = bytes[i];
     units += (byte & 0xC0) != 0x80;
     units += byte >= 0xF0;
@@ -25,6 +34,16 @@ int32_t utf8ToUtf16(const char* text, int32_t length, char16_t* out) {
   char16_t* start = out;
   int32_t i = 0;
   while (i < length) {
+    // Runs of ASCII (most markup and much text) eight bytes at a time.
+    while (i + 8 <= length) {
+      uint64_t word;
+      memcpy(&word, bytes + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
+      out += 8;
+      i += 8;
+    }
+    if (i >= length) break;
     uint32_t byte = bytes[i];
     if (byte < 0x80) {
       *out++ = static_cast<char16_t>(byte);

@@ -22,16 +22,19 @@ const String& messageFormat() {
 }  // namespace
 
 const String* NameCache::get(const char* name) {
-  // FNV-1a over the bytes; the slot's string is checked against them unit
-  // by unit, which also catches a string a handler changed.
-  uint32_t hash = 2166136261u;
+  // A cheap hash of the length and the bytes (names are short); the slot's
+  // string is checked against them unit by unit, which also catches a
+  // string a handler changed.
+  uint32_t hash = 0;
   int32_t length = 0;
-  bool ascii = true;
+  uint8_t high = 0;
   for (; name[length] && length <= kLongestName; ++length) {
     uint8_t byte = static_cast<uint8_t>(name[length]);
-    ascii = ascii && byte < 0x80;
-    hash = (hash ^ byte) * 16777619u;
+    high |= byte;
+    hash = hash * 31 + byte;
   }
+  bool ascii = high < 0x80;
+  hash ^= hash >> 7;
   bool cacheable = ascii && length <= kLongestName;
   String& slot = slots_[hash % kSlots];
   if (cacheable) {

@@ -100,17 +100,20 @@ std::vector<std::string> comparableEvents(const std::string& events) {
 }
 
 TEST(XmlToolTest, EventsOneALine) {
-  ToolResult result = runTool({"xml", "events"},
-                              "<?xml version=\"1.0\"?>\n<a x=\"1\" y='q&quot;'>t&nbsp;\n<b/><?p d?><!--c--><![CDATA[<z>]]></a>");
+  ToolResult result =
+      runTool({"xml", "events"},
+              "<?xml version=\"1.0\"?>\n<a x=\"1\" y='q&quot;'>t&nbsp;\n<b/><?p d?><!--c--><![CDATA[<z>]]></a>");
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "start a x=\"1\" y=\"q\\\"\"\ntext \"t\u00a0\\n\"\nstart b\nend b\npi p \"d\"\ntext \"<z>\"\nend a\n");
+  EXPECT_EQ(result.out,
+            "start a x=\"1\" y=\"q\\\"\"\ntext \"t\u00a0\\n\"\nstart b\nend b\npi p \"d\"\ntext \"<z>\"\nend a\n");
   EXPECT_EQ(result.err, "");
-  ToolResult spaces = runTool({"xml", "events", "--namespaces", "-"},
-                              "<x:a xmlns:x=\"urn:t\" x:b=\"1\"><c xmlns=\"urn:d\"/></x:a>");
+  ToolResult spaces =
+      runTool({"xml", "events", "--namespaces", "-"}, "<x:a xmlns:x=\"urn:t\" x:b=\"1\"><c xmlns=\"urn:d\"/></x:a>");
   EXPECT_EQ(spaces.status, 0) << spaces.err;
-  EXPECT_EQ(spaces.out,
-            "ns \"x\" \"urn:t\"\nstart urn:t:a urn:t:b=\"1\"\nns \"\" \"urn:d\"\nstart urn:d:c\nend urn:d:c\nendns \"\"\n"
-            "end urn:t:a\nendns \"x\"\n");
+  EXPECT_EQ(
+      spaces.out,
+      "ns \"x\" \"urn:t\"\nstart urn:t:a urn:t:b=\"1\"\nns \"\" \"urn:d\"\nstart urn:d:c\nend urn:d:c\nendns \"\"\n"
+      "end urn:t:a\nendns \"x\"\n");
 }
 
 TEST(XmlToolTest, EventsUpToAnErrorThenItsMessage) {
@@ -170,14 +173,16 @@ TEST(XmlToolTest, UsageErrors) {
 }
 
 TEST(XmlToolTest, PrettyKeepsEverythingButBlankText) {
-  ToolResult result = runTool({"xml", "pretty"},
-                              "<?xml version=\"1.0\"?><!-- head --><r a=\"&lt;1&gt;\">  <e/><e></e><t>  two\n   lines  </t>"
-                              "<?pi data?><![CDATA[x]]>y]]&gt;<m>mixed<b>bold</b>tail</m></r>");
+  ToolResult result =
+      runTool({"xml", "pretty"},
+              "<?xml version=\"1.0\"?><!-- head --><r a=\"&lt;1&gt;\">  <e/><e></e><t>  two\n   lines  </t>"
+              "<?pi data?><![CDATA[x]]>y]]&gt;<m>mixed<b>bold</b>tail</m></r>");
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out,
-            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- head -->\n<r a=\"&lt;1&gt;\">\n\t<e/>\n\t<e/>\n"
-            "\t<t>\n\t\ttwo\n\t\tlines\n\t</t>\n\t<?pi data?>\n<![CDATA[x]]>\n\ty]]&gt;\n\t<m>\n\t\tmixed\n\t\t<b>\n"
-            "\t\t\tbold\n\t\t</b>\n\t\ttail\n\t</m>\n</r>\n");
+  EXPECT_EQ(
+      result.out,
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- head -->\n<r a=\"&lt;1&gt;\">\n\t<e/>\n\t<e/>\n"
+      "\t<t>\n\t\ttwo\n\t\tlines\n\t</t>\n\t<?pi data?>\n<![CDATA[x]]>\n\ty]]&gt;\n\t<m>\n\t\tmixed\n\t\t<b>\n"
+      "\t\t\tbold\n\t\t</b>\n\t\ttail\n\t</m>\n</r>\n");
   EXPECT_EQ(xmllint(result.out), "");
 }
 
