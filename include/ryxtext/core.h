@@ -67,6 +67,16 @@ struct IUnknown {
   static constexpr UID iid = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 };
 
+// The interface that `Interface` extends (IUnknown for a direct one). An
+// object answers a query for each interface along that chain, at the same
+// pointer: the library's objects do, and so does CallerObject
+// (ryxtext/caller_object.h). Specialised beside every interface that
+// extends another.
+template <class Interface>
+struct InterfaceExtends {
+  using type = IUnknown;
+};
+
 // A byte stream that the caller implements; all byte input and output of the
 // library passes through one.
 // Thread safety: the library calls a stream only from the thread using the
@@ -104,6 +114,10 @@ struct ITransformStream : IStream {
 
   static constexpr UID iid = {0xD3272BCD, 0x7637, 0x41BD, {0x8C, 0x54, 0xB6, 0xBD, 0x34, 0x57, 0xF8, 0xF5}};
 };
+template <>
+struct InterfaceExtends<ITransformStream> {
+  using type = IStream;
+};
 
 // A stream over bytes in memory, whose content can be read in place.
 // Thread safety: as IStream.
@@ -114,19 +128,6 @@ struct IMemoryStream : IStream {
   virtual int32_t getBufferSize() = 0;
 
   static constexpr UID iid = {0x4BFCD923, 0xCD79, 0x47FF, {0x8F, 0xB4, 0xFE, 0x02, 0x45, 0x0B, 0x38, 0x18}};
-};
-
-// The interface that `Interface` extends (IUnknown for a direct one). An
-// object implemented with CallerObject (ryxtext/caller_object.h) answers a
-// query for each interface along that chain. Specialised beside every
-// interface that extends another.
-template <class Interface>
-struct InterfaceExtends {
-  using type = IUnknown;
-};
-template <>
-struct InterfaceExtends<ITransformStream> {
-  using type = IStream;
 };
 template <>
 struct InterfaceExtends<IMemoryStream> {

@@ -27,19 +27,10 @@ template <class T>
 class StackObject;
 
 // The query traits: kQueryAddsReference (core/ref_ptr.h) says whether a
-// query for an interface adds a reference; QueryAlsoAnswers names the
-// interface that `Interface` extends when a class implementing `Interface`
-// answers a query for that one too, at the same pointer (void: none).
-template <class Interface>
-struct QueryAlsoAnswers {
-  using type = void;
-};
-// A writing transform stream is asked for IStream as well as for
-// ITransformStream, which begins with IStream's slots.
-template <>
-struct QueryAlsoAnswers<ITransformStream> {
-  using type = IStream;
-};
+// query for an interface adds a reference; InterfaceExtends (ryxtext/core.h,
+// specialised beside each interface that extends another) names the
+// interface a class implementing `Interface` also answers, at the same
+// pointer, and so on along the chain.
 
 // The base part of every object. Thread safety: the count is atomic; the
 // rest of an object is used by one thread at a time.
@@ -122,7 +113,7 @@ class ObjectImpl : public Object, public Interfaces... {
 
  private:
   // Answers `As`, which is `Interface` or an interface it extends (its
-  // QueryAlsoAnswers chain), at the pointer of `Interface`.
+  // InterfaceExtends chain), at the pointer of `Interface`.
   template <class Interface, class As = Interface>
   bool match(const UID& iid, void** out) {
     if (iid == As::iid) {
@@ -130,11 +121,11 @@ class ObjectImpl : public Object, public Interfaces... {
       if constexpr (kQueryAddsReference<As>) Object::retain();
       return true;
     }
-    using Next = typename QueryAlsoAnswers<As>::type;
-    if constexpr (!std::is_void_v<Next>) {
-      return match<Interface, Next>(iid, out);
-    } else {
+    using Next = typename InterfaceExtends<As>::type;
+    if constexpr (std::is_same_v<Next, IUnknown>) {
       return false;
+    } else {
+      return match<Interface, Next>(iid, out);
     }
   }
 };

@@ -70,7 +70,7 @@ class ReadingTransformStream final : public ObjectImpl<IStream>, private Transfo
 
 // Passes what is written through the transformer into the target stream.
 // Answers IStream and ITransformStream at the same pointer (the
-// QueryAlsoAnswers trait of ITransformStream, core/object.h).
+// InterfaceExtends trait of ITransformStream, ryxtext/core.h).
 // Invariant: buffers_.output == buffer_ and buffers_.outputSize == capacity_.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class WritingTransformStream final : public ObjectImpl<ITransformStream>, private TransformStreamState {

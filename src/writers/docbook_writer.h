@@ -12,11 +12,6 @@
 
 namespace ryx {
 
-template <>
-struct QueryAlsoAnswers<IDocBookWriter> {
-  using type = IXmlWriter;
-};
-
 // Its escaper writes the extended characters by their entity names, which
 // the document type declares.
 // Thread safety: one thread at a time; only the reference count is atomic.

@@ -12,11 +12,6 @@
 
 namespace ryx {
 
-template <>
-struct QueryAlsoAnswers<IHtmlWriter> {
-  using type = ITagWriter;
-};
-
 // One meta entry of the head. Thread safety: as its writer.
 struct HtmlMeta : HeapAllocated {
   String name;

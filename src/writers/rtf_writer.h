@@ -9,11 +9,6 @@
 
 namespace ryx {
 
-template <>
-struct QueryAlsoAnswers<IRtfWriter> {
-  using type = IMarkupWriter;
-};
-
 // Writes 7-bit ASCII whatever the encoding asked for: its escaper turns
 // every character above 127 into a control word. Its depth never changes.
 // Thread safety: one thread at a time; only the reference count is atomic.

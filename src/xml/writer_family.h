@@ -2,7 +2,7 @@
 // XmlWriterBase, each a template over the interface its object hands out
 // (whose slots begin with those of the interfaces it extends) and over the
 // output state (xml/writer_output.h) that does the work. A class answers
-// its interface and, through the QueryAlsoAnswers chain below, every
+// its interface and, through the InterfaceExtends chain (ryxtext/xml.h), every
 // interface that one extends, all at the same pointer.
 //
 // The document writers derive from these: an HTML writer from
@@ -18,19 +18,6 @@
 #include "xml/writer_output.h"
 
 namespace ryx {
-
-template <>
-struct QueryAlsoAnswers<IMarkupWriter> {
-  using type = ITextWriter;
-};
-template <>
-struct QueryAlsoAnswers<ITagWriter> {
-  using type = IMarkupWriter;
-};
-template <>
-struct QueryAlsoAnswers<IXmlWriter> {
-  using type = ITagWriter;
-};
 
 // ITextWriter over Output (a TextOutput).
 // Thread safety: one thread at a time; only the reference count is atomic.

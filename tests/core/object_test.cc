@@ -132,7 +132,7 @@ TEST(ObjectTest, QueryRefHoldsTheAnswerOrIsNull) {
 }
 
 // A class of an interface that extends another answers both at one pointer
-// (the QueryAlsoAnswers trait), as the writing transform stream does.
+// (the InterfaceExtends trait), as the writing transform stream does.
 class Extended final : public ObjectImpl<ITransformStream> {
  public:
   static Extended* create() { return new (std::nothrow) Extended; }
@@ -149,7 +149,7 @@ class Extended final : public ObjectImpl<ITransformStream> {
   ~Extended() override = default;
 };
 
-TEST(ObjectTest, QueryAlsoAnswersTheExtendedInterfaceAtTheSamePointer) {
+TEST(ObjectTest, AnswersTheExtendedInterfaceAtTheSamePointer) {
   Extended* object = Extended::create();
   ITransformStream* transform = object;
   for (const UID* iid : {&IStream::iid, &ITransformStream::iid}) {
