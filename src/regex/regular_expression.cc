@@ -23,9 +23,9 @@ constexpr size_t kStackReserve = 32 * 1024;
 constexpr size_t kUnknownStackBudget = 64 * 1024;
 
 // Bytes of the machine stack that one level of PCRE's recursive match()
-// takes, as PCRE reports it for this build of the library (a null pattern
-// with length -999 asks for it).
-// Either library's frame; the larger, so one limit serves both.
+// takes, as PCRE reports it for this build (a null pattern with length -999
+// asks for it): the larger of the 8-bit and the 16-bit library's, so one
+// limit serves both.
 size_t matchFrameBytes() {
   static const size_t bytes = [] {
     int answer8 = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
@@ -65,7 +65,8 @@ void RegularExpression::dropPattern() {
 }
 
 void RegularExpression::compileForUtf16(const char* form, int options) {
-  // \C is one code unit: a byte here, a 16-bit unit there.
+  // \C is one code unit: a byte here, a 16-bit unit there. (A literal
+  // backslash before C is taken for it too; such patterns only lose speed.)
   if (strstr(form, "\\C")) return;
   int32_t units = platform::multiByteToWide(platform::kCodePageUtf8, form, -1, nullptr, 0);
   if (units <= 0) return;
