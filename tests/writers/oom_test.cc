@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <ryxtext/writers.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "core/heap_faults.h"
 #include "core/ref_ptr.h"
 #include "support/heap_faults.h"
+#include "support/memory_stream.h"
 #include "support/string_values.h"
 #include "writers/docbook_formatter.h"
 #include "writers/html_formatter.h"
@@ -30,6 +32,21 @@ IDocumentFormatter* html(int32_t lineFormat) { return HtmlFormatter::create(line
 IDocumentFormatter* docBook(int32_t lineFormat) { return DocBookFormatter::create(lineFormat); }
 IDocumentFormatter* rtf(int32_t lineFormat) { return RtfFormatter::create(lineFormat); }
 const Factory kFactories[] = {html, docBook, rtf};
+
+// A writer of the kind T names, or null when memory ran out.
+template <class T>
+RefPtr<T> newWriter() {
+  RefPtr<ITextWriter> writer = RefPtr<ITextWriter>::adopt(CreateTextWriter(&T::iid));
+  return queryRef<T>(writer.get());
+}
+
+// The first result that is not kResultOk of a series of calls.
+struct FirstResult {
+  tresult value = kResultOk;
+  void keep(tresult result) {
+    if (value == kResultOk) value = result;
+  }
+};
 
 class WritersOomTest : public testing::Test {
  protected:
@@ -142,6 +159,88 @@ TEST_F(WritersOomTest, FilledTablesFormatWholeOrNotAtAll) {
       admitTheRest();
       table->release();
     });
+  }
+}
+
+TEST_F(WritersOomTest, CreateTextWriterGivesAWriterOrNull) {
+  const UID kinds[] = {ITextWriter::iid, IXmlWriter::iid, IHtmlWriter::iid, IRtfWriter::iid, IDocBookWriter::iid};
+  for (const UID& kind : kinds) {
+    forEachAllocationFailure([&] {
+      ITextWriter* writer = CreateTextWriter(&kind);
+      if (heap::faults::failed()) {
+        EXPECT_EQ(writer, nullptr);
+      } else {
+        EXPECT_NE(writer, nullptr);
+      }
+      admitTheRest();
+      if (writer) writer->release();
+    });
+  }
+}
+
+// A whole small document in each format: with any allocation refused, some
+// step reports kOutOfMemory and nothing is left behind; without, the
+// output is what a run without faults gives.
+TEST_F(WritersOomTest, DocumentsAreWrittenOrTheFailureIsReported) {
+  using testing_support::MemoryStream;
+  String title = stringValue(u"T & t");
+  String name = stringValue(u"keywords"), content = stringValue(u"a, b");
+  DocumentElement heading(kElementTitle, stringValue(u"Chapter"));
+  DocumentElement text(kElementText, stringValue(u"caf\u00e9 \U0001F600 <x>"));
+  auto writeHtml = [&](IStream* stream) {
+    RefPtr<IHtmlWriter> writer = newWriter<IHtmlWriter>();
+    if (!writer) return kOutOfMemory;
+    FirstResult result;
+    result.keep(writer->addMeta(name, content, false));
+    result.keep(writer->open(stream, kEncodingAscii));
+    result.keep(writer->writeHead(title));
+    RefPtr<IDocumentFormatter> formatter = RefPtr<IDocumentFormatter>::adopt(writer->createFormatter());
+    if (!formatter) result.keep(kOutOfMemory);
+    String markup;
+    if (formatter) result.keep(formatter->formatElement(markup, &text));
+    result.keep(writer->writeText(markup, false));
+    result.keep(writer->close());
+    return result.value;
+  };
+  auto writeDocBook = [&](IStream* stream) {
+    RefPtr<IDocBookWriter> writer = newWriter<IDocBookWriter>();
+    if (!writer) return kOutOfMemory;
+    FirstResult result;
+    result.keep(writer->open(stream, kEncodingLatin1));
+    result.keep(writer->startSection("chapter", &heading));
+    result.keep(writer->startReferenceEntry(title));
+    result.keep(writer->endReferenceEntry());
+    result.keep(writer->endSection("chapter"));
+    result.keep(writer->close());
+    return result.value;
+  };
+  auto writeRtf = [&](IStream* stream) {
+    RefPtr<IRtfWriter> writer = newWriter<IRtfWriter>();
+    if (!writer) return kOutOfMemory;
+    FirstResult result;
+    result.keep(writer->open(stream, 0));
+    result.keep(writer->writeLine(title));
+    result.keep(writer->close());
+    return result.value;
+  };
+  using Write = std::function<tresult(IStream*)>;
+  for (const Write& write : {Write(writeHtml), Write(writeDocBook), Write(writeRtf)}) {
+    RefPtr<MemoryStream> reference = RefPtr<MemoryStream>::adopt(MemoryStream::create());
+    ASSERT_EQ(write(reference.get()), kResultOk);
+    int refused = 0;
+    forEachAllocationFailure([&] {
+      RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create());
+      tresult result = write(stream.get());
+      if (heap::faults::failed()) {
+        ++refused;
+        EXPECT_NE(result, kResultOk);
+      } else {
+        EXPECT_EQ(result, kResultOk);
+        EXPECT_EQ(stream->bytes(), reference->bytes());
+      }
+      admitTheRest();
+    });
+    EXPECT_GT(refused, 5);  // the loop reached the writers' own blocks
   }
 }
 
