@@ -37,17 +37,14 @@ IMutableCString* MutableCString::clone() {
   // The text may lack a NUL only if a caller resized without storing one;
   // create() reads up to the NUL, so such a text is unbounded. The block's
   // capacity bounds the copy here instead.
-  MutableCString* copy = new (std::nothrow) MutableCString;
-  if (!copy || !chars_ || !chars_[0]) return copy;
+  RefPtr<MutableCString> copy = RefPtr<MutableCString>::adopt(new (std::nothrow) MutableCString);
+  if (!copy || !chars_ || !chars_[0]) return copy.detach();
   size_t length = strnlen(chars_, static_cast<size_t>(capacity_));
   if (length == static_cast<size_t>(capacity_)) --length;  // no NUL inside the block: keep it inside
-  if (!copy->resize(static_cast<int32_t>(length))) {
-    copy->release();
-    return nullptr;
-  }
+  if (!copy->resize(static_cast<int32_t>(length))) return nullptr;
   memcpy(copy->chars_, chars_, length);
   copy->chars_[length] = 0;
-  return copy;
+  return copy.detach();
 }
 
 }  // namespace ryx

@@ -239,7 +239,7 @@ int32_t UnicodeString::replace(IString* search, IString* replacement, int32_t fl
   // An empty matched range could never advance: it counts as no match.
   if (found < 0 || matched < 1) return 0;
 
-  PlatformUnicodeString* result = PlatformUnicodeString::create();
+  RefPtr<PlatformUnicodeString> result = RefPtr<PlatformUnicodeString>::adopt(PlatformUnicodeString::create());
   if (!result) return 0;
   int32_t built = 0;     // units in result
   int32_t position = 0;  // units of the old text consumed
@@ -270,14 +270,10 @@ int32_t UnicodeString::replace(IString* search, IString* replacement, int32_t fl
     found = findNext(text, length, position, what, whatLength, collation, &matched, &window);
   }
   ok = ok && put(text + position, length - position);
-  if (!ok) {
-    result->release();
-    return 0;
-  }
+  if (!ok) return 0;
   if (result->chars_) result->chars_[built] = 0;
   std::swap(chars_, result->chars_);
   std::swap(capacity_, result->capacity_);
-  result->release();
   return replaced;
 }
 

@@ -116,15 +116,11 @@ IString* UnicodeString::substring(int32_t index, int32_t count) {
   // A count beyond the end gives the rest; sizing the copy for what exists
   // keeps a large count from asking the heap for a block it need not give.
   if (count < 0 || count > length - index) count = length - index;
-  PlatformUnicodeString* copy = PlatformUnicodeString::create();
-  if (!copy) return nullptr;
-  if (!copy->resizeBuffer(count, false)) {
-    copy->release();
-    return nullptr;
-  }
+  RefPtr<PlatformUnicodeString> copy = RefPtr<PlatformUnicodeString>::adopt(PlatformUnicodeString::create());
+  if (!copy || !copy->resizeBuffer(count, false)) return nullptr;
   memcpy(copy->chars_, chars_ + index, static_cast<size_t>(count) * sizeof(char16_t));
   copy->chars_[count] = 0;
-  return copy;
+  return copy.detach();
 }
 
 uint32_t UnicodeStringBase::getHashCode() {

@@ -103,13 +103,9 @@ tresult UnicodeString::assignFromCString(const char* text) {
 }
 
 IString* PlatformUnicodeString::clone() {
-  PlatformUnicodeString* copy = create();
-  if (!copy) return nullptr;
-  if (copy->assign(chars_, -1) != kResultOk) {
-    copy->release();
-    return nullptr;
-  }
-  return copy;
+  RefPtr<PlatformUnicodeString> copy = RefPtr<PlatformUnicodeString>::adopt(create());
+  if (!copy || copy->assign(chars_, -1) != kResultOk) return nullptr;
+  return copy.detach();
 }
 
 }  // namespace ryx
