@@ -45,9 +45,15 @@ constinit MemorySystem gSystem;
 constinit std::atomic<bool> gKeyDeleted{false};
 
 // This thread's key value, mirrored because it is read on every call; the
-// key remains for its destructor at thread exit. A plain word: nothing to
-// destroy, and with TLS descriptors its read costs no call.
-constinit thread_local intptr_t tBinding = 0;
+// key remains for its destructor at thread exit. Plain words, nothing to
+// destroy, in the initial-exec model: a read is one load from the thread
+// pointer, no call. The loader takes such variables of a library opened
+// later from its static TLS reserve, gives the space back when the library
+// is closed and clears them in every thread when it is opened again (the
+// load and unload cycles of tests/memory/unload_test.cc).
+// tCache is the cache of slot tBinding - 1 while tBinding > 0, else null.
+[[gnu::tls_model("initial-exec")]] constinit thread_local intptr_t tBinding = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadCache* tCache = nullptr;
 
 struct Binding {
   ThreadCache* cache;
@@ -143,6 +149,7 @@ int32_t arenaTableCount() {
 void setBinding(intptr_t value) {
   if (pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(value)) != 0) abort();
   tBinding = value;
+  tCache = value > 0 ? gSystem.caches[value - 1].load(std::memory_order_relaxed) : nullptr;
 }
 
 ThreadCache* createCache() {
@@ -184,12 +191,10 @@ ThreadCache* createCache() {
 }
 
 inline Binding lookupBinding() {
-  intptr_t value = tBinding;
-  if (value > 0) {
-    // The slot was filled by this very thread, and only it clears it.
-    ThreadCache* cache = gSystem.caches[value - 1].load(std::memory_order_relaxed);
+  // The cache's slot was filled by this very thread, and only it clears it.
+  if (ThreadCache* cache = tCache) [[likely]]
     return {cache, cache->arenaIndex};
-  }
+  intptr_t value = tBinding;
   if (value < 0) return {nullptr, static_cast<int32_t>(~value)};
   return bindThread();
 }
@@ -341,6 +346,7 @@ void releaseThread(void* value) {
   }
   pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(~static_cast<intptr_t>(arena)));
   tBinding = ~static_cast<intptr_t>(arena);
+  tCache = nullptr;
 }
 
 // On unload, no thread may later run a key destructor whose code is gone.

@@ -10,7 +10,7 @@ namespace {
 
 // A plain word without a destructor: it neither pins the library nor needs
 // teardown. The kernel id is never 0, which marks it not looked up yet.
-constinit thread_local uint32_t tThreadId = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local uint32_t tThreadId = 0;
 
 }  // namespace
 
