@@ -276,11 +276,16 @@ inline bool mapped(const void* address) {
 
 // The valid arena a chunk's footer leads to, or null; `candidate` receives
 // what the footer names either way (null when the footer lies outside the
-// heap's memory and is not read).
+// heap's memory and is not read). The chunk itself lies in mapped memory,
+// so a footer in the same granule needs no lookup.
 Arena* arenaOf(Chunk* chunk, const void** candidate) {
   *candidate = nullptr;
   size_t size = chunk->size();
-  if (reinterpret_cast<uintptr_t>(chunk) + size < size || !mapped(chunk->at(size))) return nullptr;
+  uintptr_t footer = reinterpret_cast<uintptr_t>(chunk) + size;
+  if (footer < size) return nullptr;
+  if (granuleOf(chunk) != granuleOf(reinterpret_cast<void*>(footer)) && !mapped(reinterpret_cast<void*>(footer))) {
+    return nullptr;
+  }
   uintptr_t named = chunk->next()->prevFoot() ^ gParameters.magic.load(std::memory_order_relaxed);
   *candidate = reinterpret_cast<const void*>(named);
   // Only an address in the table is read, so a bad footer cannot fault here.
