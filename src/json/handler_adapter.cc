@@ -236,48 +236,45 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
   return result;
 }
 
+template <class Direct>
+bool HandlerAdapter::scalar(Utf8Text name, Direct direct, const Variant& value) {
+  if (writer_) {
+    Utf8Text checked;
+    return wellFormed(name, nameScratch_, &checked) && direct(checked);
+  }
+  return this->value(name, value);
+}
+
 // True and false cannot be told from integers through IAttributeHandler:
 // a caller's handler receives 1 and 0. The library's own writers keep them,
 // so that converting a document does not turn its booleans into numbers.
 bool HandlerAdapter::setBool(Utf8Text name, bool flag) {
-  if (writer_) {
-    Utf8Text checked;
-    return wellFormed(name, nameScratch_, &checked) && writer_->setBool(checked, flag);
-  }
   Variant variant;
   variant.type = kVariantInt;
   variant.intValue = flag ? 1 : 0;
-  return value(name, variant);
+  return scalar(
+      name, [&](Utf8Text checked) { return writer_->setBool(checked, flag); }, variant);
 }
 
 bool HandlerAdapter::setFloat(Utf8Text name, double number) {
-  if (writer_) {
-    Utf8Text checked;
-    return wellFormed(name, nameScratch_, &checked) && writer_->setFloat(checked, number);
-  }
   Variant variant;
   variant.type = kVariantFloat;
   variant.floatValue = number;
-  return value(name, variant);
+  return scalar(
+      name, [&](Utf8Text checked) { return writer_->setFloat(checked, number); }, variant);
 }
 
 bool HandlerAdapter::setInt(Utf8Text name, int64_t number) {
-  if (writer_) {
-    Utf8Text checked;
-    return wellFormed(name, nameScratch_, &checked) && writer_->setInt(checked, number);
-  }
   Variant variant;
   variant.type = kVariantInt;
   variant.intValue = number;
-  return value(name, variant);
+  return scalar(
+      name, [&](Utf8Text checked) { return writer_->setInt(checked, number); }, variant);
 }
 
 bool HandlerAdapter::setNull(Utf8Text name) {
-  if (writer_) {
-    Utf8Text checked;
-    return wellFormed(name, nameScratch_, &checked) && writer_->setNull(checked);
-  }
-  return value(name, Variant());
+  return scalar(
+      name, [&](Utf8Text checked) { return writer_->setNull(checked); }, Variant());
 }
 
 }  // namespace ryx

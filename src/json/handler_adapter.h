@@ -48,6 +48,10 @@ class HandlerAdapter final : public AttributeHandler {
   enum class Bracket { kStartObject, kEndObject, kStartArray, kEndArray };
   bool bracket(Bracket which, Utf8Text name);
   bool value(Utf8Text name, const Variant& value);
+  // A scalar: `direct`(checked name) for the library's own writer, else
+  // setValue with `value`.
+  template <class Direct>
+  bool scalar(Utf8Text name, Direct direct, const Variant& value);
   // The name as a String value for one call; null when memory is refused.
   const String* nameValue(Utf8Text name);
   // A string object holding `text` with one reference for the adapter

@@ -85,30 +85,17 @@ void JsonReader::skipWhitespaceSlow() {
 }
 
 bool JsonReader::open(bool object) {
-  if (!containers_.push(object)) return false;  // deeper than kJsonMaxDepth
+  if (!open_.open(object)) return false;
   advance();
-  Utf8Text name = names_.top();
-  if (object) {
-    handler_.startObject(name);
-  } else {
-    handler_.startArray(name);
-  }
-  return !handler_.failed();
+  return true;
 }
 
 bool JsonReader::close() {
-  Utf8Text name = names_.top();
-  if (containers_.inObject()) {
-    handler_.endObject(name);
-  } else {
-    handler_.endArray(name);
-  }
-  containers_.pop();
-  names_.pop();
+  if (!open_.close()) return false;
   // The root's closing bracket is the last byte taken: nothing after the
   // document is read.
-  if (containers_.depth() > 0) advance();
-  return !handler_.failed();
+  if (open_.depth() > 0) advance();
+  return true;
 }
 
 bool JsonReader::parse() {
@@ -116,19 +103,19 @@ bool JsonReader::parse() {
   int c = current();
   // The first byte chooses the root; a scalar there fails.
   if (c != '{' && c != '[') return false;
-  if (!names_.push(kNoName) || !open(c == '{')) return false;
+  if (!open_.names().push(kNoName) || !open(c == '{')) return false;
   // Each turn reads one element of the innermost container, or closes it.
   bool first = true;  // nothing read yet in the innermost container
   for (;;) {
     skipWhitespace();
     c = current();
-    bool object = containers_.inObject();
+    bool object = open_.inObject();
     char closing = object ? '}' : ']';
     if (!first) {
       // After an element: a comma and the next element, or the end.
       if (c == closing) {
         if (!close()) return false;
-        if (containers_.depth() == 0) return true;
+        if (open_.depth() == 0) return true;
         continue;
       }
       if (c != ',') return false;
@@ -138,7 +125,7 @@ bool JsonReader::parse() {
     } else if (c == closing) {
       // Empty only when the closing bracket follows at once.
       if (!close()) return false;
-      if (containers_.depth() == 0) return true;
+      if (open_.depth() == 0) return true;
       first = false;
       continue;
     }
@@ -146,24 +133,24 @@ bool JsonReader::parse() {
     Utf8Text name = kNoName;
     if (object) {
       if (c != '"') return false;
-      int32_t start = names_.bytes().length();
-      if (!readString(names_.bytes()) || !names_.endEntry(start)) return false;
+      int32_t start = open_.names().bytes().length();
+      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start)) return false;
       skipWhitespace();
       if (current() != ':') return false;
       advance();
       skipWhitespace();
       c = current();
-      name = names_.top();
+      name = open_.names().top();
     }
     if (c == '{' || c == '[') {
       // The container's name is the member's entry, or an empty one.
-      if (!object && !names_.push(kNoName)) return false;
+      if (!object && !open_.names().push(kNoName)) return false;
       if (!open(c == '{')) return false;
       first = true;
       continue;
     }
     if (!readValue(name, c)) return false;
-    if (object) names_.pop();
+    if (object) open_.names().pop();
   }
 }
 

@@ -8,16 +8,14 @@
 #include <ryxtext/core.h>
 
 #include "json/byte_builder.h"
-#include "json/container_stack.h"
 #include "json/handler_adapter.h"
-#include "json/name_stack.h"
+#include "json/open_containers.h"
 
 namespace ryx {
 
 // One per parse, on the caller's stack (about 12 KiB besides the adapter).
 // Invariants: 0 <= position_ <= count_ <= kBlockBytes; the byte at
-// position_ is the current byte (the one lookahead); names_ holds one entry
-// per open container, plus the name of the member being read.
+// position_ is the current byte (the one lookahead).
 // Thread safety: one parse.
 class JsonReader {
  public:
@@ -61,8 +59,7 @@ class JsonReader {
   HandlerAdapter& handler_;
   int32_t count_ = 0;     // valid bytes in buffer_ (the last read's result)
   int32_t position_ = 0;  // the current byte's index
-  ContainerStack containers_;
-  NameStack names_;
+  OpenContainers open_{handler_};
   ByteBuilder text_;  // the string value or number being read
   unsigned char buffer_[kBlockBytes];
 };

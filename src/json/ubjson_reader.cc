@@ -18,58 +18,44 @@ void UBJsonReader::advance() {
 }
 
 bool UBJsonReader::open(bool object) {
-  if (!containers_.push(object)) return false;  // deeper than kJsonMaxDepth
-  Utf8Text name = names_.top();
-  if (object) {
-    handler_.startObject(name);
-  } else {
-    handler_.startArray(name);
-  }
-  if (handler_.failed()) return false;
+  if (!open_.open(object)) return false;
   advance();
   return true;
 }
 
 bool UBJsonReader::close() {
-  Utf8Text name = names_.top();
-  if (containers_.inObject()) {
-    handler_.endObject(name);
-  } else {
-    handler_.endArray(name);
-  }
-  containers_.pop();
-  names_.pop();
+  if (!open_.close()) return false;
   // Nothing after the root's closing marker is read.
-  if (containers_.depth() > 0) advance();
-  return !handler_.failed();
+  if (open_.depth() > 0) advance();
+  return true;
 }
 
 bool UBJsonReader::parse() {
   advance();
   // The first marker chooses the root; anything else fails.
   if (marker_ != '{' && marker_ != '[') return false;
-  if (!names_.push(kNoName) || !open(marker_ == '{')) return false;
+  if (!open_.names().push(kNoName) || !open(marker_ == '{')) return false;
   for (;;) {
-    bool object = containers_.inObject();
+    bool object = open_.inObject();
     if (marker_ == (object ? '}' : ']')) {
       if (!close()) return false;
-      if (containers_.depth() == 0) return true;
+      if (open_.depth() == 0) return true;
       continue;
     }
     Utf8Text name = kNoName;
     if (object) {
       // A member: its name (a length item, perhaps after an S), then a value.
-      int32_t start = names_.bytes().length();
-      if (!readString(names_.bytes()) || !names_.endEntry(start)) return false;
-      name = names_.top();
+      int32_t start = open_.names().bytes().length();
+      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start)) return false;
+      name = open_.names().top();
     }
     if (marker_ == '{' || marker_ == '[') {
-      if (!object && !names_.push(kNoName)) return false;
+      if (!object && !open_.names().push(kNoName)) return false;
       if (!open(marker_ == '{')) return false;
       continue;
     }
     if (!readValue(name)) return false;
-    if (object) names_.pop();
+    if (object) open_.names().pop();
   }
 }
 

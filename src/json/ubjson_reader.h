@@ -10,14 +10,12 @@
 
 #include "json/binary_accessor.h"
 #include "json/byte_builder.h"
-#include "json/container_stack.h"
 #include "json/handler_adapter.h"
-#include "json/name_stack.h"
+#include "json/open_containers.h"
 
 namespace ryx {
 
-// One per parse, on the caller's stack. Invariant: names_ holds one entry
-// per open container, plus the name of the member being read.
+// One per parse, on the caller's stack.
 // Thread safety: one parse.
 class UBJsonReader {
  public:
@@ -46,8 +44,7 @@ class UBJsonReader {
   io::BinaryStreamAccessor accessor_;
   HandlerAdapter& handler_;
   int marker_ = 0;  // the current marker byte; 0 after the end of input
-  ContainerStack containers_;
-  NameStack names_;
+  OpenContainers open_{handler_};
   ByteBuilder text_;  // the string value being read
 };
 

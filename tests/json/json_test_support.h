@@ -71,6 +71,26 @@ inline bool expectFailedCleanly(const Parsed& parsed, const Parsed& full) {
   return true;
 }
 
+inline Variant intValue(int64_t value) {
+  Variant variant;
+  variant.type = kVariantInt;
+  variant.intValue = value;
+  return variant;
+}
+
+inline Variant floatValue(double value) {
+  Variant variant;
+  variant.type = kVariantFloat;
+  variant.floatValue = value;
+  return variant;
+}
+
+// The empty name.
+inline const String& none() {
+  static const String empty;
+  return empty;
+}
+
 // `depth` arrays, each holding the next.
 inline std::string nestedArrays(int depth, const char* open = "[", const char* close = "]") {
   std::string text;

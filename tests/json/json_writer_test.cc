@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json_test_support.h"
 #include "support/attribute_recorder.h"
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
@@ -15,22 +16,11 @@
 
 namespace {
 
+using json_test::floatValue;
+using json_test::intValue;
+using json_test::none;
 using testing_support::MemoryStream;
 using testing_support::stringValue;
-
-Variant intValue(int64_t value) {
-  Variant variant;
-  variant.type = kVariantInt;
-  variant.intValue = value;
-  return variant;
-}
-
-Variant floatValue(double value) {
-  Variant variant;
-  variant.type = kVariantFloat;
-  variant.floatValue = value;
-  return variant;
-}
 
 // A string variant over a new string object; the caller releases it.
 Variant stringVariant(const char16_t* text) {
@@ -65,11 +55,6 @@ bool setValue(IAttributeHandler* handler, const char16_t* name, Variant value) {
   bool answer = handler->setValue(stringValue(name), value);
   releaseVariant(value);
   return answer;
-}
-
-const String& none() {
-  static const String empty;
-  return empty;
 }
 
 TEST(JsonStringifyTest, Layout) {

@@ -14,6 +14,9 @@
 namespace {
 
 using json_test::Case;
+using json_test::floatValue;
+using json_test::intValue;
+using json_test::none;
 using json_test::Parsed;
 using testing_support::MemoryStream;
 using testing_support::stringValue;
@@ -149,25 +152,6 @@ TEST(UBJsonParseTest, NestingLimit) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
   EXPECT_EQ(result, kResultOk);
-}
-
-Variant intValue(int64_t value) {
-  Variant variant;
-  variant.type = kVariantInt;
-  variant.intValue = value;
-  return variant;
-}
-
-Variant floatValue(double value) {
-  Variant variant;
-  variant.type = kVariantFloat;
-  variant.floatValue = value;
-  return variant;
-}
-
-const String& none() {
-  static const String empty;
-  return empty;
 }
 
 // The bytes one value comes out as, in an array.
