@@ -194,7 +194,24 @@ TEST_F(JsonToolTest, Streams) {
     for (int i = 0; i < 200000; ++i) big << item;
     big << "{}]";
   }
-  // Each stage with its largest resident size (KiB) in a file of its own.
+  // Each stage's largest resident size (KiB) against the same stage on a
+  // tiny document: what the document adds must stay far below its size.
+  auto residentKiB = [&](const std::string& command, const std::string& in, const std::string& out) {
+    std::string output;
+    EXPECT_EQ(shell("/usr/bin/time -o '" + path("rss") + "' -f %M " + tool(command) + " '" + in + "' > '" + out + "'",
+                    &output),
+              0)
+        << output;
+    std::ifstream rss(path("rss"));
+    long kib = 0;
+    rss >> kib;
+    EXPECT_GT(kib, 0);
+    return kib;
+  };
+  {
+    std::ofstream(path("tiny.json")) << "[]";
+    std::ofstream(path("tiny.ubj")) << "[]";
+  }
   static const char* const stages[][3] = {
       {"json to-ubjson", "big.json", "big.ubj"},
       {"ubjson to-json --compact", "big.ubj", "back.json"},
@@ -203,18 +220,11 @@ TEST_F(JsonToolTest, Streams) {
   };
   for (const auto& stage : stages) {
     SCOPED_TRACE(stage[0]);
-    std::string output;
+    bool binary = std::string(stage[1]).find(".ubj") != std::string::npos;
+    long tiny = residentKiB(stage[0], path(binary ? "tiny.ubj" : "tiny.json"), "/dev/null");
     std::string out = stage[2][0] == '/' ? stage[2] : path(stage[2]);
-    ASSERT_EQ(shell("/usr/bin/time -o '" + path("rss") + "' -f %M " + tool(stage[0]) + " '" + path(stage[1]) + "' > '" +
-                        out + "'",
-                    &output),
-              0)
-        << output;
-    std::ifstream rss(path("rss"));
-    long kib = 0;
-    rss >> kib;
-    EXPECT_GT(kib, 0);
-    EXPECT_LT(kib, 16 * 1024) << "KiB for a 47 MB document";
+    long big = residentKiB(stage[0], path(stage[1]), out);
+    EXPECT_LT(big - tiny, 8 * 1024) << "KiB more for a 47 MB document than for an empty one";
   }
 }
 
