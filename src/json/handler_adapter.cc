@@ -148,8 +148,22 @@ IString* HandlerAdapter::valueString(Utf8Text text) {
   return newString(text);
 }
 
+// Whether the text is ASCII only, eight bytes at a time: the common case,
+// checked before the full check.
+inline bool isAscii(Utf8Text text) {
+  uint64_t bits = 0;
+  int32_t i = 0;
+  for (; i + 8 <= text.length; i += 8) {
+    uint64_t word;
+    memcpy(&word, text.bytes + i, 8);
+    bits |= word;
+  }
+  for (; i < text.length; ++i) bits |= static_cast<unsigned char>(text.bytes[i]);
+  return (bits & 0x8080808080808080ull) == 0;
+}
+
 bool HandlerAdapter::wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out) {
-  if (utf8::validPrefix(text.bytes, text.length) == text.length) {
+  if (isAscii(text) || utf8::validPrefix(text.bytes, text.length) == text.length) {
     *out = text;
     return true;
   }

@@ -62,7 +62,17 @@ void JsonReader::skipWhitespaceSlow() {
     const unsigned char* p = buffer_ + position_;
     const unsigned char* end = buffer_ + count_;
     for (;;) {
-      // Runs of spaces (indentation) eight at a time.
+      // Runs of spaces (indentation) 32, then eight at a time.
+      while (p + 32 <= end) {
+        uint64_t a, b, c, d;
+        memcpy(&a, p, 8);
+        memcpy(&b, p + 8, 8);
+        memcpy(&c, p + 16, 8);
+        memcpy(&d, p + 24, 8);
+        constexpr uint64_t kSpaces = 0x2020202020202020ull;
+        if ((a ^ kSpaces) | (b ^ kSpaces) | (c ^ kSpaces) | (d ^ kSpaces)) break;
+        p += 32;
+      }
       while (p + 8 <= end) {
         uint64_t word;
         memcpy(&word, p, sizeof word);

@@ -73,11 +73,28 @@ bool Writer::value(Utf8Text name, const char* text, int32_t length) {
   return separator() && member(name, length > 0) && append(text, length);
 }
 
+// The index of the first byte at or after `i` that is written escaped, or
+// `length`. Eight bytes at a time: the lowest marked byte of a word is the
+// first such byte (a byte below 0x20, a quotation mark or a backslash).
+static int32_t nextEscaped(const char* bytes, int32_t i, int32_t length) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, bytes + i, 8);
+    uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+    uint64_t marks =
+        (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHighs;
+    if (marks) return i + (__builtin_ctzll(marks) >> 3);
+  }
+  for (; i < length; ++i)
+    if (kEscapes.escape[static_cast<unsigned char>(bytes[i])]) return i;
+  return length;
+}
+
 bool Writer::escaped(const char* bytes, int32_t length) {
   int32_t start = 0;
-  for (int32_t i = 0; i < length; ++i) {
+  for (int32_t i = nextEscaped(bytes, 0, length); i < length; i = nextEscaped(bytes, i + 1, length)) {
     char escape = kEscapes.escape[static_cast<unsigned char>(bytes[i])];
-    if (escape == 0) continue;
     if (!append(bytes + start, i - start)) return false;
     start = i + 1;
     char sequence[6] = {'\\', escape};

@@ -26,7 +26,12 @@ class TextWriter {
   bool append(const char* bytes, int32_t count) {
     if (failed_) return false;
     if (count < kBlockBytes - fill_) {
-      memcpy(buffer_ + fill_, bytes, static_cast<size_t>(count));
+      // Most pieces are a few bytes: a loop beats a call to memcpy there.
+      if (count <= 16) {
+        for (int32_t i = 0; i < count; ++i) buffer_[fill_ + i] = bytes[i];
+      } else {
+        memcpy(buffer_ + fill_, bytes, static_cast<size_t>(count));
+      }
       fill_ += count;
       return true;
     }
