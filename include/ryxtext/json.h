@@ -37,7 +37,10 @@ constexpr int32_t kJsonDoublePrecision = 2;
 // kVariantFloat, kVariantString (a string object the reader releases after
 // the call: retain it to keep it; kVariantShared is not set) and
 // kVariantEmpty for null. A string's text is UTF-8 decoded to UTF-16
-// (malformed bytes become U+FFFD).
+// (malformed bytes become U+FFFD). Names and string objects are the
+// reader's: keep one by copying the String (or retaining the object), and
+// never change the object itself; a reader may hand the same object out
+// again once nobody else holds it.
 //
 // What the operations return: the library's writers return false when the
 // item cannot be written (the stream refused a write, now or before; the
