@@ -1,0 +1,81 @@
+// The UTF-8 helpers of the readers and writers give what the string
+// object's own conversions give, so that a reader feeding the library's own
+// writer directly writes what the way through string objects would.
+#include "json/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "support/string_values.h"
+
+namespace {
+
+using ryx::ByteBuilder;
+
+// Byte strings rich in the edges of UTF-8: every lead byte, continuation
+// bytes, overlong and surrogate forms, truncated sequences.
+std::string randomBytes(std::mt19937& random, size_t size) {
+  static const unsigned char kPieces[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xA0,
+                                          0x9F, 0xED, 0xEF, 0xF0, 0x90, 0x8F, 0xF4, 0xF5, 0xFF, 0xE2, 0x82};
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() % 3 ? kPieces[random() % sizeof kPieces] : random() % 256);
+  return bytes;
+}
+
+std::u16string viaString(const std::string& bytes) {
+  ryx::RefPtr<IString> string = testing_support::makeString(nullptr);
+  EXPECT_NE(string->appendCString(kEncodingUtf8, bytes.data(), static_cast<int32_t>(bytes.size())), kOutOfMemory);
+  // All units the conversion wrote, zero units included.
+  const char16_t* chars = *string->getTextPointer();
+  std::u16string units;
+  if (chars) {
+    for (size_t i = 0; i < bytes.size() && chars[i]; ++i) units.push_back(chars[i]);
+  }
+  return units;
+}
+
+std::u16string viaHelpers(const std::string& bytes) {
+  ByteBuilder repaired;
+  EXPECT_TRUE(ryx::utf8::appendRepaired(repaired, bytes.data(), static_cast<int32_t>(bytes.size())));
+  EXPECT_EQ(ryx::utf8::validPrefix(repaired.data(), repaired.length()), repaired.length());
+  std::u16string units(static_cast<size_t>(repaired.length()), u'\0');
+  int32_t count = ryx::utf8::decodeToUtf16(repaired.data(), repaired.length(), units.data());
+  EXPECT_GE(count, 0);
+  units.resize(static_cast<size_t>(count < 0 ? 0 : count));
+  // Up to the first zero unit, as viaString reads them.
+  size_t zero = units.find(u'\0');
+  if (zero != std::u16string::npos) units.resize(zero);
+  return units;
+}
+
+TEST(Utf8Test, RepairAndDecodeAsTheStringConversion) {
+  std::mt19937 random(13);
+  for (int run = 0; run < 20000; ++run) {
+    std::string bytes = randomBytes(random, 1 + random() % 12);
+    if (bytes.find('\0') != std::string::npos) bytes.resize(bytes.find('\0'));
+    if (bytes.empty()) continue;
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    ASSERT_EQ(viaHelpers(bytes), viaString(bytes));
+  }
+}
+
+TEST(Utf8Test, Utf16AsTheStringConversion) {
+  std::mt19937 random(7);
+  static const char16_t kUnits[] = {u'a',   0x7F,   0x80,   0x7FF,  0x800,  0xD7FF,
+                                    0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+  for (int run = 0; run < 20000; ++run) {
+    std::u16string units;
+    for (size_t n = 1 + random() % 8; n > 0; --n) units.push_back(kUnits[random() % std::size(kUnits)]);
+    SCOPED_TRACE(testing::PrintToString(std::vector<int>(units.begin(), units.end())));
+    ryx::RefPtr<IString> string = testing_support::makeString(units.c_str());
+    char expected[64];
+    ASSERT_EQ(string->toCString(kEncodingUtf8, expected, sizeof expected), kResultOk);
+    ByteBuilder out;
+    ASSERT_TRUE(ryx::utf8::appendUtf16(out, units.data(), static_cast<int32_t>(units.size())));
+    EXPECT_EQ(std::string(out.data(), static_cast<size_t>(out.length())), std::string(expected));
+  }
+}
+
+}  // namespace
