@@ -143,6 +143,7 @@ class TreeBuilder final : public CallerObject<IAttributeHandler> {
 // ---- The document ----
 
 // A piece of running text inside a paragraph, list item or table cell.
+// Thread safety: a value of one thread (so are Block and Document).
 struct Inline {
   enum class Kind { kText, kStyled, kUrlLink, kAnchorLink, kBreak };
   Kind kind = Kind::kText;
@@ -153,6 +154,7 @@ struct Inline {
 };
 using Inlines = std::vector<Inline>;
 
+// One element of a body, with what its type holds.
 struct Block {
   enum class Kind { kSection, kHeading, kParagraph, kAnchor, kList, kTable, kRule, kCode };
   Kind kind = Kind::kParagraph;
@@ -165,6 +167,7 @@ struct Block {
   std::vector<Block> body;                 // a section's elements
 };
 
+// The description as checked: its title and its body.
 struct Document {
   std::u16string title;
   std::vector<Block> body;
@@ -851,6 +854,9 @@ class ModelRenderer : public Renderer {
   Held<IDocumentFormatter> formatter_;
 };
 
+// An HTML 4.01 page: the head with the title, an h1 with it, then the
+// body; sections become headings one level below their parent's.
+// Thread safety: one thread.
 class HtmlRenderer final : public ModelRenderer {
  public:
   HtmlRenderer() : ModelRenderer(Format::kHtml) {}
@@ -898,6 +904,9 @@ class HtmlRenderer final : public ModelRenderer {
   Held<IHtmlWriter> html_;
 };
 
+// A DocBook book: its title, a preface for the text before the first
+// section, chapters for the top-level sections and sections inside them.
+// Thread safety: one thread.
 class DocBookRenderer final : public ModelRenderer {
  public:
   DocBookRenderer() : ModelRenderer(Format::kDocBook) { itemParagraphs_ = true; }
@@ -951,6 +960,9 @@ class DocBookRenderer final : public ModelRenderer {
   Held<IDocBookWriter> docbook_;
 };
 
+// An RTF document: bold headings for the title and the sections, text
+// paragraphs, numbered or bulleted items, tables.
+// Thread safety: one thread.
 class RtfRenderer final : public ModelRenderer {
  public:
   RtfRenderer() : ModelRenderer(Format::kRtf) {}
