@@ -13,6 +13,9 @@
 //     return *indent;
 //   }
 //
+// T's constructor must be reachable from here: public, or T names
+// ProcessWide<T> a friend (classes that are otherwise made by create()).
+//
 // The object is ended by its module teardown stage (core/module.h), never by
 // the run-time's static destruction (ProcessWide is trivially destructible,
 // so none is registered) and never by a count: an Object built here is
