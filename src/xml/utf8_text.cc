@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "encoding/utf16.h"
+#include "codecs/utf16.h"
 #include "xml/text_block.h"
 
 namespace ryx {
