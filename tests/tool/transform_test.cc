@@ -133,7 +133,7 @@ TEST_F(TransformToolTest, BaseNTextIsReadByCoreutilsAndBack) {
       // Lines of 76 characters, as coreutils writes them.
       EXPECT_EQ(get("text"), shell(std::string(variant) + " data").out);
       ShellResult oneLine = shell(std::string("\"$RYX\" ") + variant + " -w 0 data");
-      EXPECT_EQ(oneLine.out, shell(std::string(variant) + " -w 0 data").out + (size ? "\n" : ""));
+      EXPECT_EQ(oneLine.out, shell(std::string(variant) + " -w 0 data").out);
       // Coreutils (lines of 76 characters) into ours, from standard input.
       ShellResult decoded = shell(std::string(variant) + " data | \"$RYX\" " + variant + " -d");
       EXPECT_EQ(decoded.status, 0) << decoded.err;
@@ -143,7 +143,7 @@ TEST_F(TransformToolTest, BaseNTextIsReadByCoreutilsAndBack) {
     ShellResult hex = shell("\"$RYX\" base16 -w 0 data");
     ShellResult pyHex =
         shell("\"$PY\" -c \"import sys,base64; print(base64.b16encode(open('data','rb').read()).decode())\"");
-    EXPECT_EQ(hex.out, size == 0 ? "" : pyHex.out);
+    EXPECT_EQ(hex.out + (size ? "\n" : ""), size == 0 ? "" : pyHex.out);
     ShellResult back = shell(
         "\"$PY\" -c \"import sys,binascii; print(binascii.hexlify(open('data','rb').read()).decode())\""
         " | \"$RYX\" base16 -d");

@@ -44,8 +44,9 @@ class WrappingStream final : public CallerObject<IStream> {
   bool isSeekable() override { return false; }
   int64_t seek(int64_t, int32_t) override { return -1; }
 
-  // Whether the last line is unfinished (it wants a newline).
-  bool midLine() const { return columns_ == 0 ? out_->tell() > 0 : column_ > 0; }
+  // Whether the last line is unfinished and wants a newline. Unwrapped text
+  // (`-w 0`) ends without one, as coreutils writes it.
+  bool midLine() const { return columns_ != 0 && column_ > 0; }
 
  private:
   FileStream* out_;

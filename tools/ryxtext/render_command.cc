@@ -1272,7 +1272,7 @@ int runRender(const std::vector<std::string_view>& args) {
   std::string_view bytes = output->bytes();
   if (encoding->encoding == kEncodingUtf8 && !parsed.has("--bom") && bytes.substr(0, 3) == "\xEF\xBB\xBF")
     bytes.remove_prefix(3);
-  if (!writeOut(bytes)) return fail("standard output: write error");
+  if (!writeOut(bytes)) return fail("cannot write standard output");
   return kExitOk;
 }
 
