@@ -28,8 +28,13 @@ RYXTEXT_API void* core_realloc(void* block, uint32_t size);
 // The same entry point as core_realloc; further arguments are ignored.
 RYXTEXT_API void* core_realloc_debug(void* block, uint32_t size, ...);
 
-// Gives `block` back to the heap; null is ignored. Freeing the same block
-// twice in a row ends the process with a message on standard error.
+// Gives `block` back to the heap; null is ignored. Freeing a block a second
+// time ends the process with "Attempt to free already freed memory block %p
+// - aborting!" on standard error (for a block of the thread cache when the
+// frees are in a row; for any other until its memory is handed out again).
+// A pointer the heap never handed out is reported on standard output
+// ("Memory System Error at %p %p") and left alone, without being read;
+// core_realloc reports it likewise and returns null.
 RYXTEXT_API void core_free(void* block);
 
 // Checks nothing and returns 1 for any arguments; kept for modules that

@@ -25,7 +25,9 @@ void* allocate(size_t size);
 // The old contents up to the smaller size in a block of at least `size`
 // bytes; null (old block untouched) on failure. Null `block` allocates.
 void* reallocate(void* block, size_t size);
-// Gives a block back; null and blocks not in use are ignored.
+// Gives a block back; null is ignored. A block already given back ends the
+// process (reportDoubleFree); a pointer the heap never handed out is
+// reported and left alone without being read.
 void free(void* block);
 
 // Introspection for tests and diagnostics; each call initialises first.
