@@ -1,0 +1,1 @@
+// Stands in for the text streamer header of the fixture tree.
