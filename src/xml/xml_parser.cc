@@ -186,11 +186,9 @@ void XmlParser::composeMessage(XML_Size line, XML_Size column, const char* text)
   args[2].string = description.get();
   String message;
   if (!message.unshare()) return;
-  void* formatter = nullptr;
-  if (message->queryInterface(IStringFormatter::iid, &formatter) != kResultOk || !formatter) return;
-  tresult formatted = static_cast<IStringFormatter*>(formatter)->appendFormat(messageFormat().get(), args, 3);
-  static_cast<IStringFormatter*>(formatter)->release();
-  if (formatted == kResultOk) errorMessage_ = message;
+  RefPtr<IStringFormatter> formatter = queryRef<IStringFormatter>(message.get());
+  if (!formatter) return;
+  if (formatter->appendFormat(messageFormat().get(), args, 3) == kResultOk) errorMessage_ = message;
 }
 
 bool XmlParser::appendText(const char* text, int32_t length) {
