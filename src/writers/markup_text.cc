@@ -43,17 +43,12 @@ tresult finishMarkup(const LineBuilder& markup, String& out) {
   // A caller that formats into the same value over and over holds its
   // string alone: the markup goes into that string's block when it fits,
   // which saves a string object per element.
-  IString* string = out.get();
-  UnicodeString* own = internalString(string);
-  if (own && count > 0 && own->capacity() / 2 > count) {
-    bool alone = string->retain() == 2;  // the test of String::unshare
-    string->release();
-    if (alone) {
-      char16_t* block = *own->getTextPointer();
-      memcpy(block, markup.units(), sizeof(char16_t) * static_cast<size_t>(count));
-      block[count] = 0;
-      return kResultOk;
-    }
+  UnicodeString* own = internalString(out.get());
+  if (own && count > 0 && own->capacity() / 2 > count && own->isSoleReference()) {
+    char16_t* block = *own->getTextPointer();
+    memcpy(block, markup.units(), sizeof(char16_t) * static_cast<size_t>(count));
+    block[count] = 0;
+    return kResultOk;
   }
   return newStringCopy(&out, markup.units(), count) ? kResultOk : kOutOfMemory;
 }
