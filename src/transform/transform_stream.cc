@@ -141,10 +141,13 @@ int32_t ReadingTransformStream::read(void* data, int32_t size) {
     out += produced;
     room -= static_cast<uint32_t>(produced);
     if (room == 0 || failed_) break;
-    if (buffers_.finish && produced == 0) break;
+    // At the end of the input the transformer is called until it makes no
+    // progress: a call that consumes without producing (inflate taking the
+    // last bits of a code) may be followed by output or by its failure.
+    bool progress = consumed > 0 || produced > 0;
+    if (buffers_.finish && !progress) break;
     // Without progress and without new input the transformer is stuck: a
     // further round would spin.
-    bool progress = consumed > 0 || produced > 0;
     if (!progress && !gotInput) break;
   }
   int32_t handedOut = size - static_cast<int32_t>(room);

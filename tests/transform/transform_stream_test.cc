@@ -457,6 +457,51 @@ TEST(ReadingTransformStreamTest, DamagedInputEndsWithMinusOneAfterItsGoodOutput)
   }
 }
 
+// Copies its input but holds the last byte back until the end, when it
+// takes that byte into its state without output; called at the end with
+// nothing left, it fails (the shape of inflate on a stream cut inside a
+// code).
+class CutShortTransformer final : public CallerObject<IDataTransformer> {
+ public:
+  tresult getBufferSizes(int32_t*, int32_t*) override { return kResultOk; }
+  tresult open(int32_t, int32_t) override { return kResultOk; }
+  tresult close() override { return kResultOk; }
+  void reset() override {}
+  tresult transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) override {
+    if (buffers->inputSize == 0) return buffers->finish ? kResultFalse : kResultOk;
+    if (buffers->inputSize == 1 && buffers->finish) {
+      *consumed = 1;  // into the state, in a call of its own
+      return kResultOk;
+    }
+    uint32_t copy = buffers->inputSize - 1;
+    if (copy > buffers->outputSize) copy = buffers->outputSize;
+    std::memcpy(buffers->output, buffers->input, copy);
+    *consumed = *produced = static_cast<int32_t>(copy);
+    return kResultOk;
+  }
+};
+
+// Found by the inflate fuzz target: at the end of the input a call that
+// consumed the last byte and produced nothing ended the read with 0, the
+// clean end, before the failure that the next call reports.
+TEST(ReadingTransformStreamTest, ACallThatOnlyConsumesAtTheEndIsNotTheEnd) {
+  for (int32_t chunk : {1, 3, 4096}) {
+    SCOPED_TRACE(chunk);
+    MemoryStream* source = MemoryStream::create("abcdef");
+    source->setMaxChunk(4);
+    CutShortTransformer* transformer = new CutShortTransformer;
+    IStream* stream = create(source, transformer, kTransformStreamRead);
+    transformer->release();
+    ASSERT_NE(stream, nullptr);
+    int32_t last = 99;
+    std::string got = readToTheEnd(stream, chunk, &last);
+    EXPECT_EQ(got, "abcde");
+    EXPECT_EQ(last, -1) << "the failure, not the clean end";
+    stream->release();
+    source->release();
+  }
+}
+
 TEST(ReadingTransformStreamTest, TinyBufferOfTheTransformerStillMovesEverything) {
   std::string text = "0123456789abcdefghij";
   RefPtr<GroupTransformer> transformer = RefPtr<GroupTransformer>::adopt(new GroupTransformer);
