@@ -214,22 +214,19 @@ class ScanSink final : public TemplateSink {
 
  private:
   bool readString(Variant& argument, int32_t width) {
-    PlatformUnicodeString* string = PlatformUnicodeString::create();
+    RefPtr<PlatformUnicodeString> string = RefPtr<PlatformUnicodeString>::adopt(PlatformUnicodeString::create());
     if (!string) return false;
     IUnicodeUtilities* utilities = GetUnicodeUtilities();
-    UnitCollector collector(string);
+    UnitCollector collector(string.get());
     for (int32_t taken = 0; text_[position_] != 0 && (width < 0 || taken < width); ++taken) {
       char16_t unit = text_[position_];
       if (utilities->isWhitespace(unit)) break;
       if (!collector.put(unit)) break;
       ++position_;
     }
-    if (!collector.flush() || collector.result() != kResultOk) {
-      string->release();
-      return false;
-    }
+    if (!collector.flush() || collector.result() != kResultOk) return false;
     argument.type = kVariantString | kVariantShared;
-    argument.string = string;
+    argument.string = string.detach();
     return true;
   }
 
@@ -436,22 +433,21 @@ tresult UnicodeStringBase::appendFormat(IString* format, const Variant* args, in
     format->releaseChars(chars);
     return kResultFalse;
   }
-  PlatformUnicodeString* temporary = PlatformUnicodeString::create();
+  RefPtr<PlatformUnicodeString> temporary = RefPtr<PlatformUnicodeString>::adopt(PlatformUnicodeString::create());
   if (!temporary) {
     format->releaseChars(chars);
     return kOutOfMemory;
   }
   tresult result;
   {
-    FormatSink sink(temporary, args, argCount);
+    FormatSink sink(temporary.get(), args, argCount);
     bool parsed = parseTemplate(chars.chars, sink) && sink.finish();
     if (sink.growthResult() != kResultOk)
       result = sink.growthResult();  // the temporary string could not grow
     else
-      result = parsed ? appendString(temporary) : kResultFalse;
+      result = parsed ? appendString(temporary.get()) : kResultFalse;
   }
   format->releaseChars(chars);
-  temporary->release();
   return result;
 }
 
