@@ -80,6 +80,25 @@ inline bool isPlain(char16_t unit, uint32_t highest) {
          unit < 0xFFFE;
 }
 
+// Writes the reference of a unit in the standard or the control table (the
+// apostrophe as a number when asked); false for any other unit.
+template <class Sink>
+bool markupReference(char16_t unit, int32_t options, Sink& sink) {
+  if (const char* name = nameIn(kXmlStandardEntities, unit)) {
+    if (unit == '\'' && (options & kXmlEscapeNumericApostrophe)) {
+      sink.number(unit);
+    } else {
+      sink.reference(name);
+    }
+    return true;
+  }
+  if (const char* control = nameIn(kXmlControlReferences, unit)) {
+    sink.reference(control);
+    return true;
+  }
+  return false;
+}
+
 template <class Sink>
 void escapeUnits(const char16_t* text, int32_t length, uint32_t highest, int32_t options, Sink& sink) {
   int32_t i = 0;
@@ -92,14 +111,8 @@ void escapeUnits(const char16_t* text, int32_t length, uint32_t highest, int32_t
       if (i == length) break;
     }
     char16_t unit = text[i++];
-    if (const char* name = nameIn(kXmlStandardEntities, unit)) {
-      if (unit == '\'' && (options & kXmlEscapeNumericApostrophe)) {
-        sink.number(unit);
-      } else {
-        sink.reference(name);
-      }
-    } else if (const char* control = nameIn(kXmlControlReferences, unit)) {
-      sink.reference(control);
+    if (markupReference(unit, options, sink)) {
+      // the five specials, tab, line feed, carriage return
     } else if (unit < 0x20) {
       // NUL and the other controls have no XML form: dropped.
     } else if (isExtended(unit)) {
@@ -131,14 +144,8 @@ template <class Sink>
 void escapeUnitsToAscii(const char16_t* text, int32_t length, int32_t options, Sink& sink) {
   for (int32_t i = 0; i < length; ++i) {
     char16_t unit = text[i];
-    if (const char* name = nameIn(kXmlStandardEntities, unit)) {
-      if (unit == '\'' && (options & kXmlEscapeNumericApostrophe)) {
-        sink.number(unit);
-      } else {
-        sink.reference(name);
-      }
-    } else if (const char* control = nameIn(kXmlControlReferences, unit)) {
-      sink.reference(control);
+    if (markupReference(unit, options, sink)) {
+      // the five specials, tab, line feed, carriage return
     } else if (isExtended(unit) && !(options & kXmlEscapeNumericExtended)) {
       sink.reference(nameIn(kXmlExtendedEntities, unit));
     } else if (unit < 32 || unit > 126) {

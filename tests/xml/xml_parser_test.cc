@@ -256,8 +256,18 @@ TEST(XmlParserTest, EdgesOfTheParserObject) {
   EXPECT_EQ(positions, "1:0 2:4 2:4 2:8 2:8 ");
 }
 
-// A handler that releases the attribute dictionary more than it may.
-class OverReleasing final : public CallerObject<IXmlHandler> {
+// A handler that looks at each element's attributes and ignores the rest.
+class AttributeHandler : public CallerObject<IXmlHandler> {
+ public:
+  tresult endElement(const String&) override { return kResultOk; }
+  tresult characterData(const char16_t*, int32_t) override { return kResultOk; }
+  tresult processingInstruction(const String&, const String&) override { return kResultOk; }
+  tresult startNamespace(const String&, const String&) override { return kResultOk; }
+  tresult endNamespace(const String&) override { return kResultOk; }
+};
+
+// Releases the attribute dictionary more than it may.
+class OverReleasing final : public AttributeHandler {
  public:
   tresult startElement(const String&, IStringDictionary* attributes) override {
     attributes->release();
@@ -265,11 +275,6 @@ class OverReleasing final : public CallerObject<IXmlHandler> {
     seen = attributes->countEntries();
     return kResultOk;
   }
-  tresult endElement(const String&) override { return kResultOk; }
-  tresult characterData(const char16_t*, int32_t) override { return kResultOk; }
-  tresult processingInstruction(const String&, const String&) override { return kResultOk; }
-  tresult startNamespace(const String&, const String&) override { return kResultOk; }
-  tresult endNamespace(const String&) override { return kResultOk; }
   int32_t seen = -1;
 };
 
@@ -351,17 +356,12 @@ TEST(XmlParserHostileTest, DeepNestingAndHugeAttributes) {
   EXPECT_EQ(nested.result, kResultOk);
   std::string huge = "<a v=\"" + std::string(64 << 20, 'v') + "\"/>";
   RefPtr<IXmlParser> parser = newParser();
-  class Measuring final : public CallerObject<IXmlHandler> {
+  class Measuring final : public AttributeHandler {
    public:
     tresult startElement(const String&, IStringDictionary* attributes) override {
       length = attributes->getValueAt(0).length();
       return kResultOk;
     }
-    tresult endElement(const String&) override { return kResultOk; }
-    tresult characterData(const char16_t*, int32_t) override { return kResultOk; }
-    tresult processingInstruction(const String&, const String&) override { return kResultOk; }
-    tresult startNamespace(const String&, const String&) override { return kResultOk; }
-    tresult endNamespace(const String&) override { return kResultOk; }
     int32_t length = 0;
   };
   RefPtr<Measuring> handler = RefPtr<Measuring>::adopt(new Measuring);
