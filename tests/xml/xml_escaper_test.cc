@@ -58,13 +58,19 @@ TEST(XmlEscaperTest, EscapesMarkupControlsAndExtendedCharacters) {
   }
 }
 
-TEST(XmlEscaperTest, DropsNulAndKeepsTheRest) {
-  // A String stops at its NUL, so NUL can only be met inside a value that
-  // holds units after it through the object: the escaper reads to the NUL.
+TEST(XmlEscaperTest, EmptyTextGivesEmptyResults) {
+  // (A String's text ends at its first NUL, so U+0000 never reaches the
+  // escaper from a value.)
   RefPtr<XmlEscaper> escaper = makeEscaper();
   String out = poisoned();
   EXPECT_EQ(escaper->escape(out, String()), kResultOk);
   EXPECT_EQ(textOf(out), u"");
+  out = poisoned();
+  EXPECT_EQ(escaper->unescape(out, String()), kResultOk);
+  EXPECT_EQ(textOf(out), u"");
+  CString key("poison");
+  EXPECT_EQ(escaper->escapeToCString(key, String()), kResultOk);
+  EXPECT_TRUE(key.isEmpty());
 }
 
 TEST(XmlEscaperTest, OptionsAndOutputLimitGiveNumericReferences) {
@@ -129,16 +135,6 @@ TEST(XmlEscaperTest, EscapesToAsciiReferences) {
     EXPECT_EQ(escaper->escapeToCString(out, stringValue(c.text.c_str())), kResultOk);
     EXPECT_STREQ(out.text() ? out.text() : "", c.escaped ? c.escaped : "");
   }
-}
-
-TEST(XmlEscaperTest, EscapeToCStringOfNulGivesItsReference) {
-  // U+0000 cannot be inside a String's text; the key form of a lone NUL
-  // is therefore met only through the tables: the control ones do not
-  // hold it, so it would become "&#0;".
-  RefPtr<XmlEscaper> escaper = makeEscaper();
-  CString out("poison");
-  EXPECT_EQ(escaper->escapeToCString(out, String()), kResultOk);
-  EXPECT_TRUE(out.isEmpty());
 }
 
 TEST(XmlEscaperTest, Unescapes) {
