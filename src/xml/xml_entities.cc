@@ -3,12 +3,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/process_wide.h"
+
 namespace ryx {
 namespace {
 
-// The text with line format 1. Plain bytes in static storage, built by the
-// run-time's thread-safe initialisation of the local static below and never
-// freed: there is nothing to tear down.
+// The text with line format 1: plain bytes, process-wide.
 struct EntityDeclarations {
   EntityDeclarations() { length = formatXmlEntityDeclarations(kLineFormatCRLF, text); }
   char text[kXmlEntityDeclarationsCapacity];
@@ -16,8 +16,8 @@ struct EntityDeclarations {
 };
 
 const EntityDeclarations& declarations() {
-  static const EntityDeclarations instance;
-  return instance;
+  static ProcessWide<EntityDeclarations> instance;
+  return *instance;
 }
 
 }  // namespace
