@@ -7,6 +7,7 @@
 
 #include "core/ref_ptr.h"
 #include "json/utf8.h"
+#include "platform/byte_scan.h"
 
 namespace ryx {
 namespace {
@@ -21,30 +22,11 @@ constexpr int hexValue(int c) {
   return -1;
 }
 
-// Bytes that end a run of plain string text: the quotation mark, the
-// backslash and the zero byte (which reads as the end of input).
-struct StringStops {
-  bool stop[256] = {};
-  constexpr StringStops() { stop['"'] = stop['\\'] = stop[0] = true; }
-};
-constexpr StringStops kStringStops;
-
-// The first stop byte in [p, end), or end. Eight bytes at a time: the
-// lowest marked byte of a word is the first stop byte (bytes above a true
-// one may be marked falsely).
+// The first byte that ends a run of plain string text in [p, end), or end:
+// a quotation mark, a backslash or a zero byte (which reads as the end of
+// input).
 const unsigned char* scanPlain(const unsigned char* p, const unsigned char* end) {
-  while (p + 8 <= end) {
-    uint64_t word;
-    memcpy(&word, p, sizeof word);
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
-    uint64_t marks =
-        (((word - kOnes) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHighs;
-    if (marks) return p + (__builtin_ctzll(marks) >> 3);
-    p += 8;
-  }
-  while (p < end && !kStringStops.stop[*p]) ++p;
-  return p;
+  return platform::findQuoteBackslashOrZero(p, end);
 }
 
 }  // namespace
@@ -62,28 +44,8 @@ void JsonReader::skipWhitespaceSlow() {
     const unsigned char* p = buffer_ + position_;
     const unsigned char* end = buffer_ + count_;
     for (;;) {
-      // Runs of spaces (indentation) 32, then eight at a time.
-      while (p + 32 <= end) {
-        uint64_t a, b, c, d;
-        memcpy(&a, p, 8);
-        memcpy(&b, p + 8, 8);
-        memcpy(&c, p + 16, 8);
-        memcpy(&d, p + 24, 8);
-        constexpr uint64_t kSpaces = 0x2020202020202020ull;
-        if ((a ^ kSpaces) | (b ^ kSpaces) | (c ^ kSpaces) | (d ^ kSpaces)) break;
-        p += 32;
-      }
-      while (p + 8 <= end) {
-        uint64_t word;
-        memcpy(&word, p, sizeof word);
-        uint64_t other = word ^ 0x2020202020202020ull;
-        if (other) {
-          p += __builtin_ctzll(other) >> 3;
-          break;
-        }
-        p += 8;
-      }
-      if (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+      p = platform::skipSpaces(p, end);  // runs of spaces: indentation
+      if (p < end && (*p == '\n' || *p == '\r' || *p == '\t')) {
         ++p;
         continue;
       }

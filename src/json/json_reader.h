@@ -10,6 +10,7 @@
 #include "json/byte_builder.h"
 #include "json/handler_adapter.h"
 #include "json/open_containers.h"
+#include "platform/byte_scan.h"
 
 namespace ryx {
 
@@ -37,9 +38,18 @@ class JsonReader {
   void advance() { ++position_; }
   int refill();
   void skipWhitespace() {
-    // The common cases: nothing, or the one space after a colon.
+    // The common cases: nothing, the one space after a colon, or a line
+    // break and the next line's indentation within the block.
     if (position_ < count_ && buffer_[position_] == ' ') ++position_;
     if (position_ < count_ && buffer_[position_] > ' ') return;
+    if (position_ < count_ && buffer_[position_] == '\n') {
+      const unsigned char* end = buffer_ + count_;
+      const unsigned char* p = platform::skipSpaces(buffer_ + position_ + 1, end);
+      if (p<end&& * p> ' ') {
+        position_ = static_cast<int32_t>(p - buffer_);
+        return;
+      }
+    }
     skipWhitespaceSlow();
   }
   void skipWhitespaceSlow();

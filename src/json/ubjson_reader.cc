@@ -1,6 +1,7 @@
 #include "json/ubjson_reader.h"
 
 #include <ryxtext/json.h>
+#include <string.h>
 
 #include "core/ref_ptr.h"
 
@@ -59,58 +60,90 @@ bool UBJsonReader::parse() {
   }
 }
 
+bool UBJsonReader::readThenAdvance(void* payload, int32_t count) {
+  // A value is never the last byte of a document (its container's closing
+  // marker follows), so its payload and the next marker are read at once
+  // without reading past the document.
+  unsigned char block[9];
+  int32_t got = accessor_.read(block, count + 1);
+  if (got < count) return false;
+  memcpy(payload, block, static_cast<size_t>(count));
+  if (got != count + 1) {
+    marker_ = 0;  // the stream did not hand out the next marker
+    return true;
+  }
+  marker_ = block[count];
+  if (marker_ == 'N') advance();
+  return true;
+}
+
+template <class T>
+bool UBJsonReader::readNumberThenAdvance(T* value) {
+  if (!readThenAdvance(value, sizeof(T))) return false;
+  if constexpr (sizeof(T) > 1) accessor_.swap(value);
+  return true;
+}
+
 bool UBJsonReader::readValue(Utf8Text name) {
   switch (marker_) {
     case 'Z':
-      handler_.setNull(name);
-      break;
     case 'T':
-    case 'F':
-      handler_.setBool(name, marker_ == 'T');
+    case 'F': {
+      int marker = marker_;
+      advance();
+      if (marker == 'Z') {
+        handler_.setNull(name);
+      } else {
+        handler_.setBool(name, marker == 'T');
+      }
+      return !handler_.failed();
+    }
+    case 'i': {
+      int8_t value;
+      if (!readNumberThenAdvance(&value)) return false;
+      handler_.setInt(name, value);
       break;
-    case 'i':
+    }
     case 'U': {
-      uint8_t byte;
-      if (!accessor_.readExact(&byte, 1)) return false;
-      handler_.setInt(name, marker_ == 'i' ? static_cast<int8_t>(byte) : byte);
+      uint8_t value;
+      if (!readNumberThenAdvance(&value)) return false;
+      handler_.setInt(name, value);
       break;
     }
     case 'I': {
       int16_t value;
-      if (!accessor_.readInt16(&value)) return false;
+      if (!readNumberThenAdvance(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'l': {
       int32_t value;
-      if (!accessor_.readInt32(&value)) return false;
+      if (!readNumberThenAdvance(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'L': {
       int64_t value;
-      if (!accessor_.readInt64(&value)) return false;
+      if (!readNumberThenAdvance(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'd': {
       float value;
-      if (!accessor_.readExact(&value, sizeof value)) return false;
-      accessor_.swap(&value);
+      if (!readNumberThenAdvance(&value)) return false;
       handler_.setFloat(name, value);
       break;
     }
     case 'D': {
       double value;
-      if (!accessor_.readExact(&value, sizeof value)) return false;
-      accessor_.swap(&value);
+      if (!readNumberThenAdvance(&value)) return false;
       handler_.setFloat(name, value);
       break;
     }
     case 'C': {
       // One byte as a one-byte string (a zero byte too).
       char text[2] = {0, 0};
-      if (!accessor_.readExact(text, 1)) return false;
+      if (!readThenAdvance(text, 1)) return false;
       handler_.setString(name, {text, 1});
       break;
     }
@@ -118,62 +151,95 @@ bool UBJsonReader::readValue(Utf8Text name) {
       text_.truncate(0);
       if (!readString(text_) || !text_.appendByte(0)) return false;
       handler_.setString(name, {text_.data(), text_.length() - 1});
-      return !handler_.failed();  // readString has advanced
+      break;
     default:
       // H, the typed and counted container markers, the end of input and
       // every other byte.
       return false;
   }
-  if (handler_.failed()) return false;
-  advance();
-  return true;
+  return !handler_.failed();
 }
 
-bool UBJsonReader::readString(ByteBuilder& out) {
-  if (marker_ == 'S') advance();
-  int64_t length;
-  switch (marker_) {
-    case 'i': {
-      int8_t value;
-      if (!accessor_.readExact(&value, 1)) return false;
-      length = value;
-      break;
+bool UBJsonReader::readLength(int64_t* length) {
+  unsigned char item[9];  // the length marker and its payload
+  if (marker_ == 'S') {
+    // A length item has at least two bytes: the marker and one of payload.
+    if (accessor_.read(item, 2) != 2) return false;
+    while (item[0] == 'N') {  // no-op markers before it
+      item[0] = item[1];
+      if (accessor_.read(item + 1, 1) != 1) return false;
     }
-    case 'U': {
-      uint8_t value;
-      if (!accessor_.readExact(&value, 1)) return false;
-      length = value;
+  } else {
+    item[0] = static_cast<unsigned char>(marker_);
+    if (accessor_.read(item + 1, 1) != 1) return false;
+  }
+  int32_t size = item[0] == 'i' || item[0] == 'U' ? 1
+                 : item[0] == 'I'                 ? 2
+                 : item[0] == 'l'                 ? 4
+                 : item[0] == 'L'                 ? 8
+                                                  : 0;
+  if (size == 0) return false;
+  if (size > 1 && !accessor_.readExact(item + 2, size - 1)) return false;
+  switch (item[0]) {
+    case 'i':
+      *length = static_cast<int8_t>(item[1]);
       break;
-    }
+    case 'U':
+      *length = item[1];
+      break;
     case 'I': {
       int16_t value;
-      if (!accessor_.readInt16(&value)) return false;
-      length = value;
+      memcpy(&value, item + 1, 2);
+      accessor_.swap(&value);
+      *length = value;
       break;
     }
     case 'l': {
       int32_t value;
-      if (!accessor_.readInt32(&value)) return false;
-      length = value;
+      memcpy(&value, item + 1, 4);
+      accessor_.swap(&value);
+      *length = value;
       break;
     }
-    case 'L':
-      if (!accessor_.readInt64(&length)) return false;
+    default: {
+      int64_t value;
+      memcpy(&value, item + 1, 8);
+      accessor_.swap(&value);
+      *length = value;
       break;
-    default:
-      return false;
+    }
   }
+  return true;
+}
+
+bool UBJsonReader::readString(ByteBuilder& out) {
+  int64_t length;
+  if (!readLength(&length)) return false;
   if (length < 0 || length > ByteBuilder::kMostBytes - out.length() - 8) return false;
   // Block by block, so that a length the stream cannot back up costs no
-  // more memory than the bytes that did arrive.
-  while (length > 0) {
-    int32_t piece = length < kBlockBytes ? static_cast<int32_t>(length) : kBlockBytes;
+  // more memory than the bytes that did arrive; the last block takes the
+  // next marker along (a value or a closing marker always follows).
+  for (;;) {
+    bool last = length < kBlockBytes;
+    int32_t piece = last ? static_cast<int32_t>(length) + 1 : kBlockBytes;
     char* at = out.extend(piece);
-    if (!at || !accessor_.readExact(at, piece)) return false;
-    length -= piece;
+    if (!at) return false;
+    int32_t got = accessor_.read(at, piece);
+    if (!last) {
+      if (got != piece) return false;
+      length -= piece;
+      continue;
+    }
+    if (got < piece - 1) return false;
+    out.truncate(out.length() - 1);
+    if (got == piece) {
+      marker_ = static_cast<unsigned char>(at[piece - 1]);
+      if (marker_ == 'N') advance();
+    } else {
+      marker_ = 0;
+    }
+    return true;
   }
-  advance();
-  return true;
 }
 
 }  // namespace ryx

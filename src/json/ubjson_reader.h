@@ -1,8 +1,9 @@
-// UBJsonReader: the reader behind UBJsonParse. It takes each marker,
-// payload and string from the caller's stream with a read of the exact
-// size (a string of 4096 bytes or more in 4096-byte reads) and reports the
-// document to a HandlerAdapter, keeping the open containers on heap stacks
-// of its own rather than recursing.
+// UBJsonReader: the reader behind UBJsonParse. It takes from the caller's
+// stream exactly the bytes of each item, never one past the document: a
+// payload or a string together with the marker after it (a container's
+// closing marker always follows a value), a string of 4096 bytes or more
+// in 4096-byte reads. It reports the document to a HandlerAdapter, keeping
+// the open containers on heap stacks of its own rather than recursing.
 #ifndef RYXTEXT_JSON_UBJSON_READER_H_
 #define RYXTEXT_JSON_UBJSON_READER_H_
 
@@ -37,6 +38,14 @@ class UBJsonReader {
   bool open(bool object);
   bool close();
   bool readValue(Utf8Text name);
+  // Reads `count` bytes of payload and the next marker in one read (a
+  // marker of 0 when it does not come); false when the payload is short.
+  bool readThenAdvance(void* payload, int32_t count);
+  template <class T>
+  bool readNumberThenAdvance(T* value);
+  // The length item of a name (its marker is the current one) or of a
+  // string value (after the S marker).
+  bool readLength(int64_t* length);
   // A length item and that many bytes, appended to `out`; the S marker
   // first when `marker` allows it.
   bool readString(ByteBuilder& out);

@@ -125,7 +125,18 @@ int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
       ++p;
       continue;
     }
-    // The ranges of the Unicode table of well-formed sequences.
+    // The ranges of the Unicode table of well-formed sequences; three-byte
+    // sequences (most CJK text) first, and a run of them without going
+    // back to the ASCII probe.
+    const unsigned char* run = p;
+    while (end - p >= 3 && lead >= 0xE1 && lead <= 0xEF && lead != 0xED && (p[1] & 0xC0) == 0x80 &&
+           (p[2] & 0xC0) == 0x80) {
+      *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+      p += 3;
+      if (p >= end) break;
+      lead = *p;
+    }
+    if (p != run) continue;  // anything else, malformed bytes too, below
     if (lead >= 0xC2 && lead <= 0xDF) {
       if (end - p < 2 || (p[1] & 0xC0) != 0x80) return -1;
       *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
