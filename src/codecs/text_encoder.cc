@@ -104,6 +104,21 @@ tresult Utf8Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int
   uint8_t* const outStart = out;
   tresult result = kResultOk;
   while (left >= 4) {
+    // Four ASCII code points at a time while they last.
+    while (left >= 16 && space >= 4) {
+      uint32_t four[4];
+      memcpy(four, in, sizeof four);
+      if (((four[0] | four[1] | four[2] | four[3]) & ~uint32_t{0x7F}) != 0) break;
+      out[0] = static_cast<uint8_t>(four[0]);
+      out[1] = static_cast<uint8_t>(four[1]);
+      out[2] = static_cast<uint8_t>(four[2]);
+      out[3] = static_cast<uint8_t>(four[3]);
+      out += 4;
+      space -= 4;
+      in += 16;
+      left -= 16;
+    }
+    if (left < 4) break;
     uint32_t codePoint;
     memcpy(&codePoint, in, 4);
     if (codePoint < 0x80 && space > 0) {

@@ -3,6 +3,8 @@
 #include <ryxtext/transform.h>
 #include <string.h>
 
+#include <bit>
+
 #include "codecs/text_encoding.h"
 #include "codecs/utf16.h"
 
@@ -280,15 +282,37 @@ bool TextStreamer::writeLine(const String* text, bool appendLineEnd) {
 
 bool TextStreamer::writeUnits(const char16_t* units, int32_t length, bool appendLineEnd) {
   // The units are walked once, with the buffer count in a local between
-  // block writes.
+  // block writes. A unit that is no high surrogate is a code point of its
+  // own, so runs of them are widened straight into the buffer, four at a
+  // time where the units can be read as one little-endian word.
   if (units && length > 0) {
     startWriting();
     if (!writeStream_ && stream_) return false;  // the encoder's stream could not be made
     int32_t count = writeCount_;
     const char16_t* end = units + length;
     for (const char16_t* at = units; at < end;) {
-      uint32_t codePoint = *at++;
-      if (utf16::isHighSurrogate(codePoint)) {
+      int32_t run = static_cast<int32_t>(end - at) < kBufferEntries - count ? static_cast<int32_t>(end - at)
+                                                                            : kBufferEntries - count;
+      uint32_t* out = writeBuffer_ + count;
+      int32_t i = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= run; i += 4) {
+          uint64_t four;
+          memcpy(&four, at + i, sizeof four);
+          // A lane is 0 here exactly where its unit is a high surrogate.
+          uint64_t lanes = (four & 0xFC00FC00FC00FC00ull) ^ 0xD800D800D800D800ull;
+          if (((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0) break;
+          out[i] = static_cast<uint32_t>(four & 0xFFFF);
+          out[i + 1] = static_cast<uint32_t>((four >> 16) & 0xFFFF);
+          out[i + 2] = static_cast<uint32_t>((four >> 32) & 0xFFFF);
+          out[i + 3] = static_cast<uint32_t>(four >> 48);
+        }
+      }
+      for (; i < run && !utf16::isHighSurrogate(at[i]); ++i) out[i] = at[i];
+      at += i;
+      count += i;
+      if (i < run) {
+        uint32_t codePoint = *at++;
         if (at == end) {
           writeCount_ = count;
           return false;
@@ -300,8 +324,8 @@ bool TextStreamer::writeUnits(const char16_t* units, int32_t length, bool append
           codePoint = utf16::combineSurrogates(codePoint, next);
           ++at;
         }
+        writeBuffer_[count++] = codePoint;
       }
-      writeBuffer_[count++] = codePoint;
       if (count == kBufferEntries) {
         count = 0;
         if (!writeBlock()) return false;
