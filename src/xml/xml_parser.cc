@@ -120,9 +120,12 @@ tresult XmlParser::parse(IStream* stream) {
       status = XML_STATUS_ERROR;  // Expat's own error: out of memory, or the document is over
       break;
     }
+    // Every block is filled up to its size (a short read is not the end:
+    // only 0 or less is), so that Expat sees the same blocks however the
+    // stream hands the bytes out: where a block ends decides how much text
+    // it reports before an error, and how it detects a document's encoding.
     int32_t filled = 0;
     do {
-      // A short read is not the end: only 0 or less is.
       int32_t want = feed - filled < kReadBlock ? feed - filled : kReadBlock;
       int32_t n = stream->read(buffer + filled, want);
       if (n <= 0) {
@@ -130,7 +133,7 @@ tresult XmlParser::parse(IStream* stream) {
         break;
       }
       filled += n < want ? n : want;
-    } while (feed > kReadBlock && filled < feed);
+    } while (filled < feed);
     if (filled > 0) status = XML_ParseBuffer(expat_, filled, XML_FALSE);
     flushText();
     if (status != XML_STATUS_OK || aborted_ || error_ != XML_ERROR_NONE) break;
