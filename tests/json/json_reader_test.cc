@@ -1,9 +1,11 @@
 // JsonParse: the callbacks for valid documents, the failures, numbers and
 // escapes, nesting, long texts, and memory refused on the way.
 #include <pthread.h>
+#include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 
 #include <string>
+#include <vector>
 
 #include "json/json_test_support.h"
 #include "support/heap_faults.h"
@@ -168,7 +170,8 @@ TEST(JsonParseTest, NestingLimit) {
   EXPECT_EQ(parse(nested(kJsonMaxDepth + 1)).result, kResultFailed);
   std::string objects;
   for (int i = 0; i < kJsonMaxDepth; ++i) objects += "{\"a\":";
-  objects += "1" + std::string(kJsonMaxDepth, '}');
+  objects += '1';
+  objects.append(kJsonMaxDepth, '}');
   EXPECT_EQ(parse(objects).result, kResultOk);
   EXPECT_EQ(parse(nested(100000)).result, kResultFailed);
 }
@@ -193,6 +196,84 @@ TEST(JsonParseTest, SmallStack) {
   pthread_attr_destroy(&attributes);
   EXPECT_EQ(results[0], kResultOk);
   EXPECT_EQ(results[1], kResultFailed);
+}
+
+// A handler that keeps what it is handed: the names as String copies, the
+// strings retained. What it kept must stay as it was handed out, however the
+// reader reuses the objects nobody keeps.
+class Keeper final : public CallerObject<IAttributeHandler> {
+ public:
+  ~Keeper() override {
+    for (IString* string : values) string->release();
+  }
+  bool startObject(const String& name) override { return keep(name); }
+  bool endObject(const String&) override { return true; }
+  bool startArray(const String& name) override { return keep(name); }
+  bool endArray(const String&) override { return true; }
+  bool setValueCString(const char*, const Variant&) override { return true; }
+  bool setValue(const String& name, const Variant& value) override {
+    ++calls;
+    // Every other one kept, so that the rest is free for reuse.
+    if (calls % 2 == 0) keep(name);
+    if (value.kind() == kVariantString && calls % 3 != 0) {
+      value.string->retain();
+      values.push_back(value.string);
+    }
+    return true;
+  }
+
+  std::vector<String> names;
+  std::vector<IString*> values;
+  int calls = 0;
+
+ private:
+  bool keep(const String& name) {
+    names.push_back(name);
+    return true;
+  }
+};
+
+TEST(JsonParseTest, WhatAHandlerKeepsStays) {
+  std::string document = "{";
+  std::vector<std::string> names, values;
+  for (int i = 0; i < 300; ++i) {
+    std::string name(1, 'k');
+    name += std::to_string(i % 7);
+    std::string value(static_cast<size_t>(i % 50), 'v');
+    value += std::to_string(i);
+    if (i) document += ',';
+    document += '"';
+    document += name;
+    document += "\":\"";
+    document += value;
+    document += '"';
+    if ((i + 1) % 2 == 0) names.push_back(name);
+    if ((i + 1) % 3 != 0) values.push_back(value);
+  }
+  document += "}";
+  for (tresult (*reader)(IStream*, IAttributeHandler*) : {&JsonParse, &UBJsonParse}) {
+    std::string input = document;
+    if (reader == &UBJsonParse) {
+      MemoryStream* in = MemoryStream::create(document);
+      MemoryStream* out = MemoryStream::create();
+      IAttributeHandler* writer = UBJsonWrite(out, 0);
+      ASSERT_EQ(JsonParse(in, writer), kResultOk);
+      writer->release();
+      input = out->bytes();
+      in->release();
+      out->release();
+    }
+    MemoryStream* stream = MemoryStream::create(input);
+    Keeper* keeper = new Keeper;
+    ASSERT_EQ(reader(stream, keeper), kResultOk);
+    ASSERT_EQ(keeper->names.size(), names.size() + 1);  // and the root's
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(testing_support::utf8Of(keeper->names[i + 1].get()), names[i]) << i;
+    ASSERT_EQ(keeper->values.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(testing_support::utf8Of(keeper->values[i]), values[i]) << i;
+    keeper->release();
+    stream->release();
+  }
 }
 
 TEST(JsonParseTest, Arguments) {
