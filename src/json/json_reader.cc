@@ -103,16 +103,16 @@ bool JsonReader::parse() {
     }
     first = false;
     Utf8Text name = kNoName;
+    int32_t start = 0;  // where the member's name entry begins
     if (object) {
       if (c != '"') return false;
-      int32_t start = open_.names().bytes().length();
-      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start)) return false;
+      start = open_.names().bytes().length();
+      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start, &name)) return false;
       skipWhitespace();
       if (current() != ':') return false;
       advance();
       skipWhitespace();
       c = current();
-      name = open_.names().top();
     }
     if (c == '{' || c == '[') {
       // The container's name is the member's entry, or an empty one.
@@ -122,7 +122,7 @@ bool JsonReader::parse() {
       continue;
     }
     if (!readValue(name, c)) return false;
-    if (object) open_.names().pop();
+    if (object) open_.names().popTo(start);  // without reading back its length
   }
 }
 

@@ -20,12 +20,17 @@ class NameStack {
   // The builder to append the bytes of a new entry to; finish it with
   // endEntry(start) where start = bytes().length() before the appends.
   ByteBuilder& bytes() { return bytes_; }
-  bool endEntry(int32_t start) {
+  // Ends the entry begun at `start` and stores its text in *text (what
+  // top() would answer, without reading back the length just stored);
+  // false when memory is refused.
+  bool endEntry(int32_t start, Utf8Text* text = nullptr) {
     int32_t length = bytes_.length() - start;
     char tail[1 + sizeof length];
     tail[0] = 0;
     memcpy(tail + 1, &length, sizeof length);
-    return bytes_.append(tail, sizeof tail);
+    if (!bytes_.append(tail, sizeof tail)) return false;
+    if (text) *text = {bytes_.data() + start, length};
+    return true;
   }
   // An entry of `text`; false when memory is refused.
   bool push(Utf8Text text) {
@@ -43,6 +48,8 @@ class NameStack {
     memcpy(&length, end - sizeof length, sizeof length);
     return {end - sizeof length - 1 - length, length};
   }
+  // Drops the innermost entry, which begins at `start`.
+  void popTo(int32_t start) { bytes_.truncate(start); }
   void pop() { bytes_.truncate(bytes_.length() - top().length - 1 - static_cast<int32_t>(sizeof(int32_t))); }
 
  private:

@@ -44,11 +44,11 @@ bool UBJsonReader::parse() {
       continue;
     }
     Utf8Text name = kNoName;
+    int32_t start = 0;  // where the member's name entry begins
     if (object) {
       // A member: its name (a length item, perhaps after an S), then a value.
-      int32_t start = open_.names().bytes().length();
-      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start)) return false;
-      name = open_.names().top();
+      start = open_.names().bytes().length();
+      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start, &name)) return false;
     }
     if (marker_ == '{' || marker_ == '[') {
       if (!object && !open_.names().push(kNoName)) return false;
@@ -56,7 +56,7 @@ bool UBJsonReader::parse() {
       continue;
     }
     if (!readValue(name)) return false;
-    if (object) open_.names().pop();
+    if (object) open_.names().popTo(start);  // without reading back its length
   }
 }
 
