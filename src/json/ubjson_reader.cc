@@ -7,10 +7,23 @@
 
 namespace ryx {
 
+int32_t UBJsonReader::take(void* out, int32_t count) {
+  unsigned char* to = static_cast<unsigned char*>(out);
+  int32_t given = 0;
+  if (hasPending_ && count > 0) {
+    to[0] = pending_;
+    hasPending_ = false;
+    if (count == 1) return 1;
+    given = 1;
+  }
+  int32_t got = accessor_.read(to + given, count - given);
+  return given + (got > 0 ? got : 0);
+}
+
 void UBJsonReader::advance() {
   unsigned char byte = 'N';
   while (byte == 'N') {
-    if (accessor_.read(&byte, 1) != 1) {
+    if (take(&byte, 1) != 1) {
       marker_ = 0;
       return;
     }
@@ -64,15 +77,19 @@ bool UBJsonReader::readThenAdvance(void* payload, int32_t count) {
   // A value is never the last byte of a document (its container's closing
   // marker follows), so its payload and the next marker are read at once
   // without reading past the document.
-  unsigned char block[9];
-  int32_t got = accessor_.read(block, count + 1);
+  // Inside a nested container the byte after that marker is read along
+  // too: the outer container's closing marker at least still follows.
+  unsigned char block[10];
+  int32_t ahead = open_.depth() >= 2 ? 1 : 0;
+  int32_t got = take(block, count + 1 + ahead);
   if (got < count) return false;
   memcpy(payload, block, static_cast<size_t>(count));
-  if (got != count + 1) {
+  if (got < count + 1) {
     marker_ = 0;  // the stream did not hand out the next marker
     return true;
   }
   marker_ = block[count];
+  keepAhead(block + count + 1, got - count - 1);
   if (marker_ == 'N') advance();
   return true;
 }
@@ -164,14 +181,14 @@ bool UBJsonReader::readLength(int64_t* length) {
   unsigned char item[9];  // the length marker and its payload
   if (marker_ == 'S') {
     // A length item has at least two bytes: the marker and one of payload.
-    if (accessor_.read(item, 2) != 2) return false;
+    if (take(item, 2) != 2) return false;
     while (item[0] == 'N') {  // no-op markers before it
       item[0] = item[1];
-      if (accessor_.read(item + 1, 1) != 1) return false;
+      if (take(item + 1, 1) != 1) return false;
     }
   } else {
     item[0] = static_cast<unsigned char>(marker_);
-    if (accessor_.read(item + 1, 1) != 1) return false;
+    if (take(item + 1, 1) != 1) return false;
   }
   int32_t size = item[0] == 'i' || item[0] == 'U' ? 1
                  : item[0] == 'I'                 ? 2
@@ -179,7 +196,7 @@ bool UBJsonReader::readLength(int64_t* length) {
                  : item[0] == 'L'                 ? 8
                                                   : 0;
   if (size == 0) return false;
-  if (size > 1 && !accessor_.readExact(item + 2, size - 1)) return false;
+  if (size > 1 && take(item + 2, size - 1) != size - 1) return false;
   switch (item[0]) {
     case 'i':
       *length = static_cast<int8_t>(item[1]);
@@ -221,19 +238,21 @@ bool UBJsonReader::readString(ByteBuilder& out) {
   // next marker along (a value or a closing marker always follows).
   for (;;) {
     bool last = length < kBlockBytes;
+    int32_t ahead = last && open_.depth() >= 2 ? 1 : 0;  // as in readThenAdvance
     int32_t piece = last ? static_cast<int32_t>(length) + 1 : kBlockBytes;
-    char* at = out.extend(piece);
+    char* at = out.extend(piece + ahead);
     if (!at) return false;
-    int32_t got = accessor_.read(at, piece);
+    int32_t got = take(at, piece + ahead);
     if (!last) {
       if (got != piece) return false;
       length -= piece;
       continue;
     }
     if (got < piece - 1) return false;
-    out.truncate(out.length() - 1);
-    if (got == piece) {
+    out.truncate(out.length() - 1 - ahead);
+    if (got >= piece) {
       marker_ = static_cast<unsigned char>(at[piece - 1]);
+      keepAhead(reinterpret_cast<unsigned char*>(at + piece), got - piece);
       if (marker_ == 'N') advance();
     } else {
       marker_ = 0;

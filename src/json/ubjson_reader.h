@@ -1,8 +1,9 @@
 // UBJsonReader: the reader behind UBJsonParse. It takes from the caller's
-// stream exactly the bytes of each item, never one past the document: a
-// payload or a string together with the marker after it (a container's
-// closing marker always follows a value), a string of 4096 bytes or more
-// in 4096-byte reads. It reports the document to a HandlerAdapter, keeping
+// stream the bytes of each item and never one past the document: a payload
+// or a string together with the marker after it (a container's closing
+// marker always follows a value) and, inside a nested container, the byte
+// after that (the outer closing marker is still owed); a string of 4096
+// bytes or more in 4096-byte reads. It reports the document to a HandlerAdapter, keeping
 // the open containers on heap stacks of its own rather than recursing.
 #ifndef RYXTEXT_JSON_UBJSON_READER_H_
 #define RYXTEXT_JSON_UBJSON_READER_H_
@@ -32,6 +33,16 @@ class UBJsonReader {
   bool parse();
 
  private:
+  // Up to `count` bytes of the document, the byte read ahead first, like
+  // IStream::read: fewer at the end of input.
+  int32_t take(void* out, int32_t count);
+  // Keeps the byte read ahead (count is 0 or 1).
+  void keepAhead(const unsigned char* byte, int32_t count) {
+    if (count > 0) {
+      pending_ = *byte;
+      hasPending_ = true;
+    }
+  }
   // Reads the next marker, skipping no-op (N) markers; 0 when a read does
   // not return one byte.
   void advance();
@@ -52,7 +63,9 @@ class UBJsonReader {
 
   io::BinaryStreamAccessor accessor_;
   HandlerAdapter& handler_;
-  int marker_ = 0;  // the current marker byte; 0 after the end of input
+  int marker_ = 0;             // the current marker byte; 0 after the end of input
+  unsigned char pending_ = 0;  // the next byte of the document, read ahead, when hasPending_
+  bool hasPending_ = false;
   OpenContainers open_{handler_};
   ByteBuilder text_;  // the string value being read
 };
