@@ -540,6 +540,45 @@ int32_t findTextByCollator(const char16_t* text, int32_t textLength, const char1
   return find(text, textLength, search, searchLength, flags, fromEnd, matchLength, false);
 }
 
+TextSearch::TextSearch(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength,
+                       int32_t flags)
+    : text_(text),
+      textLength_(text && textLength > 0 ? textLength : 0),
+      search_(search),
+      searchLength_(search && searchLength > 0 ? searchLength : 0),
+      index_(flags & (kCollateIgnoreCase | kCollateIgnoreDiacritics)),
+      ascii_(isPrintableAscii(search, searchLength_)) {}
+
+TextSearch::~TextSearch() {
+  if (searcher_) returnSearch(index_, searcher_);
+}
+
+int32_t TextSearch::findFrom(int32_t from, int32_t* matchLength) {
+  *matchLength = 0;
+  if (from < 0 || from >= textLength_ || searchLength_ == 0) return -1;
+  if (ascii_) {
+    int32_t found = findAscii(text_ + from, textLength_ - from, search_, searchLength_, index_, false);
+    if (found != kNeedsCollator) {
+      if (found < 0) return -1;
+      *matchLength = searchLength_;
+      return from + found;
+    }
+  }
+  if (!searcher_) {
+    if (failed_) return -1;
+    searcher_ = takeSearch(index_, text_, textLength_, search_, searchLength_);
+    if (!searcher_) {
+      failed_ = true;
+      return -1;
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t found = usearch_following(searcher_, from, &status);
+  if (U_FAILURE(status) || found == USEARCH_DONE) return -1;
+  *matchLength = usearch_getMatchedLength(searcher_);
+  return found;
+}
+
 void closeCollators() {
   for (auto& pool : searchPool) {
     for (auto& slot : pool) {

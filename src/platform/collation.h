@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+struct UStringSearch;
+
 namespace ryx::platform {
 
 // Flags of compareText and findText; any other bit is ignored.
@@ -48,6 +50,40 @@ int32_t findText(const char16_t* text, int32_t textLength, const char16_t* searc
 // check the shortcut against it.
 int32_t findTextByCollator(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength,
                            int32_t flags, bool fromEnd, int32_t* matchLength);
+
+// One search of one text for one search text, asked for each next match
+// from an offset the caller chooses: what replace uses, so that finding the
+// next match neither starts a new ICU search nor reads the text before the
+// offset again. The ICU search object is opened (or taken from the pool) on
+// the first step that needs it, set to the whole text once, and put back by
+// the destructor. Both texts must stay unchanged and alive while the session
+// lives. Not thread-safe; a session belongs to one call.
+class TextSearch {
+ public:
+  // Lengths are in code units (no -1); flags as for findText.
+  TextSearch(const char16_t* text, int32_t textLength, const char16_t* search, int32_t searchLength, int32_t flags);
+  ~TextSearch();
+  TextSearch(const TextSearch&) = delete;
+  TextSearch& operator=(const TextSearch&) = delete;
+
+  // The index in `text` of the first match that starts at or after `from`,
+  // as an ICU search over the whole text set to `from` finds it; -1 when
+  // there is none, when `from` is out of range or on failure.
+  // `*matchLength` receives the matched range's length (0 when none).
+  // Printable-ASCII search texts take findText's shortcut while the text
+  // read is printable ASCII.
+  int32_t findFrom(int32_t from, int32_t* matchLength);
+
+ private:
+  const char16_t* text_;
+  int32_t textLength_;
+  const char16_t* search_;
+  int32_t searchLength_;
+  int32_t index_;
+  bool ascii_;
+  bool failed_ = false;
+  UStringSearch* searcher_ = nullptr;
+};
 
 // Closes every collator and search object opened so far. Called once, by
 // the module teardown, when no other call can run; a later call opens them

@@ -182,37 +182,6 @@ void UnicodeString::capitalize() {
   }
 }
 
-namespace {
-
-// The finder takes the text it searches whole (ICU's search copies it in),
-// so asking it for each next match in all the rest of a long text would
-// make replace quadratic. It gets a window of the rest instead, grown four
-// times until a match lies well inside it (whether a match stands depends
-// only on the few units after it) or the window reaches the end of the
-// text. `*window` carries the size that served the last match over to the
-// next call. Returns the match's index relative to `from`, or -1.
-int32_t findNext(const char16_t* text, int32_t length, int32_t from, const char16_t* what, int32_t whatLength,
-                 int32_t collation, int32_t* matched, int64_t* window) {
-  constexpr int64_t kMargin = 64;  // units after a match that decide whether it stands
-  int64_t size = *window;
-  for (;;) {
-    int64_t end = from + size < length ? from + size : length;
-    int32_t found =
-        platform::findText(text + from, static_cast<int32_t>(end - from), what, whatLength, collation, false, matched);
-    if (end == length || (found >= 0 && from + found + *matched + kMargin <= end)) {
-      // Twice the distance to this match, so that the next one usually
-      // lies in the first window tried.
-      int64_t next = found >= 0 ? 2 * (static_cast<int64_t>(found) + *matched) + kMargin : size;
-      int64_t least = 4 * static_cast<int64_t>(whatLength) + 4 * kMargin;
-      *window = next > least ? next : least;
-      return found;
-    }
-    size *= 4;
-  }
-}
-
-}  // namespace
-
 // The result is built in a new block while this string keeps its old text,
 // which is also where the finder reads (so a search or replacement that is
 // this very string still reads the old text). The blocks are swapped only
@@ -234,8 +203,8 @@ int32_t UnicodeString::replace(IString* search, IString* replacement, int32_t fl
   const char16_t* text = chars_;
   int32_t length = getLength();
   int32_t matched = 0;
-  int64_t window = 4 * static_cast<int64_t>(whatLength) + 256;
-  int32_t found = findNext(text, length, 0, what, whatLength, collation, &matched, &window);
+  platform::TextSearch finder(text, length, what, whatLength, collation);
+  int32_t found = finder.findFrom(0, &matched);
   // An empty matched range could never advance: it counts as no match.
   if (found < 0 || matched < 1) return 0;
 
@@ -262,12 +231,12 @@ int32_t UnicodeString::replace(IString* search, IString* replacement, int32_t fl
   int32_t replaced = 0;
   bool ok = true;
   while (found >= 0 && matched > 0) {
-    ok = put(text + position, found) && put(with, withLength);
+    ok = put(text + position, found - position) && put(with, withLength);
     if (!ok) break;
     ++replaced;
-    position += found + matched;
+    position = found + matched;
     if (position >= length) break;
-    found = findNext(text, length, position, what, whatLength, collation, &matched, &window);
+    found = finder.findFrom(position, &matched);
   }
   ok = ok && put(text + position, length - position);
   if (!ok) return 0;

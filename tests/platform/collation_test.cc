@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
+#include <unicode/usearch.h>
 
 #include <cctype>
 #include <random>
@@ -251,6 +252,72 @@ TEST(CollationTest, ShortcutHandsOverNextToOtherUnits) {
     EXPECT_EQ(findText(c.text, -1, c.search, -1, c.flags, c.fromEnd, nullptr), c.index);
     EXPECT_EQ(findTextByCollator(c.text, -1, c.search, -1, c.flags, c.fromEnd, nullptr), c.index);
   }
+}
+
+// A TextSearch walked match after match (each step from the end of the last
+// match, as replace walks it) must find what one ICU search over the whole
+// text finds with usearch_first and usearch_next, and a step from any offset
+// what usearch_following finds: with and without the printable-ASCII
+// shortcut, on long texts where both hand over to each other many times.
+TEST(CollationTest, TextSearchWalksLikeOneIcuSearch) {
+  std::mt19937 random(31);
+  static const char16_t kAscii[] = u"aAbBeE .,-fiz";
+  static const char16_t kOther[] = u"\u0301\x01\ufb03\uff21\u00e1\u00e9\u3042\u00ad\xd83d\xde00";
+  constexpr int kAsciis = sizeof kAscii / sizeof kAscii[0] - 1, kOthers = sizeof kOther / sizeof kOther[0] - 1;
+  auto randomText = [&](int maxLength, int otherOneIn) {
+    std::u16string text(1 + random() % maxLength, u' ');
+    for (auto& unit : text) {
+      unit = otherOneIn && random() % otherOneIn == 0 ? kOther[random() % kOthers] : kAscii[random() % kAsciis];
+    }
+    return text;
+  };
+  UCollator* references[4];
+  for (int32_t flags = 0; flags < 4; ++flags) references[flags] = openReference(flags);
+  for (int round = 0; round < 3000; ++round) {
+    int32_t flags = round % 4;
+    std::u16string text = randomText(round % 3 ? 60 : 600, (round / 4) % 3 == 0 ? 0 : 3 + round % 20);
+    std::u16string search = randomText(3, (round / 4) % 5 == 0 ? 4 : 0);
+    SCOPED_TRACE(testing::Message() << "round " << round << " text=" << testing::PrintToString(text)
+                                    << " search=" << testing::PrintToString(search));
+    int32_t length = static_cast<int32_t>(text.size());
+    UErrorCode status = U_ZERO_ERROR;
+    UStringSearch* reference = usearch_openFromCollator(search.c_str(), static_cast<int32_t>(search.size()),
+                                                        text.c_str(), length, references[flags], nullptr, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    TextSearch session(text.c_str(), length, search.c_str(), static_cast<int32_t>(search.size()), flags);
+    int32_t matched = -5;
+    int32_t found = session.findFrom(0, &matched);
+    for (int32_t expected = usearch_first(reference, &status);; expected = usearch_next(reference, &status)) {
+      ASSERT_TRUE(U_SUCCESS(status));
+      if (expected == USEARCH_DONE) {
+        ASSERT_EQ(found, -1);
+        ASSERT_EQ(matched, 0);
+        break;
+      }
+      ASSERT_EQ(found, expected);
+      ASSERT_EQ(matched, usearch_getMatchedLength(reference));
+      if (matched == 0 || found + matched >= length) break;
+      found = session.findFrom(found + matched, &matched);
+    }
+    for (int step = 0; step < 4; ++step) {
+      int32_t from = static_cast<int32_t>(random() % length);
+      int32_t expected = usearch_following(reference, from, &status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      ASSERT_EQ(session.findFrom(from, &matched), expected == USEARCH_DONE ? -1 : expected) << "from " << from;
+      ASSERT_EQ(matched, expected == USEARCH_DONE ? 0 : usearch_getMatchedLength(reference));
+    }
+    usearch_close(reference);
+  }
+  for (UCollator* collator : references) ucol_close(collator);
+  int32_t matched = -5;
+  TextSearch empty(u"abc", 3, u"", 0, 0);
+  EXPECT_EQ(empty.findFrom(0, &matched), -1);
+  EXPECT_EQ(matched, 0);
+  TextSearch outside(u"abc", 3, u"c", 1, 0);
+  EXPECT_EQ(outside.findFrom(3, &matched), -1);
+  EXPECT_EQ(outside.findFrom(-1, &matched), -1);
+  EXPECT_EQ(outside.findFrom(1, &matched), 2);
+  EXPECT_EQ(matched, 1);
 }
 
 }  // namespace

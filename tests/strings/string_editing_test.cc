@@ -433,9 +433,9 @@ TEST(StringReplaceTest, ASearchWithoutCollationWeightEndsAtOnce) {
 }
 
 TEST(StringReplaceTest, MatchesNearTheEndOfASearchWindowAreJudgedInFullContext) {
-  // The finder sees the rest of the text in growing windows. An "e" that a
-  // combining accent follows is no match for "e"; it must not become one
-  // because a window ends right after it.
+  // An "e" that a combining accent follows is no match for "e", wherever
+  // it lies in a long text (an earlier finder searched the rest in growing
+  // windows and had to judge a match at a window's end by what followed).
   for (int32_t before : {200, 255, 259, 260, 300, 515, 1000}) {
     SCOPED_TRACE(before);
     std::u16string text = std::u16string(before, u'\u3042') + u"e\u0301 e";
