@@ -262,8 +262,11 @@ bool TextStreamer::store(uint32_t codePoint) {
 
 bool TextStreamer::storeLineEnd() {
   switch (lineFormat_) {
-    case kLineFormatCRLF:
-      return store(u'\r') & store(u'\n');
+    case kLineFormatCRLF: {
+      // Both halves are stored, CR first, even when the first is refused.
+      bool stored = store(u'\r');
+      return store(u'\n') && stored;
+    }
     case kLineFormatCR:
       return store(u'\r');
     case kLineFormatLF:
