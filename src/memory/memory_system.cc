@@ -443,7 +443,26 @@ void* reallocate(void* block, size_t size) {
   }
   // A direct region already given back has no header left to read.
   bool inUse = kind != BlockClass::kFreedDirect && chunk->inUse() && chunk->size() > kChunkOverhead;
-  if (binding.cache != nullptr && size <= kLargestCachedRequest) {
+  bool cached = binding.cache != nullptr && size <= kLargestCachedRequest;
+  if (kind == BlockClass::kArena && inUse && size <= kMaxRequest) {
+    // A block that already has the size this call would give the request
+    // (the cache's class size for a cached request, as a block taken from
+    // the cache or the arena would have), with too little over to split
+    // off, stays where it is: nothing is copied and no header changes, so
+    // no lock is taken (the size is the owner's to read). The footer is
+    // checked as the arena path below checks it.
+    size_t want = chunkSizeFor(cached ? size_t{16} << classAbove(size) : size);
+    size_t have = chunk->size();
+    if (want <= have && have - want < kMinChunk) {
+      const void* candidate;
+      if (arenaOf(chunk, &candidate) == nullptr) {
+        reportError(candidate, candidate);
+        return nullptr;
+      }
+      return block;
+    }
+  }
+  if (cached) {
     size_t old = inUse ? chunk->size() - kChunkOverhead : 0;
     if (void* fresh = cacheTake(binding.cache, size)) {
       memcpy(fresh, block, old < size ? old : size);

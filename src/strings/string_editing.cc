@@ -51,10 +51,14 @@ tresult UnicodeString::appendCString(TextEncoding encoding, const char* text, in
   // No code page gives more units than bytes (a UTF-8 sequence of n bytes is
   // at most n units, a malformed byte one U+FFFD), so one conversion into
   // room for `length` units replaces the count-then-convert pair; the block
-  // then takes the size the count would have given it.
+  // then takes the size the count would have given it. A block that holds
+  // that room already is converted into as it is (a reused buffer), so the
+  // only resize is the one to the final size.
   uint32_t codePage = codePageOf(encoding);
   if (static_cast<int64_t>(current) + length > INT32_MAX) return kOutOfMemory;
-  if (!resizeBuffer(current + length, false)) return kOutOfMemory;
+  if (static_cast<int64_t>(current) + length + 1 > capacity_ / 2 && !resizeBuffer(current + length, false)) {
+    return kOutOfMemory;
+  }
   int32_t units = platform::multiByteToWide(codePage, text, length, chars_ + current, length + 1);
   if (units < 1) {
     // Nothing defined was written: the text stays as it was.

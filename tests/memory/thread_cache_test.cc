@@ -117,6 +117,38 @@ TEST(ThreadCacheTest, ReallocationWithinTheCacheMovesTheBlock) {
   free(moved);
 }
 
+// A block that already has the size a request would get (its cache class,
+// or above the cache its chunk size) stays where it is, even with a block
+// of that class waiting in the cache; one class more or less moves it.
+TEST(ThreadCacheTest, ReallocationWithinTheBlocksSizeKeepsIt) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  static const struct {
+    size_t from;
+    size_t to;
+    bool kept;
+  } cases[] = {
+      {100, 120, true},   {100, 65, true},   {120, 100, true}, {5000, 4100, true},  {9000, 9008, true},
+      {9000, 8999, true}, {100, 150, false}, {100, 64, false}, {5000, 4096, false}, {9000, 8000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    auto* block = static_cast<unsigned char*>(allocate(c.from));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5a, c.from);
+    void* waiting = allocate(c.to);  // a block of the target class in the cache
+    free(waiting);
+    auto* moved = static_cast<unsigned char*>(reallocate(block, c.to));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved == block, c.kept);
+    size_t kept = c.from < c.to ? c.from : c.to;
+    size_t mismatches = 0;
+    for (size_t i = 0; i < kept; ++i) mismatches += moved[i] != 0x5a;
+    EXPECT_EQ(mismatches, 0u);
+    free(moved);
+  }
+}
+
 TEST(ThreadCacheTest, TheBudgetSendsTheOldestBlocksBack) {
   ThreadCache* cache = boundCache();
   ASSERT_NE(cache, nullptr);
