@@ -2,8 +2,8 @@
 // Input: one byte of options (bit 0 namespaces, bits 1-3 the stream's most
 // bytes per read), then the document.
 // Invariants:
-// - the parse succeeds or fails the same way, with the same events,
-//   whether the stream hands out everything or one byte at a time;
+// - the parse gives the same result, events and message whether the stream
+//   hands out everything or one byte at a time;
 // - every start has its end when the parse succeeds; names and text hold
 //   only XML characters (no lone surrogate, no NUL);
 // - a failed parse has a message; a successful one none;
@@ -236,9 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Outcome whole = parse(document, namespaces, chunk);
   Outcome bytewise = parse(document, namespaces, 1);
+  // The parser fills every block it hands Expat, so how the stream hands
+  // out its bytes changes nothing: not the result, the events, nor the
+  // message.
   FUZZ_CHECK(whole.result == bytewise.result);
-  // (Which error Expat names for malformed bytes, and where, may depend on
-  // how they arrive; that a failure has a message is checked in parse.)
+  FUZZ_CHECK(whole.message == bytewise.message);
   FUZZ_CHECK(sameEvents(whole.events, bytewise.events));
 
   if (whole.result == kResultOk && !namespaces) {

@@ -92,11 +92,18 @@ TEST(XmlParserTest, ReadsTheEncodingsExpatKnows) {
     be += static_cast<char>(unit >> 8);
     be += static_cast<char>(unit & 0xFF);
   }
+  std::string leWithoutMark = le.substr(2);
   static const char* const expected = "start a\ntext \"\u00e9\u20ac\"\nend a\n";
-  for (const std::string& document : {le, be, std::string("\xEF\xBB\xBF<a>\xC3\xA9\xE2\x82\xAC</a>")}) {
-    Outcome outcome = parseDocument(document);
-    EXPECT_EQ(outcome.result, kResultOk);
-    EXPECT_EQ(outcome.log, expected);
+  // However the stream hands out the first bytes, from which Expat tells
+  // the encoding.
+  for (int32_t chunk : {0, 1, 3}) {
+    for (const std::string& document :
+         {le, be, leWithoutMark, std::string("\xEF\xBB\xBF<a>\xC3\xA9\xE2\x82\xAC</a>")}) {
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk << " size " << document.size());
+      Outcome outcome = parseDocument(document, false, chunk);
+      EXPECT_EQ(outcome.result, kResultOk) << outcome.message;
+      EXPECT_EQ(outcome.log, expected);
+    }
   }
   Outcome latin = parseDocument("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>");
   EXPECT_EQ(latin.result, kResultOk);
