@@ -41,8 +41,6 @@ void DocumentFormatter::appendEscaped(LineBuilder& out, const String& text) {
   out.append(escaped);
 }
 
-void DocumentFormatter::appendLineEnd(LineBuilder& out) { out.ascii(lineEndText(lineFormat_)); }
-
 void DocumentFormatter::appendRows(LineBuilder& out, ITextTable* table, int32_t rows, int32_t columns,
                                    const RowTags& tags) {
   for (int32_t row = 0; row < rows; ++row) {

@@ -6,12 +6,14 @@
 #define RYXTEXT_WRITERS_DOCUMENT_FORMATTER_H_
 
 #include <ryxtext/writers.h>
+#include <string.h>
 
 #include "core/object.h"
 #include "core/ref_ptr.h"
 #include "writers/markup_text.h"
 #include "xml/line_builder.h"
 #include "xml/text_escaper.h"
+#include "xml/writer_output.h"
 
 namespace ryx {
 
@@ -29,7 +31,10 @@ class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
  protected:
   // Takes over the reference to `escaper` (not null).
   DocumentFormatter(int32_t lineFormat, TextEscaper* escaper)
-      : lineFormat_(lineFormat), escaper_(RefPtr<TextEscaper>::adopt(escaper)) {}
+      : lineFormat_(lineFormat),
+        lineEnd_(lineEndText(lineFormat)),
+        lineEndLength_(static_cast<int32_t>(strlen(lineEnd_))),
+        escaper_(RefPtr<TextEscaper>::adopt(escaper)) {}
   ~DocumentFormatter() override = default;
 
   // Appends the markup of `element`; kInvalidArgument for a type the format
@@ -43,7 +48,7 @@ class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
   // here, which saves a string per element.
   virtual void appendEscaped(LineBuilder& out, const String& text);
   // "\r\n" for line format 1, "\r" for 2, "\n" for any other.
-  void appendLineEnd(LineBuilder& out);
+  void appendLineEnd(LineBuilder& out) { out.asciiBytes(lineEnd_, lineEndLength_); }
 
   // The tags of a table's rows and cells.
   struct RowTags {
@@ -68,6 +73,10 @@ class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
 
  private:
   int32_t lineFormat_;  // copied from the writer at creation, never changed
+  // lineEndText(lineFormat_) and its length, looked up once: every element
+  // appends one or more.
+  const char* lineEnd_;
+  int32_t lineEndLength_;
   RefPtr<TextEscaper> escaper_;
 };
 

@@ -10,7 +10,7 @@ namespace ryx {
 void appendDecimal(LineBuilder& out, uint32_t value) {
   char digits[12];
   int32_t count = formatDecimal(value, digits);
-  for (int32_t i = 0; i < count; ++i) out.unit(static_cast<char16_t>(digits[i]));
+  out.asciiBytes(digits, count);
 }
 
 void appendAttributeValue(LineBuilder& out, const String& text) {

@@ -1,6 +1,8 @@
 #include "writers/rtf_escaper.h"
 
+#include "platform/byte_scan.h"
 #include "writers/markup_text.h"
+#include "xml/text_block.h"
 
 namespace ryx {
 namespace {
@@ -20,24 +22,34 @@ constexpr bool kSpecialAscii[128] = {
 static_assert(kSpecialAscii[0] && kSpecialAscii['\t'] && kSpecialAscii['\n'] && kSpecialAscii['\r'] &&
               kSpecialAscii['\\'] && kSpecialAscii['{'] && kSpecialAscii['}'] && !kSpecialAscii['a']);
 
+// The printable units among them, for the scan (the closing brace thrice
+// to fill its five).
+constexpr char kSpecialPrintable[6] = "\\{}}}";
+
 }  // namespace
 
 void RtfEscaper::appendEscaped(LineBuilder& builder, const String& text) {
-  const char16_t* units = text.text();
-  if (!units) return;
-  // Runs of plain units are copied whole.
-  int32_t plain = 0;
-  for (int32_t i = 0;; ++i) {
-    char16_t unit = units[i];
+  const char16_t* at = text.text();
+  if (!at) return;
+  // Runs of plain units are found without a length and copied whole; where
+  // the end of the text's block is known, eight at a time (the NUL lies
+  // before that end, so the scan stops at or before it).
+  const char16_t* end = readableEnd(text);
+  const char16_t* plain = at;
+  for (;; ++at) {
+    if (end) at = platform::findUnitOutside(at, end, 0x7F, kSpecialPrintable);
+    char16_t unit = *at;
     if (unit < 128 && !kSpecialAscii[unit]) continue;
-    builder.copy(units + plain, i - plain);
+    builder.copy(plain, static_cast<int32_t>(at - plain));
     if (unit == 0) return;
     if (unit > 127) {
-      builder.ascii("\\u");
-      appendDecimal(builder, unit);
-      builder.unit(u'?');
+      // "\u", the decimal value and "?" in one append.
+      char word[16] = {'\\', 'u'};
+      int32_t digits = formatDecimal(unit, word + 2);
+      word[2 + digits] = '?';
+      builder.asciiBytes(word, digits + 3);
     } else if (unit == u'\r' || unit == u'\n') {
-      if (unit == u'\r' && units[i + 1] == u'\n') ++i;
+      if (unit == u'\r' && at[1] == u'\n') ++at;
       builder.ascii("\\line ");
     } else if (unit == u'\t') {
       builder.ascii("\\tab ");
@@ -45,7 +57,7 @@ void RtfEscaper::appendEscaped(LineBuilder& builder, const String& text) {
       builder.unit(u'\\');
       builder.unit(unit);
     }
-    plain = i + 1;
+    plain = at + 1;
   }
 }
 

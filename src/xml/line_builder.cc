@@ -44,18 +44,6 @@ bool LineBuilder::grow(int32_t more) {
   return true;
 }
 
-void LineBuilder::copy(const char16_t* units, int32_t count) {
-  if (count <= 0 || !grow(count)) return;
-  memcpy(units_ + count_, units, sizeof(char16_t) * static_cast<size_t>(count));
-  count_ += count;
-}
-
-void LineBuilder::asciiBytes(const char* text, int32_t count) {
-  if (!grow(count)) return;
-  for (int32_t i = 0; i < count; ++i) units_[count_ + i] = static_cast<unsigned char>(text[i]);
-  count_ += count;
-}
-
 void LineBuilder::repeat(char16_t value, int32_t count) {
   if (count <= 0 || !grow(count)) return;
   std::fill(units_ + count_, units_ + count_ + count, value);

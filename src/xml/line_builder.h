@@ -28,7 +28,13 @@ class LineBuilder {
   LineBuilder& operator=(const LineBuilder&) = delete;
 
   // The sink operations of the XML escaper.
-  void copy(const char16_t* units, int32_t count);
+  // The appends below are inline where the units fit, which is nearly
+  // always: the escapers' loops call them for every run and reference.
+  void copy(const char16_t* units, int32_t count) {
+    if (count <= 0 || !fits(count)) return;
+    memcpy(units_ + count_, units, sizeof(char16_t) * static_cast<size_t>(count));
+    count_ += count;
+  }
   void unit(char16_t value) {
     if (count_ < capacity_ || grow(1)) units_[count_++] = value;
   }
@@ -38,7 +44,11 @@ class LineBuilder {
   // ASCII text, each byte one unit. Inline, so that the length of a
   // literal is known when it is compiled.
   void ascii(const char* text) { asciiBytes(text, static_cast<int32_t>(strlen(text))); }
-  void asciiBytes(const char* text, int32_t count);
+  void asciiBytes(const char* text, int32_t count) {
+    if (!fits(count)) return;
+    for (int32_t i = 0; i < count; ++i) units_[count_ + i] = static_cast<unsigned char>(text[i]);
+    count_ += count;
+  }
   void append(const String& text) { copy(text.text(), text.length()); }
   void repeat(char16_t value, int32_t count);
 
@@ -55,6 +65,7 @@ class LineBuilder {
   static constexpr int32_t kInlineUnits = 256;
   // Room for `more` units after count_; false (and failed_) when refused.
   bool grow(int32_t more);
+  bool fits(int32_t more) { return (more <= capacity_ - count_ && !failed_) || grow(more); }
 
   char16_t inline_[kInlineUnits];
   char16_t* units_ = inline_;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "codecs/utf16.h"
+#include "platform/byte_scan.h"
 #include "xml/line_builder.h"
 #include "xml/text_block.h"
 #include "xml/xml_entities.h"
@@ -19,6 +20,7 @@ struct Counter {
   int64_t units = 0;
   void copy(const char16_t*, int32_t count) { units += count; }
   void unit(char16_t) { units += 1; }
+  void asciiBytes(const char*, int32_t count) { units += count; }
   void reference(const char* name) { units += 2 + static_cast<int64_t>(strlen(name)); }
   void number(uint32_t value) {
     char digits[10];
@@ -36,6 +38,10 @@ struct Filler {
     at += count;
   }
   void unit(char16_t value) { *at++ = static_cast<Unit>(value); }
+  void asciiBytes(const char* text, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) at[i] = static_cast<Unit>(static_cast<unsigned char>(text[i]));
+    at += count;
+  }
   void reference(const char* name) {
     *at++ = '&';
     while (*name) *at++ = static_cast<Unit>(*name++);
@@ -63,21 +69,54 @@ const char* nameIn(const XmlEntity (&table)[N], uint32_t unit) {
 
 bool isExtended(uint32_t unit) { return unit == 160 || unit == 169 || unit == 174 || unit == 8364 || unit == 8482; }
 
-// ASCII units that escape copies unchanged: 0x20-0x7E but the five specials.
-struct PlainAscii {
-  bool plain[128] = {};
-  constexpr PlainAscii() {
-    for (int i = 0x20; i < 0x7F; ++i) plain[i] = true;
-    plain['"'] = plain['&'] = plain['\''] = plain['<'] = plain['>'] = false;
+// What escape does with each ASCII unit, and the whole reference ("&" name
+// ";") of the units the standard and the control tables name, made from
+// those tables when compiled so that the loop neither searches nor counts.
+enum AsciiAction : uint8_t {
+  kAsciiCopy,       // 0x20-0x7E but the five specials
+  kAsciiEnd,        // NUL: the end of the text
+  kAsciiDrop,       // the other controls: no XML form
+  kAsciiReference,  // the five specials, tab, line feed, carriage return
+  kAsciiNumber,     // DEL, as a decimal reference
+};
+struct AsciiEscapes {
+  AsciiAction action[128] = {};
+  char reference[128][8] = {};  // NUL-padded
+  uint8_t length[128] = {};     // units of reference[unit]
+  constexpr AsciiEscapes() {
+    for (int unit = 0; unit < 128; ++unit)
+      action[unit] = unit == 0 ? kAsciiEnd : unit < 0x20 ? kAsciiDrop : unit == 0x7F ? kAsciiNumber : kAsciiCopy;
+    for (const XmlEntity& entity : kXmlStandardEntities) add(entity);
+    for (const XmlEntity& entity : kXmlControlReferences) add(entity);
+  }
+  constexpr void add(const XmlEntity& entity) {
+    int unit = entity.codePoint;
+    action[unit] = kAsciiReference;
+    int n = 0;
+    reference[unit][n++] = '&';
+    for (const char* name = entity.name; *name; ++name) reference[unit][n++] = *name;
+    reference[unit][n++] = ';';
+    length[unit] = static_cast<uint8_t>(n);
   }
 };
-constexpr PlainAscii kPlainAscii;
+constexpr AsciiEscapes kAsciiEscapes;
+static_assert(kAsciiEscapes.action['&'] == kAsciiReference && kAsciiEscapes.length['&'] == 5 &&
+              kAsciiEscapes.length['\n'] == 5 && kAsciiEscapes.action['a'] == kAsciiCopy &&
+              kAsciiEscapes.action[1] == kAsciiDrop && kAsciiEscapes.action[0x7F] == kAsciiNumber);
+
+// The ASCII units from 0x20 to 0x7E that escape does not copy.
+constexpr char kMarkupSpecials[6] = "\"&'<>";
+
+// A unit from U+0080 on that escape copies as it stands, below `highest`.
+inline bool isPlainAbove127(char16_t unit, uint32_t highest) {
+  return unit <= highest && !isExtended(unit) && !utf16::isHighSurrogate(unit) && !utf16::isLowSurrogate(unit) &&
+         unit < 0xFFFE;
+}
 
 // A unit escape copies as it stands, below `highest`.
 inline bool isPlain(char16_t unit, uint32_t highest) {
-  if (unit < 0x80) return kPlainAscii.plain[unit];
-  return unit <= highest && !isExtended(unit) && !utf16::isHighSurrogate(unit) && !utf16::isLowSurrogate(unit) &&
-         unit < 0xFFFE;
+  if (unit < 0x80) return kAsciiEscapes.action[unit] == kAsciiCopy;
+  return isPlainAbove127(unit, highest);
 }
 
 // Writes the reference of a unit in the standard or the control table (the
@@ -99,37 +138,61 @@ bool markupReference(char16_t unit, int32_t options, Sink& sink) {
   return false;
 }
 
+// Escapes `text` up to its NUL (a String's units; null is empty). Runs of
+// plain units are found without a length and copied whole; where the end
+// of the text's block is known (`end`, else null), eight at a time.
 template <class Sink>
-void escapeUnits(const char16_t* text, int32_t length, uint32_t highest, int32_t options, Sink& sink) {
-  int32_t i = 0;
-  while (i < length) {
-    int32_t run = i;
-    while (run < length && isPlain(text[run], highest)) ++run;
-    if (run > i) {
-      sink.copy(text + i, run - i);
-      i = run;
-      if (i == length) break;
+void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, int32_t options, Sink& sink) {
+  if (!text) return;
+  const char16_t* run = text;
+  const char16_t* at = text;
+  for (;;) {
+    // The NUL lies before `end`, so the scan stops at or before it.
+    if (end) at = platform::findUnitOutside(at, end, 0x7E, kMarkupSpecials);
+    char16_t unit = *at;
+    if (unit < 0x80) {
+      AsciiAction action = kAsciiEscapes.action[unit];
+      if (action == kAsciiCopy) {
+        ++at;
+        continue;
+      }
+      if (at > run) sink.copy(run, static_cast<int32_t>(at - run));
+      ++at;
+      if (action == kAsciiEnd) return;
+      if (action == kAsciiReference) {
+        if (unit == '\'' && (options & kXmlEscapeNumericApostrophe)) {
+          sink.number(unit);
+        } else {
+          sink.asciiBytes(kAsciiEscapes.reference[unit], kAsciiEscapes.length[unit]);
+        }
+      } else if (action == kAsciiNumber) {
+        sink.number(unit);
+      }
+      // kAsciiDrop: NUL's fellow controls have no XML form.
+      run = at;
+      continue;
     }
-    char16_t unit = text[i++];
-    if (markupReference(unit, options, sink)) {
-      // the five specials, tab, line feed, carriage return
-    } else if (unit < 0x20) {
-      // NUL and the other controls have no XML form: dropped.
-    } else if (isExtended(unit)) {
+    if (isPlainAbove127(unit, highest)) {
+      ++at;
+      continue;
+    }
+    if (at > run) sink.copy(run, static_cast<int32_t>(at - run));
+    ++at;
+    if (isExtended(unit)) {
       if ((options & kXmlEscapeNumericExtended) || unit > highest) {
         sink.number(unit);
       } else {
         sink.reference(nameIn(kXmlExtendedEntities, unit));
       }
     } else if (utf16::isHighSurrogate(unit)) {
-      if (i < length && utf16::isLowSurrogate(text[i])) {
-        uint32_t codePoint = utf16::combineSurrogates(unit, text[i]);
+      if (utf16::isLowSurrogate(*at)) {
+        uint32_t codePoint = utf16::combineSurrogates(unit, *at);
         if (codePoint > highest) {
           sink.number(codePoint);
         } else {
-          sink.copy(text + i - 1, 2);
+          sink.copy(at - 1, 2);
         }
-        ++i;
+        ++at;
       }
       // An unpaired high surrogate is dropped.
     } else if (utf16::isLowSurrogate(unit) || unit >= 0xFFFE) {
@@ -137,6 +200,7 @@ void escapeUnits(const char16_t* text, int32_t length, uint32_t highest, int32_t
     } else {
       sink.number(unit);  // above what the output encoding holds
     }
+    run = at;
   }
 }
 
@@ -335,13 +399,14 @@ tresult XmlEscaper::escapeWithin(String& out, const String& text, uint32_t highe
     }
   }
   int32_t options = options_;
-  return buildString(out, text, [highest, options](const char16_t* at, int32_t count, auto& sink) {
-    escapeUnits(at, count, highest, options, sink);
+  const char16_t* end = readableEnd(text);
+  return buildString(out, text, [end, highest, options](const char16_t* at, int32_t, auto& sink) {
+    escapeUnits(at, end, highest, options, sink);
   });
 }
 
 void XmlEscaper::appendEscaped(LineBuilder& line, const String& text, uint32_t highest) {
-  escapeUnits(text.text(), text.length(), highest, options_, line);
+  escapeUnits(text.text(), readableEnd(text), highest, options_, line);
 }
 
 tresult XmlEscaper::unescape(String& out, const String& text) {

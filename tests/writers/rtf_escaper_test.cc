@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/ref_ptr.h"
 #include "support/string_values.h"
 
@@ -62,6 +64,74 @@ TEST(RtfEscaperTest, LongTextInBlocks) {
   // The input may be the output.
   EXPECT_EQ(escaper->escape(value, value), kResultOk);
   EXPECT_EQ(textOf(value), expected);
+}
+
+// What escape gives, unit by unit as plainly as possible: the escaper's
+// loop scans runs several units at a time and must give exactly these.
+std::u16string modelEscape(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (unit > 127) {
+      std::string digits = std::to_string(unit);
+      out += u"\\u";
+      out.append(digits.begin(), digits.end());
+      out += u'?';
+    } else if (unit == u'\\' || unit == u'{' || unit == u'}') {
+      out += u'\\';
+      out += unit;
+    } else if (unit == u'\r' || unit == u'\n') {
+      if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += u"\\line ";
+    } else if (unit == u'\t') {
+      out += u"\\tab ";
+    } else {
+      out += unit;
+    }
+  }
+  return out;
+}
+
+TEST(RtfEscaperTest, EveryUnitAtEveryPlaceOfARunMatchesTheModel) {
+  RefPtr<RtfEscaper> escaper = RefPtr<RtfEscaper>::adopt(RtfEscaper::create());
+  const std::u16string plain = u"abcdefghijklmnopqrstuvwx";
+  for (uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
+    // Before, in and after the first run of eight, and alone.
+    size_t place = unit % 19;
+    std::u16string text = plain.substr(0, place) + static_cast<char16_t>(unit) + plain.substr(place);
+    String out = stringValue(u"poison");
+    ASSERT_EQ(escaper->escape(out, stringValue(text.c_str())), kResultOk);
+    ASSERT_EQ(textOf(out), modelEscape(text)) << "unit " << unit;
+  }
+}
+
+TEST(RtfEscaperTest, MixedTextsMatchTheModel) {
+  static const char16_t specials[] = {u'\\', u'{', u'}', u'\t',  u'\n',  u'\r',  0x01,   0x1F,
+                                      0x7F,  0x80, 0xE9, 0x20AC, 0x65E5, 0xD83D, 0xDE00, 0xFFFF};
+  RefPtr<RtfEscaper> escaper = RefPtr<RtfEscaper>::adopt(RtfEscaper::create());
+  uint32_t seed = 54321;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string text;
+    size_t length = next() % 100;
+    for (size_t i = 0; i < length; ++i) {
+      uint32_t pick = next();
+      text += pick % 6 == 0 ? specials[(pick >> 4) % (sizeof specials / sizeof specials[0])]
+                            : static_cast<char16_t>(0x20 + (pick >> 4) % 0x5F);
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    String value = stringValue(text.c_str());
+    String out = stringValue(u"poison");
+    ASSERT_EQ(escaper->escape(out, value), kResultOk);
+    EXPECT_EQ(textOf(out), modelEscape(text));
+    // As the formatter appends it, after what the line holds.
+    LineBuilder line;
+    line.ascii("x");
+    RtfEscaper::appendEscaped(line, value);
+    ASSERT_GE(line.length(), 1);
+    EXPECT_EQ(line.units()[0], u'x');
+    EXPECT_EQ(std::u16string(line.units() + 1, static_cast<size_t>(line.length() - 1)), modelEscape(text));
+  }
 }
 
 TEST(RtfEscaperTest, UnescapeGivesTheTextUnchanged) {

@@ -7,6 +7,7 @@
 #include "core/ref_ptr.h"
 #include "support/heap_faults.h"
 #include "support/string_values.h"
+#include "xml/line_builder.h"
 #include "xml/xml_entities.h"
 
 namespace ryx {
@@ -93,6 +94,125 @@ TEST(XmlEscaperTest, OptionsAndOutputLimitGiveNumericReferences) {
     String out = poisoned();
     EXPECT_EQ(escaper->escapeWithin(out, stringValue(c.text.c_str()), c.highest), kResultOk);
     EXPECT_EQ(textOf(out), c.escaped);
+  }
+}
+
+// What escapeWithin gives, written unit by unit as plainly as possible:
+// the escaper's loop scans runs several units at a time and must give
+// exactly these units.
+std::u16string modelEscape(const std::u16string& text, uint32_t highest, int32_t options) {
+  auto number = [](uint32_t value) {
+    std::string digits = std::to_string(value);
+    std::u16string reference = u"&#";
+    reference.append(digits.begin(), digits.end());
+    reference += u';';
+    return reference;
+  };
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    static const struct {
+      char16_t unit;
+      const char16_t* reference;
+    } references[] = {{u'"', u"&quot;"}, {u'&', u"&amp;"},  {u'<', u"&lt;"},  {u'>', u"&gt;"},
+                      {u'\n', u"&#10;"}, {u'\r', u"&#13;"}, {u'\t', u"&#9;"}, {0x7F, u"&#127;"}};
+    bool referenced = false;
+    for (const auto& r : references) {
+      if (unit != r.unit) continue;
+      out += r.reference;
+      referenced = true;
+    }
+    if (unit == u'\'') {
+      out += (options & kXmlEscapeNumericApostrophe) ? u"&#39;" : u"&apos;";
+      referenced = true;
+    }
+    if (referenced) continue;
+    static const struct {
+      char16_t unit;
+      const char16_t* name;
+    } extended[] = {{160, u"&nbsp;"}, {169, u"&copy;"}, {174, u"&reg;"}, {8364, u"&euro;"}, {8482, u"&trade;"}};
+    bool named = false;
+    for (const auto& e : extended) {
+      if (unit != e.unit) continue;
+      out += (options & kXmlEscapeNumericExtended) || unit > highest ? number(unit) : e.name;
+      named = true;
+    }
+    if (named || unit < 0x20 || (unit >= 0xDC00 && unit <= 0xDFFF) || unit >= 0xFFFE) continue;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        uint32_t codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
+        out += codePoint > highest ? number(codePoint) : text.substr(i, 2);
+        ++i;
+      }
+      continue;
+    }
+    if (unit > highest) {
+      out += number(unit);
+    } else {
+      out += unit;
+    }
+  }
+  return out;
+}
+
+// Both ways into the loop (a new string, and appended to a line as the
+// formatters do) against the model.
+void expectModel(XmlEscaper* escaper, const std::u16string& text, uint32_t highest) {
+  std::u16string expected = modelEscape(text, highest, escaper->options());
+  String value = stringValue(text.c_str());
+  String out = poisoned();
+  ASSERT_EQ(escaper->escapeWithin(out, value, highest), kResultOk);
+  EXPECT_EQ(textOf(out), expected);
+  LineBuilder line;
+  line.ascii("x");
+  escaper->appendEscaped(line, value, highest);
+  ASSERT_GE(line.length(), 1);
+  EXPECT_EQ(line.units()[0], u'x');
+  EXPECT_EQ(std::u16string(line.units() + 1, static_cast<size_t>(line.length() - 1)), expected);
+}
+
+TEST(XmlEscaperTest, EveryUnitAtEveryPlaceOfARunMatchesTheModel) {
+  static const uint32_t highests[] = {0x7F, 0xFF, kHighestUnicode};
+  RefPtr<XmlEscaper> escaper = makeEscaper(kXmlEscapeNumericApostrophe);
+  const std::u16string plain = u"abcdefghijklmnopqrstuvwx";
+  for (uint32_t highest : highests) {
+    for (uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
+      // Before, in and after the first run of eight, and alone.
+      size_t place = unit % 19;
+      std::u16string text = plain.substr(0, place) + static_cast<char16_t>(unit) + plain.substr(place);
+      std::u16string expected = modelEscape(text, highest, escaper->options());
+      String out = poisoned();
+      ASSERT_EQ(escaper->escapeWithin(out, stringValue(text.c_str()), highest), kResultOk);
+      ASSERT_EQ(textOf(out), expected) << "unit " << unit << " highest " << highest;
+    }
+  }
+}
+
+TEST(XmlEscaperTest, MixedTextsMatchTheModel) {
+  // Plain ASCII most of the time, so that runs of every length occur,
+  // between the units escape changes or drops.
+  static const char16_t specials[] = {u'"',   u'&',   u'\'',  u'<',   u'>',   u'\t',  u'\n',  u'\r', 0x01,   0x1F,
+                                      0x7F,   0x80,   0xA0,   0xA9,   0xAE,   0xE9,   0xFF,   0x100, 0x20AC, 0x2122,
+                                      0x65E5, 0xD83D, 0xDE00, 0xD7FF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
+  static const int32_t options[] = {0, kXmlEscapeNumericApostrophe, kXmlEscapeNumericExtended};
+  static const uint32_t highests[] = {0x7F, 0xFF, kHighestUnicode};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int32_t option : options) {
+    RefPtr<XmlEscaper> escaper = makeEscaper(option);
+    for (int round = 0; round < 2000; ++round) {
+      std::u16string text;
+      size_t length = next() % 100;
+      for (size_t i = 0; i < length; ++i) {
+        uint32_t pick = next();
+        text += pick % 6 == 0 ? specials[(pick >> 4) % (sizeof specials / sizeof specials[0])]
+                              : static_cast<char16_t>(0x20 + (pick >> 4) % 0x5F);
+      }
+      for (uint32_t highest : highests) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " option " << option << " highest " << highest);
+        expectModel(escaper.get(), text, highest);
+      }
+    }
   }
 }
 
