@@ -67,7 +67,17 @@ const char* nameIn(const XmlEntity (&table)[N], uint32_t unit) {
   return nameIn(table, N, unit);
 }
 
-bool isExtended(uint32_t unit) { return unit == 160 || unit == 169 || unit == 174 || unit == 8364 || unit == 8482; }
+// The extended characters escape writes as references: the extended table
+// after its tab, line feed and carriage return.
+constexpr char16_t kExtended[5] = {160, 169, 174, 8364, 8482};
+static_assert(sizeof kXmlExtendedEntities / sizeof(XmlEntity) == 8 &&
+              kXmlExtendedEntities[3].codePoint == kExtended[0] && kXmlExtendedEntities[4].codePoint == kExtended[1] &&
+              kXmlExtendedEntities[5].codePoint == kExtended[2] && kXmlExtendedEntities[6].codePoint == kExtended[3] &&
+              kXmlExtendedEntities[7].codePoint == kExtended[4]);
+bool isExtended(uint32_t unit) {
+  return unit == kExtended[0] || unit == kExtended[1] || unit == kExtended[2] || unit == kExtended[3] ||
+         unit == kExtended[4];
+}
 
 // What escape does with each ASCII unit, and the whole reference ("&" name
 // ";") of the units the standard and the control tables name, made from
@@ -147,8 +157,13 @@ void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, in
   const char16_t* run = text;
   const char16_t* at = text;
   for (;;) {
-    // The NUL lies before `end`, so the scan stops at or before it.
-    if (end) at = platform::findUnitOutside(at, end, 0x7E, kMarkupSpecials);
+    // The NUL lies before `end`, so the scans stop at or before it. With
+    // every character held, units from U+0080 on stop the scan only when
+    // escape changes them.
+    if (end) {
+      at = highest >= 0xFFFF ? platform::findUnitOutsideUnicode(at, end, kMarkupSpecials, kExtended)
+                             : platform::findUnitOutside(at, end, 0x7E, kMarkupSpecials);
+    }
     char16_t unit = *at;
     if (unit < 0x80) {
       AsciiAction action = kAsciiEscapes.action[unit];
