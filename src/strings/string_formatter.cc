@@ -115,19 +115,93 @@ class UnitCollector {
   tresult result_ = kResultOk;  // the first failed append, if any
 };
 
-// appendFormat's sink: literal units and arguments go to a temporary
-// string, which is appended to the target only once the whole template has
-// been filled.
+// The text appendFormat builds before anything reaches the target, so
+// that a template that fails leaves the target as it was: kCollectSize
+// units in place, a heap block (doubled as needed) beyond them.
+// Thread safety: a local of one call.
+class FormatText {
+ public:
+  FormatText() = default;
+  ~FormatText() { heap::free(block_); }
+  FormatText(const FormatText&) = delete;
+  FormatText& operator=(const FormatText&) = delete;
+
+  // False when the heap refuses the room (the text is then unchanged).
+  bool put(char16_t unit) {
+    if (length_ == capacity_ && !grow(1)) return false;
+    units()[length_++] = unit;
+    return true;
+  }
+  bool put(const char16_t* units, int32_t count) {
+    if (count > capacity_ - length_ && !grow(count)) return false;
+    memcpy(this->units() + length_, units, static_cast<size_t>(count) * sizeof(char16_t));
+    length_ += count;
+    return true;
+  }
+  // The number helpers' way in, as IString::appendCString takes ASCII
+  // bytes: a length of -1 reads to the NUL; kOutOfMemory when refused.
+  tresult appendCString(TextEncoding, const char* text, int32_t length) {
+    if (!text || text[0] == 0 || length == 0) return kResultOk;
+    if (length < 0) {
+      size_t bytes = strlen(text);
+      if (bytes > INT32_MAX) return kOutOfMemory;
+      length = static_cast<int32_t>(bytes);
+    }
+    if (length > capacity_ - length_ && !grow(length)) return kOutOfMemory;
+    char16_t* out = units() + length_;
+    for (int32_t i = 0; i < length; ++i) out[i] = widenByte(text[i]);
+    length_ += length;
+    return kResultOk;
+  }
+
+  char16_t* units() { return block_ ? block_ : inline_; }
+  int32_t length() const { return length_; }
+
+ private:
+  // Room for `more` units beyond the text; a text stays below INT32_MAX
+  // units, as a string's does.
+  bool grow(int32_t more) {
+    int64_t needed = static_cast<int64_t>(length_) + more;
+    if (needed > INT32_MAX - 1) return false;
+    int64_t capacity = 2 * static_cast<int64_t>(capacity_);
+    if (capacity < needed) capacity = needed;
+    if (capacity > INT32_MAX - 1) capacity = INT32_MAX - 1;
+    auto* block = static_cast<char16_t*>(heap::resize(block_, static_cast<size_t>(capacity) * sizeof(char16_t)));
+    if (!block) return false;
+    if (!block_) memcpy(block, inline_, static_cast<size_t>(length_) * sizeof(char16_t));
+    block_ = block;
+    capacity_ = static_cast<int32_t>(capacity);
+    return true;
+  }
+
+  char16_t inline_[kCollectSize];
+  char16_t* block_ = nullptr;  // heap copy once the text outgrows inline_
+  int32_t capacity_ = kCollectSize;
+  int32_t length_ = 0;
+};
+
+template <class Target>
+tresult printInt(Target* target, int64_t value, int32_t width);
+template <class Target>
+tresult printHex(Target* target, int64_t value, int32_t width);
+template <class Target>
+tresult printFloat(Target* target, double value, int32_t precision);
+
+// appendFormat's sink: literal units and arguments go to a FormatText,
+// which is appended to the target only once the whole template has been
+// filled.
 // Thread safety: a local of one call.
 class FormatSink final : public TemplateSink {
  public:
-  FormatSink(PlatformUnicodeString* out, const Variant* args, int32_t argCount)
-      : out_(out), collector_(out), args_(args), argCount_(argCount) {}
+  FormatSink(FormatText* out, const Variant* args, int32_t argCount) : out_(out), args_(args), argCount_(argCount) {}
 
-  bool putChar(char16_t unit) override { return collector_.put(unit); }
+  bool putChar(char16_t unit) override {
+    if (out_->put(unit)) return true;
+    growthResult_ = kOutOfMemory;
+    return false;
+  }
 
   bool putArgument(const Placeholder& placeholder) override {
-    if (!collector_.flush()) return false;
     if (placeholder.index < 0 || placeholder.index >= argCount_) return false;
     const Variant& argument = args_[placeholder.index];
     int32_t type = placeholder.type;
@@ -149,34 +223,37 @@ class FormatSink final : public TemplateSink {
     tresult appended = kResultOk;
     switch (type) {
       case kFormatInt:
-        appended = out_->appendIntValue(variantAsInt(argument), placeholder.width);
+        appended = printInt(out_, variantAsInt(argument), placeholder.width);
         break;
       case kFormatHex:
-        appended = out_->appendHexValue(variantAsInt(argument), placeholder.width);
+        appended = printHex(out_, variantAsInt(argument), placeholder.width);
         break;
       case kFormatFloat:
-        appended = out_->appendFloatValue(variantAsFloat(argument), placeholder.width);
+        appended = printFloat(out_, variantAsFloat(argument), placeholder.width);
         break;
       case kFormatString:
-        // Any other kind has no text: nothing is appended for it.
-        if (argument.kind() == kVariantString && argument.string) appended = out_->appendString(argument.string);
+        // Any other kind has no text, nor has a string of another
+        // implementation: nothing is appended for it.
+        if (argument.kind() == kVariantString && argument.string) {
+          UnicodeString* string = internalString(argument.string);
+          const char16_t* units = string ? string->chars() : nullptr;
+          if (units && !out_->put(units, unitLength(units))) appended = kOutOfMemory;
+        }
         break;
     }
-    if (appended == kOutOfMemory) argumentResult_ = kOutOfMemory;
+    if (appended == kOutOfMemory) growthResult_ = kOutOfMemory;
     return appended == kResultOk;
   }
 
-  bool finish() { return collector_.flush(); }
-  // kOutOfMemory when the temporary string could not grow, for literal
-  // units or for an argument; else kResultOk.
-  tresult growthResult() const { return collector_.result() != kResultOk ? collector_.result() : argumentResult_; }
+  // kOutOfMemory when the text could not grow, for literal units or for an
+  // argument; else kResultOk.
+  tresult growthResult() const { return growthResult_; }
 
  private:
-  PlatformUnicodeString* out_;
-  UnitCollector collector_;
+  FormatText* out_;
   const Variant* args_;
   int32_t argCount_;
-  tresult argumentResult_ = kResultOk;  // kOutOfMemory once an argument could not be appended
+  tresult growthResult_ = kResultOk;
 };
 
 bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
@@ -283,8 +360,8 @@ class ScanSink final : public TemplateSink {
 // Prints into a cleared 256-byte buffer and appends it as ASCII. A number
 // that would not fit (a width or precision too large) is refused with
 // kResultFalse and nothing is appended: cutting it would change its value.
-template <class... Values>
-tresult appendPrinted(IString* string, const char* format, Values... values) {
+template <class Target, class... Values>
+tresult appendPrinted(Target* string, const char* format, Values... values) {
   char buffer[kNumberBufferSize] = {};
   int printed;
   {
@@ -312,7 +389,8 @@ char* writeDigits(uint64_t magnitude, uint32_t base, int32_t minDigits, char* en
 
 // Appends an optional '-' and the digits of `magnitude`, padded to
 // `minDigits`; minDigits < kNumberBufferSize.
-tresult appendNumber(IString* string, bool negative, uint64_t magnitude, uint32_t base, int32_t minDigits) {
+template <class Target>
+tresult appendNumber(Target* string, bool negative, uint64_t magnitude, uint32_t base, int32_t minDigits) {
   char text[kNumberBufferSize + 64];
   char* end = text + sizeof text;
   char* start = writeDigits(magnitude, base, minDigits, end);
@@ -328,7 +406,8 @@ constexpr int32_t kFirstCorrectlyRoundedPrecision = 15;
 // the integer's own digits: scaling back in binary would add an error of
 // its own (123.456 at 13 decimals would read 123.4560000000001).
 // magnitude < 2^52 and decimals < 15, so at most 16 digits.
-tresult appendScaledInteger(IString* string, bool negative, uint64_t magnitude, int32_t decimals) {
+template <class Target>
+tresult appendScaledInteger(Target* string, bool negative, uint64_t magnitude, int32_t decimals) {
   char digits[64];
   char* end = digits + sizeof digits;
   char* first = writeDigits(magnitude, 10, decimals + 1, end);
@@ -344,6 +423,44 @@ tresult appendScaledInteger(IString* string, bool negative, uint64_t magnitude, 
     length += decimals;
   }
   return string->appendCString(kEncodingAscii, text, length);
+}
+
+template <class Target>
+tresult printInt(Target* target, int64_t value, int32_t width) {
+  if (width >= kNumberBufferSize) return kResultFalse;
+  // As "%0*" PRId64: the sign counts in the width.
+  bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return appendNumber(target, negative, magnitude, 10, width - (negative ? 1 : 0));
+}
+
+template <class Target>
+tresult printHex(Target* target, int64_t value, int32_t width) {
+  if (width >= kNumberBufferSize) return kResultFalse;
+  // Hex prints the 64-bit two's complement of a negative value.
+  return appendNumber(target, false, static_cast<uint64_t>(value), 16, width);
+}
+
+template <class Target>
+tresult printFloat(Target* target, double value, int32_t precision) {
+  if (precision < 0) return appendPrinted(target, "%.50g", value);
+  // "0." and the decimals alone would not fit.
+  if (precision >= kNumberBufferSize - 2) return kResultFalse;
+  // From 15 decimals on the scale factor is too coarse for the digits it
+  // would decide; the C library prints those of the correctly rounded value.
+  if (precision >= kFirstCorrectlyRoundedPrecision) return appendPrinted(target, "%.*f", precision, value);
+  // Round half away from zero at `precision` decimals, with the scale
+  // factor built by repeated multiplication.
+  double up = 1.0;
+  int32_t digits = precision;
+  for (; digits >= 8; digits -= 8) up *= 1e8;
+  for (; digits > 0; --digits) up *= 10.0;
+  double scaled = value * up;
+  // From 2^52 on a double has no fraction left to round, and the product
+  // may have lost digits of the value (or overflowed): print the value.
+  if (!isfinite(scaled) || fabs(scaled) >= 0x1p52) return appendPrinted(target, "%.*f", precision, value);
+  double rounded = trunc(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  return appendScaledInteger(target, signbit(rounded), static_cast<uint64_t>(fabs(rounded)), precision);
 }
 
 }  // namespace
@@ -390,38 +507,15 @@ tresult UnicodeStringBase::getHexValue(int64_t& out) {
 }
 
 tresult UnicodeStringBase::appendIntValue(int64_t value, int32_t width) {
-  if (width >= kNumberBufferSize) return kResultFalse;
-  // As "%0*" PRId64: the sign counts in the width.
-  bool negative = value < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  return appendNumber(this, negative, magnitude, 10, width - (negative ? 1 : 0));
+  return printInt(static_cast<IString*>(this), value, width);
 }
 
 tresult UnicodeStringBase::appendHexValue(int64_t value, int32_t width) {
-  if (width >= kNumberBufferSize) return kResultFalse;
-  // Hex prints the 64-bit two's complement of a negative value.
-  return appendNumber(this, false, static_cast<uint64_t>(value), 16, width);
+  return printHex(static_cast<IString*>(this), value, width);
 }
 
 tresult UnicodeStringBase::appendFloatValue(double value, int32_t precision) {
-  if (precision < 0) return appendPrinted(this, "%.50g", value);
-  // "0." and the decimals alone would not fit.
-  if (precision >= kNumberBufferSize - 2) return kResultFalse;
-  // From 15 decimals on the scale factor is too coarse for the digits it
-  // would decide; the C library prints those of the correctly rounded value.
-  if (precision >= kFirstCorrectlyRoundedPrecision) return appendPrinted(this, "%.*f", precision, value);
-  // Round half away from zero at `precision` decimals, with the scale
-  // factor built by repeated multiplication.
-  double up = 1.0;
-  int32_t digits = precision;
-  for (; digits >= 8; digits -= 8) up *= 1e8;
-  for (; digits > 0; --digits) up *= 10.0;
-  double scaled = value * up;
-  // From 2^52 on a double has no fraction left to round, and the product
-  // may have lost digits of the value (or overflowed): print the value.
-  if (!isfinite(scaled) || fabs(scaled) >= 0x1p52) return appendPrinted(this, "%.*f", precision, value);
-  double rounded = trunc(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-  return appendScaledInteger(this, signbit(rounded), static_cast<uint64_t>(fabs(rounded)), precision);
+  return printFloat(static_cast<IString*>(this), value, precision);
 }
 
 tresult UnicodeStringBase::appendFormat(IString* format, const Variant* args, int32_t argCount) {
@@ -433,19 +527,17 @@ tresult UnicodeStringBase::appendFormat(IString* format, const Variant* args, in
     format->releaseChars(chars);
     return kResultFalse;
   }
-  RefPtr<PlatformUnicodeString> temporary = RefPtr<PlatformUnicodeString>::adopt(PlatformUnicodeString::create());
-  if (!temporary) {
-    format->releaseChars(chars);
-    return kOutOfMemory;
-  }
   tresult result;
   {
-    FormatSink sink(temporary.get(), args, argCount);
-    bool parsed = parseTemplate(chars.chars, sink) && sink.finish();
+    FormatText text;
+    FormatSink sink(&text, args, argCount);
+    bool parsed = parseTemplate(chars.chars, sink);
     if (sink.growthResult() != kResultOk)
-      result = sink.growthResult();  // the temporary string could not grow
+      result = sink.growthResult();  // the text could not grow
+    else if (!parsed)
+      result = kResultFalse;
     else
-      result = parsed ? appendString(temporary.get()) : kResultFalse;
+      result = text.length() > 0 ? append(text.units(), text.length()) : kResultOk;
   }
   format->releaseChars(chars);
   return result;

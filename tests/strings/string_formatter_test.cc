@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "strings/foreign_string.h"
 #include "strings/template_parser.h"
 #include "strings/unicode_string.h"
 #include "support/string_values.h"
@@ -333,6 +334,38 @@ TEST_F(StringFormatterTest, AppendFormatEdges) {
   PlatformUnicodeString* self = make(u"ab%%");
   EXPECT_EQ(self->appendFormat(self, nullptr, 0), kResultOk);
   EXPECT_EQ(textOf(self), u"ab%%ab%");
+}
+
+// String arguments are copied whole, up to their NUL: the target itself
+// (its text before the call), one longer than the units kept in place, and
+// one of another implementation, which has no text to give. The result is
+// appended in one step, so the block is the one that append gives the
+// whole text.
+TEST_F(StringFormatterTest, AppendFormatStringArguments) {
+  std::u16string longText(700, u'q');
+  PlatformUnicodeString* inner = make(u"inner");
+  testing_support::ForeignString foreign(inner);
+  static const struct {
+    const char16_t* format;
+    const char16_t* expected;  // the text after "x", with L for the long text
+  } cases[] = {
+      {u"[%(1)]", u"[x]"}, {u"<%(1)%(1)>", u"<xx>"},   {u"%(2)|%(2)", u"L|L"},
+      {u"(%(3))", u"()"},  {u"%(1)%(2)%i(4)", u"xL7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::u16string(c.format).size());
+    PlatformUnicodeString* string = make(u"x");
+    Variant args[] = {stringArg(string), stringArg(make(longText)), stringArg(inner), intArg(7)};
+    args[2].string = &foreign;
+    ASSERT_EQ(string->appendFormat(make(c.format), args, 4), kResultOk);
+    std::u16string expected = u"x";
+    for (const char16_t* unit = c.expected; *unit; ++unit)
+      expected += *unit == u'L' ? longText : std::u16string(1, *unit);
+    EXPECT_EQ(textOf(string), expected);
+    PlatformUnicodeString* appended = make(u"x");
+    ASSERT_EQ(appended->append(expected.c_str() + 1, -1), kResultOk);
+    EXPECT_EQ(string->capacity(), appended->capacity());
+  }
 }
 
 TEST_F(StringFormatterTest, FloatArgumentsBeyondInt64AreClampedForIntPlaceholders) {
