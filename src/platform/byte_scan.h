@@ -98,49 +98,6 @@ inline const char16_t* findUnitOutside(const char16_t* p, const char16_t* end, c
   return p;
 }
 
-// The first unit in [p, end) that is below 0x20 (NUL among them), 0x7F,
-// one of the five ASCII `specials` or the five `others`, a surrogate,
-// U+FFFE or U+FFFF, or end: for text whose output holds every character,
-// so that accented and CJK runs stay in the scan. Reads no unit at or past
-// end.
-inline const char16_t* findUnitOutsideUnicode(const char16_t* p, const char16_t* end, const char (&specials)[6],
-                                              const char16_t (&others)[5]) {
-#if defined(__SSE2__)
-  const __m128i controls = _mm_set1_epi16(static_cast<short>(0xFFE0)), zero = _mm_setzero_si128();
-  const __m128i del = _mm_set1_epi16(0x7F), surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800)),
-                surrogate = _mm_set1_epi16(static_cast<short>(0xD800)), all = _mm_set1_epi16(-1),
-                one = _mm_set1_epi16(1);
-  const __m128i s0 = _mm_set1_epi16(specials[0]), s1 = _mm_set1_epi16(specials[1]), s2 = _mm_set1_epi16(specials[2]),
-                s3 = _mm_set1_epi16(specials[3]), s4 = _mm_set1_epi16(specials[4]);
-  const __m128i o0 = _mm_set1_epi16(static_cast<short>(others[0])), o1 = _mm_set1_epi16(static_cast<short>(others[1])),
-                o2 = _mm_set1_epi16(static_cast<short>(others[2])), o3 = _mm_set1_epi16(static_cast<short>(others[3])),
-                o4 = _mm_set1_epi16(static_cast<short>(others[4]));
-  while (p + 8 <= end) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, controls), zero), _mm_cmpeq_epi16(chunk, del));
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi16(_mm_and_si128(chunk, surrogateBits), surrogate));
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi16(_mm_or_si128(chunk, one), all));  // U+FFFE, U+FFFF
-    hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(chunk, s0), _mm_cmpeq_epi16(chunk, s1)));
-    hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(chunk, s2), _mm_cmpeq_epi16(chunk, s3)));
-    hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(chunk, s4), _mm_cmpeq_epi16(chunk, o0)));
-    hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(chunk, o1), _mm_cmpeq_epi16(chunk, o2)));
-    hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(chunk, o3), _mm_cmpeq_epi16(chunk, o4)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask) return p + (__builtin_ctz(mask) >> 1);
-    p += 8;
-  }
-#endif
-  for (; p < end; ++p) {
-    char16_t unit = *p;
-    if (unit < 0x20 || unit == 0x7F || (unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) return p;
-    for (char special : specials)
-      if (special && unit == static_cast<unsigned char>(special)) return p;
-    for (char16_t other : others)
-      if (unit == other) return p;
-  }
-  return p;
-}
-
 }  // namespace ryx::platform
 
 #endif  // RYXTEXT_PLATFORM_BYTE_SCAN_H_

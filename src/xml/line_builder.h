@@ -32,7 +32,7 @@ class LineBuilder {
   // always: the escapers' loops call them for every run and reference.
   void copy(const char16_t* units, int32_t count) {
     if (count <= 0 || !fits(count)) return;
-    memcpy(units_ + count_, units, sizeof(char16_t) * static_cast<size_t>(count));
+    copyUnits(units_ + count_, units, count);
     count_ += count;
   }
   void unit(char16_t value) {
@@ -65,6 +65,25 @@ class LineBuilder {
   static constexpr int32_t kInlineUnits = 256;
   // Room for `more` units after count_; false (and failed_) when refused.
   bool grow(int32_t more);
+  // Copies count (> 0) units; the short runs between references, which
+  // are most of them, in a few moves instead of a call to memcpy.
+  static void copyUnits(char16_t* to, const char16_t* from, int32_t count) {
+    if (count > 32) {
+      memcpy(to, from, sizeof(char16_t) * static_cast<size_t>(count));
+    } else if (count >= 8) {
+      // Sixteen bytes at a time; the last sixteen overlap what is copied.
+      for (int32_t i = 0; i + 8 < count; i += 8) memcpy(to + i, from + i, 16);
+      memcpy(to + count - 8, from + count - 8, 16);
+    } else if (count >= 4) {
+      memcpy(to, from, 8);
+      memcpy(to + count - 4, from + count - 4, 8);
+    } else if (count >= 2) {
+      memcpy(to, from, 4);
+      memcpy(to + count - 2, from + count - 2, 4);
+    } else {
+      *to = *from;
+    }
+  }
   bool fits(int32_t more) { return (more <= capacity_ - count_ && !failed_) || grow(more); }
 
   char16_t inline_[kInlineUnits];

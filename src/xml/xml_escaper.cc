@@ -156,13 +156,14 @@ void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, in
   if (!text) return;
   const char16_t* run = text;
   const char16_t* at = text;
+  // The scan stops at a unit to escape; the few after it are taken one by
+  // one, since such units often come close together ("<b>&amp;</b>").
+  int32_t unscanned = 0;
   for (;;) {
-    // The NUL lies before `end`, so the scans stop at or before it. With
-    // every character held, units from U+0080 on stop the scan only when
-    // escape changes them.
-    if (end) {
-      at = highest >= 0xFFFF ? platform::findUnitOutsideUnicode(at, end, kMarkupSpecials, kExtended)
-                             : platform::findUnitOutside(at, end, 0x7E, kMarkupSpecials);
+    // The NUL lies before `end`, so the scan stops at or before it.
+    if (end && unscanned-- == 0) {
+      at = platform::findUnitOutside(at, end, 0x7E, kMarkupSpecials);
+      unscanned = 8;
     }
     char16_t unit = *at;
     if (unit < 0x80) {
@@ -188,7 +189,11 @@ void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, in
       continue;
     }
     if (isPlainAbove127(unit, highest)) {
-      ++at;
+      // The rest of an accented or CJK run unit by unit: the scan would
+      // stop at each of them.
+      do {
+        ++at;
+      } while (*at >= 0x80 && isPlainAbove127(*at, highest));
       continue;
     }
     if (at > run) sink.copy(run, static_cast<int32_t>(at - run));
