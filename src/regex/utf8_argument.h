@@ -11,8 +11,8 @@ namespace ryx {
 // The conversion gets room for 4 bytes a unit and the NUL, counted in 64
 // bits: on the stack when that is at most kInlineBytes, else on the library
 // heap. The bytes are those of IString::toCString('UTF8') (an unpaired
-// surrogate becomes U+FFFD), made in one pass over the units without the
-// call. Null or empty text gives the empty C string.
+// surrogate becomes U+FFFD), made by utf8::fromUtf16 without the call.
+// Null or empty text gives the empty C string.
 // Invariant: text() is null exactly when the conversion failed.
 // Thread safety: a local of one call.
 class Utf8Argument {

@@ -208,7 +208,7 @@ bool XmlParser::appendText(const char* text, int32_t length) {
     text_ = static_cast<char16_t*>(block);
     textCapacity_ = static_cast<int32_t>(capacity);
   }
-  textCount_ += utf8ToUtf16(text, length, text_ + textCount_);
+  textCount_ += utf8::decodeTrusted(text, length, text_ + textCount_);
   return true;
 }
 

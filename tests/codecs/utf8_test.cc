@@ -1,13 +1,15 @@
-// The UTF-8 helpers of the readers and writers give what the string
-// object's own conversions give, so that a reader feeding the library's own
-// writer directly writes what the way through string objects would.
-#include "json/utf8.h"
+// The UTF-8 helpers (codecs/utf8.h, and the byte builder forms the JSON
+// reader and writer use) give what the string object's own conversions
+// give, so that a reader feeding the library's own writer directly writes
+// what the way through string objects would.
+#include "codecs/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+#include "json/utf8.h"
 #include "support/string_values.h"
 
 namespace {
@@ -44,6 +46,11 @@ std::u16string viaHelpers(const std::string& bytes) {
   int32_t count = ryx::utf8::decodeToUtf16(repaired.data(), repaired.length(), units.data());
   EXPECT_GE(count, 0);
   units.resize(static_cast<size_t>(count < 0 ? 0 : count));
+  // The trusting decoder (well-formed input) counts and writes the same.
+  std::u16string trusted(static_cast<size_t>(ryx::utf8::utf16LengthOf(repaired.data(), repaired.length())), u'\0');
+  EXPECT_EQ(ryx::utf8::decodeTrusted(repaired.data(), repaired.length(), trusted.data()),
+            static_cast<int32_t>(trusted.size()));
+  EXPECT_EQ(trusted, units);
   // Up to the first zero unit, as viaString reads them.
   size_t zero = units.find(u'\0');
   if (zero != std::u16string::npos) units.resize(zero);
@@ -75,6 +82,25 @@ TEST(Utf8Test, Utf16AsTheStringConversion) {
     ByteBuilder out;
     ASSERT_TRUE(ryx::utf8::appendUtf16(out, units.data(), static_cast<int32_t>(units.size())));
     EXPECT_EQ(std::string(out.data(), static_cast<size_t>(out.length())), std::string(expected));
+    char direct[8 * ryx::utf8::kMostBytesPerUnit];
+    int32_t written = ryx::utf8::fromUtf16(units.data(), static_cast<int32_t>(units.size()), direct);
+    EXPECT_EQ(std::string(direct, static_cast<size_t>(written)), std::string(expected));
+  }
+}
+
+// The byte builder form converts in pieces: a pair across a piece's end is
+// still one four-byte sequence, and a long text is whole.
+TEST(Utf8Test, LongUtf16InPieces) {
+  for (size_t before : {size_t{0}, size_t{1022}, size_t{1023}, size_t{1024}, size_t{5000}}) {
+    SCOPED_TRACE(before);
+    std::u16string units(before, u'a');
+    units += u"\xD83D\xDE00\xD800";  // a pair, then an unpaired high surrogate at the end
+    units += std::u16string(3000, 0x4E2D);
+    ByteBuilder out;
+    ASSERT_TRUE(ryx::utf8::appendUtf16(out, units.data(), static_cast<int32_t>(units.size())));
+    std::string expected = std::string(before, 'a') + "\xF0\x9F\x98\x80\xEF\xBF\xBD";
+    for (int i = 0; i < 3000; ++i) expected += "\xE4\xB8\xAD";
+    EXPECT_EQ(std::string(out.data(), static_cast<size_t>(out.length())), expected);
   }
 }
 
