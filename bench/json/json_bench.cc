@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/bytes_stream.h"
+
 namespace {
 
 const char* const kFiles[] = {"twitter.json", "citm_catalog.json", "canada.json"};
@@ -30,36 +32,6 @@ const std::string& document(int which) {
   }
   return texts[which];
 }
-
-// Reads a byte string from memory and collects what is written.
-class BytesStream final : public CallerObject<IStream> {
- public:
-  explicit BytesStream(const std::string* input) : input_(input) {}
-  int32_t read(void* buffer, int32_t size) override {
-    size_t left = input_ ? input_->size() - position_ : 0;
-    size_t n = left < static_cast<size_t>(size) ? left : static_cast<size_t>(size);
-    memcpy(buffer, input_->data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void* buffer, int32_t size) override {
-    output.append(static_cast<const char*>(buffer), static_cast<size_t>(size));
-    return size;
-  }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-  void rewind() {
-    position_ = 0;
-    output.clear();
-  }
-
-  std::string output;
-
- private:
-  const std::string* input_;
-  size_t position_ = 0;
-};
 
 // Counts the calls and the units of the texts it is handed.
 class CountingHandler final : public CallerObject<IAttributeHandler> {
@@ -157,7 +129,7 @@ const std::string& binary(int which) {
     IAttributeHandler* writer = UBJsonWrite(out, kJsonDoublePrecision);
     JsonParse(in, writer);
     writer->release();
-    forms[which] = out->output;
+    forms[which] = out->written;
     in->release();
     out->release();
   }

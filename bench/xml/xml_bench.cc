@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/bytes_stream.h"
+
 namespace {
 
 const std::string& document() {
@@ -27,31 +29,6 @@ const std::string& document() {
   }();
   return text;
 }
-
-// Reads a byte string from memory; collects what is written.
-class BytesStream final : public CallerObject<IStream> {
- public:
-  explicit BytesStream(const std::string* input) : input_(input) {}
-  int32_t read(void* buffer, int32_t size) override {
-    size_t left = input_ ? input_->size() - position_ : 0;
-    size_t n = left < static_cast<size_t>(size) ? left : static_cast<size_t>(size);
-    if (n) std::memcpy(buffer, input_->data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void* buffer, int32_t size) override {
-    written.append(static_cast<const char*>(buffer), static_cast<size_t>(size));
-    return size;
-  }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-  std::string written;
-
- private:
-  const std::string* input_;
-  size_t position_ = 0;
-};
 
 struct Counts {
   int64_t elements = 0;
