@@ -12,11 +12,12 @@
 #include <ryxtext/core.h>
 #include <ryxtext/strings.h>
 
-// The deepest nesting the readers accept and the writers write: a root
-// container is at depth 1, and a container opened at depth kJsonMaxDepth + 1
-// fails the parse with kResultFailed (the writers refuse it with false). The
-// readers keep their containers on a heap stack, not on the call stack, so a
-// parse needs a few tens of KiB of stack at any depth.
+// The deepest nesting the readers accept: a root container is at depth 1,
+// and a container opened at depth kJsonMaxDepth + 1 fails the parse with
+// kResultFailed. The readers keep their containers on a heap stack, not on
+// the call stack, so a parse needs a few tens of KiB of stack at any depth.
+// The writers write whatever nesting they are asked to (they do not recurse
+// either).
 constexpr int32_t kJsonMaxDepth = 1024;
 
 // Flags of JsonStringify: no line breaks and no indentation.
@@ -43,9 +44,11 @@ constexpr int32_t kJsonDoublePrecision = 2;
 // again once nobody else holds it.
 //
 // What the operations return: the library's writers return false when the
-// item cannot be written (the stream refused a write, now or before; the
-// nesting is deeper than kJsonMaxDepth; a UBJSON text of 2^31 - 1 bytes or
-// more), true otherwise. The readers ignore what a caller's handler returns.
+// item cannot be written (the stream refused a write, now or before; memory
+// refused for a deeper level or a text's UTF-8 form; a UBJSON text of
+// 2^31 - 1 bytes or more), true otherwise. The readers ignore what a
+// caller's handler returns, and never call its queryInterface (they know
+// the library's own writers without asking).
 // Thread safety: the library's handlers are used by one thread at a time;
 // the reference count is atomic.
 struct IAttributeHandler : IUnknown {
@@ -79,7 +82,8 @@ struct IAttributeHandler : IUnknown {
 //
 // Accepted beyond strict JSON: raw control bytes inside strings, the escape
 // \' (an apostrophe), leading zeros, a number without fraction digits
-// ("1."), and white space before a number's point, exponent letter and
+// ("1."), an exponent letter without digits ("0e", "1.0e+": the unscaled
+// float), and white space before a number's point, exponent letter and
 // exponent sign. An escape letter outside the JSON set (\q) is dropped with
 // its backslash. \uXXXX escapes are decoded to UTF-8, a surrogate pair to
 // one code point and a lone surrogate to U+FFFD. Numbers are read to the

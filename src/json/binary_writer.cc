@@ -49,10 +49,12 @@ bool BinaryWriter::writeName(Utf8Text name) {
 }
 
 bool BinaryWriter::open(Utf8Text name, char marker, bool object) {
-  if (failed_ || containers_.depth() >= kJsonMaxDepth) return false;
+  if (failed_) return false;
   if (!writeName(name) || !writeItem(marker, nullptr, 0)) return false;
-  containers_.push(object);
-  return true;
+  // Memory refused for a deeper level: the marker is written, the writer
+  // cannot go on.
+  if (!containers_.push(object)) failed_ = true;
+  return !failed_;
 }
 
 bool BinaryWriter::close(char marker) {

@@ -17,6 +17,9 @@ namespace ryx::text::json {
 // Thread safety: none; one thread drives the writer.
 class BinaryWriter final : public AttributeHandler {
  public:
+  // Which of the library's own writer handlers embeds it (WriterHandler).
+  static constexpr int kKind = 1;
+
   // `flags`: kJsonDoublePrecision; other bits are ignored.
   BinaryWriter(IStream* stream, int32_t flags);
 

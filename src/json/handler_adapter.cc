@@ -6,7 +6,7 @@
 
 #include "core/heap.h"
 #include "json/utf8.h"
-#include "json/writer_internal.h"
+#include "json/writer_handler.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
@@ -90,11 +90,8 @@ bool sameBytes(const char* a, const char* b, int32_t n) {
 
 }  // namespace
 
-HandlerAdapter::HandlerAdapter(IAttributeHandler* handler) : handler_(handler) {
-  void* internal = nullptr;
-  if (handler->queryInterface(IWriterHandlerInternal::iid, &internal) == kResultOk && internal)
-    writer_ = static_cast<IWriterHandlerInternal*>(internal)->getWriter();
-}
+HandlerAdapter::HandlerAdapter(IAttributeHandler* handler)
+    : handler_(handler), writer_(WriterHandler::ownWriter(handler)) {}
 
 HandlerAdapter::~HandlerAdapter() {
   if (spare_) spare_->release();

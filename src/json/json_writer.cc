@@ -44,14 +44,16 @@ bool Writer::member(Utf8Text name, bool hasText) {
 }
 
 bool Writer::open(Utf8Text name, char bracket, bool object) {
-  if (failed() || containers_.depth() >= kJsonMaxDepth) return false;
+  if (failed()) return false;
   bool named = containers_.inObject();
   if (!separator() || !member(name, false)) return false;
   // A member's bracket goes on a line of its own, after the name line.
   if (named && !writeLineBreak()) return false;
   if (level_ > 0 && !writeIndentation()) return false;
   if (!appendByte(bracket) || !writeLineBreak()) return false;
-  containers_.push(object);
+  // Memory refused for a deeper level: the bracket is written, the writer
+  // cannot go on.
+  if (!containers_.push(object)) return fail();
   ++level_;
   first_ = true;
   return true;

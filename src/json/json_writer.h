@@ -14,6 +14,9 @@ namespace ryx::text::json {
 // Thread safety: none; one thread drives the writer.
 class Writer final : public AttributeHandler, public TextWriter {
  public:
+  // Which of the library's own writer handlers embeds it (WriterHandler).
+  static constexpr int kKind = 0;
+
   // The longest number text; an integral double whose "%.1f" form is
   // longer is written with "%.17g".
   static constexpr int32_t kNumberField = 63;

@@ -25,7 +25,7 @@ class OpenContainers {
   // pushed: the start call with that name. False when it would be deeper
   // than kJsonMaxDepth or the call could not be made.
   bool open(bool object) {
-    if (!containers_.push(object)) return false;
+    if (containers_.depth() >= kJsonMaxDepth || !containers_.push(object)) return false;
     Utf8Text name = names_.top();
     if (object) {
       handler_.startObject(name);

@@ -55,6 +55,11 @@ class TextWriter {
 
   bool failed() const { return failed_; }
   bool compact() const { return compact_; }
+  // Stops the writer as a refused write does; returns false.
+  bool fail() {
+    failed_ = true;
+    return false;
+  }
 
  protected:
   int32_t level_ = 0;  // nesting depth, for the indentation

@@ -7,20 +7,38 @@
 
 #include <ryxtext/json.h>
 
+#include <atomic>
+
 #include "core/object.h"
 #include "core/ref_ptr.h"
 #include "json/attribute_handler.h"
 #include "json/byte_builder.h"
-#include "json/writer_internal.h"
 
 namespace ryx {
 
 // Every operation returns the writer's answer: false when the item was not
-// written (the stream refused a write, now or earlier; too deep; memory for
-// the UTF-8 form refused).
+// written (the stream refused a write, now or earlier; memory refused for
+// the UTF-8 form or a deeper level).
+//
+// A reader recognises a handler of this class by the address of its table
+// of operations, which only objects this library made carry, and then calls
+// the embedded writer directly: the caller's object is never asked anything
+// (a caller's queryInterface may answer every identifier, or abort).
 // Thread safety: one thread drives it; the reference count is atomic.
-class WriterHandler : public ObjectImpl<IAttributeHandler, IWriterHandlerInternal> {
+class WriterHandler : public ObjectImpl<IAttributeHandler> {
  public:
+  // The writer behind `handler` when it is one of this library's writer
+  // handlers, borrowed (valid while the handler lives; it takes UTF-8 that
+  // is well-formed); null for any other object. Reads the object's table
+  // pointer, calls nothing.
+  static AttributeHandler* ownWriter(IAttributeHandler* handler) {
+    const void* table = *reinterpret_cast<const void* const*>(handler);
+    for (const std::atomic<const void*>& own : ownTables_) {
+      if (table == own.load(std::memory_order_relaxed)) return static_cast<WriterHandler*>(handler)->writer_;
+    }
+    return nullptr;
+  }
+
   bool startObject(const String& name) override;
   bool endObject(const String& name) override;
   bool startArray(const String& name) override;
@@ -28,15 +46,21 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IWriterHandlerInterna
   bool setValueCString(const char* name, const Variant& value) override;
   bool setValue(const String& name, const Variant& value) override;
 
-  AttributeHandler* getWriter() override { return writer_; }
-
  protected:
   // Retains `stream` (not null); the derived class sets the writer.
   explicit WriterHandler(IStream* stream) : stream_(stream) {}
   ~WriterHandler() override = default;
 
   IStream* stream() const { return stream_.get(); }
-  void setWriter(AttributeHandler* writer) { writer_ = writer; }
+  // Sets the writer and notes the table of the most derived class as one of
+  // the library's own (`kind`: 0 JSON, 1 UBJSON). Relaxed: a caller can only
+  // hold an object with that table after this store, through a hand-over
+  // that orders it.
+  void setWriter(AttributeHandler* writer, int kind) {
+    writer_ = writer;
+    ownTables_[kind].store(*reinterpret_cast<const void* const*>(static_cast<IAttributeHandler*>(this)),
+                           std::memory_order_relaxed);
+  }
 
  private:
   // The UTF-8 form of a string object into `out`; false when memory is
@@ -49,6 +73,10 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IWriterHandlerInterna
   AttributeHandler* writer_ = nullptr;  // the embedded writer
   ByteBuilder name_;                    // the UTF-8 form of the current name
   ByteBuilder value_;                   // the UTF-8 form of the current string value
+
+  // The tables of operations (as IAttributeHandler) of the two final
+  // classes, null until one of each is made.
+  static inline std::atomic<const void*> ownTables_[2] = {};
 };
 
 // A WriterHandler with its writer of type W (constructed from the stream
@@ -63,7 +91,7 @@ class WriterHandlerOf final : public WriterHandler {
 
  private:
   WriterHandlerOf(IStream* stream, int32_t flags) : WriterHandler(stream), writer_(stream, flags) {
-    setWriter(&writer_);
+    setWriter(&writer_, W::kKind);
   }
   // The writer goes first, while the stream is still held.
   ~WriterHandlerOf() override = default;

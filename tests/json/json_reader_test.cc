@@ -112,7 +112,9 @@ TEST(JsonParseTest, Numbers) {
       {"[18446744073709551616]", kOk, "[ =f1.8446744073709552e+19 ]"},
       {"[1.,1.0,1.5,-0.0]", kOk, "[ =f1 =f1 =f1.5 =f-0 ]"},
       {"[1e2,1E2,1e+2,1E+2]", kOk, "[ =f100 =f100 =f100 =f100 ]"},
+      // An exponent letter without digits leaves the float unscaled.
       {"[1e]", kOk, "[ =f1 ]"},
+      {"[0e,1.0e+,2.5E-,-3e ]", kOk, "[ =f0 =f1 =f2.5 =f-3 ]"},
       {"[2e-1]", kOk, "[ =f0.20000000000000001 ]"},
       // The nearest double, not digit-by-digit sums.
       {"[0.3,0.1,123.456]", kOk, "[ =f0.29999999999999999 =f0.10000000000000001 =f123.456 ]"},
@@ -273,6 +275,15 @@ TEST(JsonParseTest, WhatAHandlerKeepsStays) {
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(testing_support::utf8Of(keeper->values[i]), values[i]) << i;
     keeper->release();
     stream->release();
+  }
+}
+
+// The reader tells the library's own writers from a caller's handler
+// without asking the handler anything.
+TEST(JsonParseTest, NeverQueriesTheHandler) {
+  for (const char* text : {R"({"a":[1,true,"x",null,2.5],"b":{}})", "[1,", "[]"}) {
+    SCOPED_TRACE(text);
+    json_test::expectNeverQueried(JsonParse, text);
   }
 }
 

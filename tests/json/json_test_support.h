@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <ryxtext/json.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -69,6 +70,53 @@ inline bool expectFailedCleanly(const Parsed& parsed, const Parsed& full) {
     EXPECT_EQ(full.log[parsed.log.size()], ' ') << "a shortened call";
   }
   return true;
+}
+
+// A caller's handler with a hostile queryInterface, forwarding every
+// operation to a recorder: kAnswerAll answers every identifier with itself
+// (which a handler may do: the readers never ask it anything), kAbort ends
+// the process if it is ever asked.
+class ProbingHandler final : public CallerObject<IAttributeHandler> {
+ public:
+  enum Mode { kAnswerAll, kAbort };
+  explicit ProbingHandler(Mode mode) : mode_(mode), recorder_(new testing_support::AttributeRecorder) {}
+  ~ProbingHandler() { recorder_->release(); }
+
+  tresult queryInterface(const UID&, void** out) override {
+    if (mode_ == kAbort) abort();
+    *out = this;
+    retain();
+    return kResultOk;
+  }
+  bool startObject(const String& name) override { return recorder_->startObject(name); }
+  bool endObject(const String& name) override { return recorder_->endObject(name); }
+  bool startArray(const String& name) override { return recorder_->startArray(name); }
+  bool endArray(const String& name) override { return recorder_->endArray(name); }
+  bool setValueCString(const char* name, const Variant& value) override {
+    return recorder_->setValueCString(name, value);
+  }
+  bool setValue(const String& name, const Variant& value) override { return recorder_->setValue(name, value); }
+
+  const std::string& log() const { return recorder_->log(); }
+
+ private:
+  Mode mode_;
+  testing_support::AttributeRecorder* recorder_;
+};
+
+// Parses `bytes` with `reader` into a ProbingHandler of each mode; each
+// must receive what a plain recorder receives.
+inline void expectNeverQueried(Reader reader, const std::string& bytes) {
+  Parsed plain = parse(reader, bytes);
+  for (ProbingHandler::Mode mode : {ProbingHandler::kAnswerAll, ProbingHandler::kAbort}) {
+    SCOPED_TRACE(mode == ProbingHandler::kAbort ? "aborting queryInterface" : "queryInterface answering everything");
+    testing_support::MemoryStream* stream = testing_support::MemoryStream::create(bytes);
+    auto* handler = new ProbingHandler(mode);
+    EXPECT_EQ(reader(stream, handler), plain.result);
+    EXPECT_EQ(handler->log(), plain.log);
+    handler->release();
+    stream->release();
+  }
 }
 
 inline Variant intValue(int64_t value) {

@@ -226,17 +226,52 @@ TEST(JsonStringifyTest, RefusedWrites) {
   }
 }
 
-TEST(JsonStringifyTest, NestingLimit) {
+// The writer does not recurse and sets no depth limit: balanced calls at
+// any depth are written as asked, and a member keeps its name at every
+// depth (the record of which containers are objects grows past its inline
+// part).
+TEST(JsonStringifyTest, AnyDepth) {
+  constexpr int kDepth = 3 * kJsonMaxDepth + 7;
+  String k = stringValue(u"k");
+  MemoryStream* stream = MemoryStream::create();
+  IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
+  std::string expected;
+  for (int i = 0; i < kDepth; ++i) {
+    // Objects at even depths, arrays at odd ones: inside an object the
+    // next container is the member k.
+    if (i % 2 == 0) {
+      ASSERT_TRUE(handler->startObject(none())) << i;
+      expected += "{";
+    } else {
+      ASSERT_TRUE(handler->startArray(k)) << i;
+      expected += "\"k\": [";
+    }
+  }
+  ASSERT_TRUE(handler->setValue(kDepth % 2 == 1 ? k : none(), intValue(1)));
+  expected += kDepth % 2 == 1 ? "\"k\": 1" : "1";
+  for (int i = kDepth - 1; i >= 0; --i) {
+    ASSERT_TRUE(i % 2 == 0 ? handler->endObject(none()) : handler->endArray(none())) << i;
+    expected += i % 2 == 0 ? "}" : "]";
+  }
+  handler->release();
+  EXPECT_EQ(stream->bytes(), expected);
+  stream->release();
+  EXPECT_EQ(JsonStringify(nullptr, 0), nullptr);
+}
+
+// Memory refused for a deeper level stops the writer; nothing is lost
+// silently (every later call answers false).
+TEST(JsonStringifyTest, DeepNestingOutOfMemory) {
   MemoryStream* stream = MemoryStream::create();
   IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
   for (int i = 0; i < kJsonMaxDepth; ++i) ASSERT_TRUE(handler->startArray(none())) << i;
+  ryx::heap::faults::failAt(1);
   EXPECT_FALSE(handler->startArray(none()));
-  EXPECT_FALSE(handler->startObject(none()));
-  for (int i = 0; i < kJsonMaxDepth; ++i) ASSERT_TRUE(handler->endArray(none())) << i;
+  EXPECT_TRUE(ryx::heap::faults::failed());
+  ryx::heap::faults::failAt(0);
+  EXPECT_FALSE(handler->endArray(none()));
   handler->release();
-  EXPECT_EQ(stream->bytes(), std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']'));
   stream->release();
-  EXPECT_EQ(JsonStringify(nullptr, 0), nullptr);
 }
 
 // Conversion through the writer's own handler keeps booleans, zero bytes

@@ -107,6 +107,15 @@ TEST(UBJsonParseTest, Failures) {
 
 // Each item takes one read of its exact size: a stream that hands out less
 // ends the input there.
+// The reader tells the library's own writers from a caller's handler
+// without asking the handler anything.
+TEST(UBJsonParseTest, NeverQueriesTheHandler) {
+  for (const std::string& bytes : {std::string("{i\x01a[i\x01TSi\x01xZ]}"), std::string("[i"), std::string("[]")}) {
+    SCOPED_TRACE(bytes);
+    json_test::expectNeverQueried(UBJsonParse, bytes);
+  }
+}
+
 TEST(UBJsonParseTest, ShortReads) {
   EXPECT_EQ(parse("[Z]", 1).result, kResultOk);
   Parsed parsed = parse(bytes({'[', 'i', 1, 'I', 1, 2, ']'}), 1);
@@ -290,14 +299,29 @@ TEST(UBJsonWriteTest, RefusedWrites) {
   }
 }
 
-TEST(UBJsonWriteTest, NestingLimit) {
+// No depth limit: balanced calls at any depth are written as asked, and a
+// member's name is written at every depth.
+TEST(UBJsonWriteTest, AnyDepth) {
+  constexpr int kDepth = 3 * kJsonMaxDepth + 7;
+  String k = testing_support::stringValue(u"k");
   MemoryStream* stream = MemoryStream::create();
   IAttributeHandler* handler = UBJsonWrite(stream, 0);
-  for (int i = 0; i < kJsonMaxDepth; ++i) ASSERT_TRUE(handler->startArray(none()));
-  EXPECT_FALSE(handler->startObject(none()));
-  for (int i = 0; i < kJsonMaxDepth; ++i) ASSERT_TRUE(handler->endArray(none()));
+  std::string expected;
+  for (int i = 0; i < kDepth; ++i) {
+    if (i % 2 == 0) {
+      ASSERT_TRUE(handler->startObject(none())) << i;
+      expected += "{";
+    } else {
+      ASSERT_TRUE(handler->startArray(k)) << i;
+      expected += "i\x01k[";
+    }
+  }
+  for (int i = kDepth - 1; i >= 0; --i) {
+    ASSERT_TRUE(i % 2 == 0 ? handler->endObject(none()) : handler->endArray(none())) << i;
+    expected += i % 2 == 0 ? "}" : "]";
+  }
   handler->release();
-  EXPECT_EQ(stream->bytes(), json_test::nestedArrays(kJsonMaxDepth));
+  EXPECT_EQ(stream->bytes(), expected);
   stream->release();
 }
 
