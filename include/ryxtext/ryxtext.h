@@ -11,6 +11,7 @@
 #include <ryxtext/regex.h>
 #include <ryxtext/strings.h>
 #include <ryxtext/transform.h>
+#include <ryxtext/streams.h>
 #include <ryxtext/translation.h>
 #include <ryxtext/writers.h>
 #include <ryxtext/xml.h>
