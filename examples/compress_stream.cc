@@ -3,35 +3,12 @@
 // a memory stream; a reading transform stream with the inflater gives it
 // back.
 #include <ryxtext/ryxtext.h>
+#include <ryxtext/streams.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
-
-// The caller's side: a byte stream over a std::string.
-class StringStream final : public CallerObject<IStream> {
- public:
-  std::string bytes;
-  int32_t read(void* buffer, int32_t size) override {
-    size_t n = std::min(bytes.size() - position_, static_cast<size_t>(size));
-    std::memcpy(buffer, bytes.data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void* buffer, int32_t size) override {
-    bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(size));
-    return size;
-  }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-
- private:
-  size_t position_ = 0;
-};
 
 // A zlib transformer for `mode` in the gzip format (window bits 15 + 16).
 IDataTransformer* gzipTransformer(int32_t mode) {
@@ -52,7 +29,7 @@ int main() {
     text += "compressing through a transform stream, line " + std::to_string(i % 10) + "\n";
 
   // Writing: everything written passes the deflater into `compressed`.
-  StringStream compressed;
+  OwnedMemoryStream compressed;  // on this frame; the transform streams hold their own references
   IDataTransformer* deflater = gzipTransformer(kTransformEncode);
   IStream* writer = deflater ? CreateTransformStream(&compressed, deflater, kTransformStreamWrite) : nullptr;
   if (!writer) return 1;
@@ -60,7 +37,8 @@ int main() {
   writer->release();  // flushes: the gzip trailer is written now
   deflater->release();
 
-  // Reading: what comes out of the inflater over `compressed`.
+  // Reading: what comes out of the inflater over `compressed`, from its start.
+  compressed.seek(0, kSeekFromStart);
   IDataTransformer* inflater = gzipTransformer(kTransformDecode);
   IStream* reader = inflater ? CreateTransformStream(&compressed, inflater, kTransformStreamRead) : nullptr;
   if (!reader) return 1;
@@ -72,7 +50,7 @@ int main() {
   inflater->release();
 
   uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
-  std::printf("%zu bytes of text, %zu bytes of gzip, CRC-32 %08x, back: %s\n", text.size(), compressed.bytes.size(),
-              crc, back == text ? "the same text" : "DIFFERENT");
+  std::printf("%zu bytes of text, %zu bytes of gzip, CRC-32 %08x, back: %s\n", text.size(), compressed.size(), crc,
+              back == text ? "the same text" : "DIFFERENT");
   return written && got == 0 && back == text ? 0 : 1;
 }

@@ -2,23 +2,12 @@
 // writes it twice, as HTML and as RTF, to standard output: the same
 // elements and calls, only the writer differs.
 #include <ryxtext/ryxtext.h>
+#include <ryxtext/streams.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// Standard output as an IStream.
-class StandardOutput final : public CallerObject<IStream> {
- public:
-  int32_t read(void*, int32_t) override { return -1; }
-  int32_t write(const void* buffer, int32_t size) override {
-    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(size), stdout));
-  }
-  int64_t tell() override { return -1; }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-};
 
 String text(const char16_t* units) {
   String value;
@@ -94,11 +83,13 @@ bool writeRtf(IStream* out) {
 }  // namespace
 
 int main() {
-  StandardOutput* out = new StandardOutput;
+  // Standard output as an IStream (ryxtext/streams.h); it stays open.
+  FileStream* out = new FileStream(stdout);
   bool ok = writeHtml(out);
   std::fputs("\n", stdout);
   ok = writeRtf(out) && ok;
   std::fputs("\n", stdout);
+  ok = !out->failed() && ok;
   out->release();
   if (!ok) {
     std::fputs("document_writers: a document could not be written\n", stderr);

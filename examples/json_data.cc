@@ -3,37 +3,13 @@
 // handler of one writer (UBJsonWrite) to the other reader (JsonParse), and
 // back to JSON the same way.
 #include <ryxtext/ryxtext.h>
+#include <ryxtext/streams.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The caller's side: a byte stream over a std::string.
-class StringStream final : public CallerObject<IStream> {
- public:
-  explicit StringStream(std::string text = {}) : bytes(std::move(text)) {}
-  std::string bytes;
-  int32_t read(void* buffer, int32_t size) override {
-    size_t n = std::min(bytes.size() - position_, static_cast<size_t>(size));
-    std::memcpy(buffer, bytes.data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void* buffer, int32_t size) override {
-    bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(size));
-    return size;
-  }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-
- private:
-  size_t position_ = 0;
-};
 
 // The caller's own structure.
 struct Book {
@@ -102,12 +78,13 @@ class BookReader final : public CallerObject<IAttributeHandler> {
 // new stream; returns the bytes written, or false.
 bool convert(tresult (*parse)(IStream*, IAttributeHandler*), IAttributeHandler* (*create)(IStream*, int32_t),
              int32_t flags, const std::string& input, std::string& output) {
-  StringStream in(input), out;
+  MemoryViewStream in(input);  // reads `input` in place
+  OwnedMemoryStream out;       // collects what the writer writes
   IAttributeHandler* writer = create(&out, flags);
   if (!writer) return false;
   bool ok = parse(&in, writer) == kResultOk;
   writer->release();  // writes what is still buffered
-  output = out.bytes;
+  output = std::string(out.text());
   return ok;
 }
 
@@ -119,7 +96,7 @@ int main() {
       R"( {"title": "Streams", "year": 1999, "price": 12.25, "tags": []}], "count": 2})";
 
   // 1. Into the caller's structure.
-  StringStream in(document);
+  MemoryViewStream in(document);
   BookReader* reader = new BookReader;
   if (JsonParse(&in, reader) != kResultOk) return 1;
   for (const Book& book : reader->books) {

@@ -2,35 +2,14 @@
 // context and a variable, through the installed headers and library only.
 //
 //   translate [CATALOG]   (default: the greetings.mo built beside it)
-#include <ryxtext/caller_object.h>
 #include <ryxtext/ryxtext.h>
+#include <ryxtext/streams.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The table reads a catalog through a seekable IStream: this one reads an
-// open file, which it closes when its last reference goes.
-class CatalogFile final : public CallerObject<IStream> {
- public:
-  explicit CatalogFile(std::FILE* file) : file_(file) {}
-  ~CatalogFile() { std::fclose(file_); }
-  int32_t read(void* buffer, int32_t size) override {
-    return size > 0 ? static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(size), file_)) : 0;
-  }
-  int32_t write(const void*, int32_t) override { return 0; }
-  int64_t tell() override { return std::ftell(file_); }
-  bool isSeekable() override { return true; }
-  int64_t seek(int64_t position, int32_t mode) override {
-    if (mode != 0 || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return -1;
-    return std::ftell(file_);
-  }
-
- private:
-  std::FILE* file_;
-};
 
 // The string's text as UTF-8 (at most 3 bytes a UTF-16 unit, and the NUL).
 std::string utf8(const String& text) {
@@ -44,14 +23,16 @@ std::string utf8(const String& text) {
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : GREETINGS_CATALOG;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
+  // The table reads a catalog through a seekable IStream: a file stream
+  // (ryxtext/streams.h) that closes the file when its last reference goes.
+  FileStream* stream = FileStream::open(path, "rb");
+  if (!stream) {
     std::fprintf(stderr, "translate: cannot open %s\n", path);
     return 1;
   }
   ITranslationTable* table = CreateTranslationTable();
   if (!table) {
-    std::fclose(file);
+    stream->release();
     return 1;
   }
 
@@ -61,7 +42,6 @@ int main(int argc, char** argv) {
   value.assign(u"ryxtext");
   table->setVariable(&name, &value);
 
-  CatalogFile* stream = new CatalogFile(file);
   tresult loaded = table->load(stream, nullptr);
   stream->release();
   if (loaded != kResultOk) {

@@ -2,11 +2,10 @@
 // IXmlHandler, then writes a summary of it with the XML writer.
 //
 //   xml_catalog        prints the summary document on standard output
-#include <ryxtext/caller_object.h>
 #include <ryxtext/ryxtext.h>
+#include <ryxtext/streams.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,29 +65,6 @@ class CatalogueReader final : public CallerObject<IXmlHandler> {
   std::u16string element_, text_;
 };
 
-// Reads a string from memory; writes to standard output.
-class Stream final : public CallerObject<IStream> {
- public:
-  explicit Stream(const char* input = nullptr) : input_(input), left_(input ? std::strlen(input) : 0) {}
-  int32_t read(void* buffer, int32_t size) override {
-    size_t n = left_ < static_cast<size_t>(size) ? left_ : static_cast<size_t>(size);
-    std::memcpy(buffer, input_, n);
-    input_ += n;
-    left_ -= n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void* buffer, int32_t size) override {
-    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(size), stdout));
-  }
-  int64_t tell() override { return 0; }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-
- private:
-  const char* input_;
-  size_t left_;
-};
-
 String value(const std::u16string& text) {
   String result;
   result.assign(text.c_str());
@@ -99,7 +75,8 @@ String value(const std::u16string& text) {
 
 int main() {
   // Read.
-  Stream input(kCatalogue);
+  // The catalogue read in place from memory (ryxtext/streams.h).
+  MemoryViewStream input(kCatalogue, sizeof kCatalogue - 1);
   CatalogueReader reader;  // lives here; its own first reference is never released
   IXmlParser* parser = CreateXmlParser(false);
   if (!parser) return 1;
@@ -113,7 +90,7 @@ int main() {
   }
 
   // Write: <summary count="2"><book id="b1">Moby-Dick (1851)</book>...
-  Stream output;
+  FileStream output(stdout);  // standard output, which stays open
   IXmlWriter* writer = CreateXmlWriter();
   IStringDictionary* attributes = CreateStringDictionary();
   if (!writer || !attributes) return 1;
