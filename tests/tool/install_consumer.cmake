@@ -6,7 +6,15 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage
 if(rc)
   message(FATAL_ERROR "install failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${BUILD_DIR}/examples-build -G Ninja
+# What a user looks for after installing; the examples are built from their
+# installed copy.
+foreach(installed share/man/man1/ryxtext.1 share/doc/ryxtext/README.md share/doc/ryxtext/LICENSE
+                  share/doc/ryxtext/examples/CMakeLists.txt)
+  if(NOT EXISTS ${stage}/${installed})
+    message(FATAL_ERROR "${installed} is not installed")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${stage}/share/doc/ryxtext/examples -B ${BUILD_DIR}/examples-build -G Ninja
                         -DCMAKE_PREFIX_PATH=${stage} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "configuring examples against the installed package failed")

@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "command.h"
+#include "man_page.h"
 
 #ifndef RYXTEXT_VERSION
 #define RYXTEXT_VERSION "unknown"
@@ -20,17 +21,11 @@ void printHelp() {
       "usage: ryxtext COMMAND [ARGS...]\n"
       "       ryxtext COMMAND --help\n"
       "       ryxtext --help | --version\n"
-      "\n"
-      "TEXT arguments are UTF-8; \"-\" reads them from standard input. Commands that\n"
-      "read a FILE read standard input when it is \"-\" or missing. \"--\" ends the\n"
-      "options: every argument after it is an operand.\n"
-      "\n"
-      "Commands:\n");
+      "\n%s\n"
+      "Commands:\n",
+      tool::kOperandRules);
   for (const tool::Command* command : tool::commands()) std::printf("  %-12s %s\n", command->name, command->summary);
-  std::printf(
-      "\n"
-      "Exit status: 0 on success, 1 when the input cannot be processed, 2 on a usage\n"
-      "error.\n");
+  std::printf("\n%s", tool::kExitStatusRules);
 }
 
 void printCommandHelp(const tool::Command& command) {
@@ -52,6 +47,10 @@ int main(int argc, char** argv) {
     return tool::kExitUsage;
   }
   std::string_view name = argv[1];
+  if (name == "--man" && argc == 2) {  // the manual page, which the build writes with it
+    std::fputs(tool::manPage(RYXTEXT_VERSION).c_str(), stdout);
+    return tool::kExitOk;
+  }
   if (name == "--help" || name == "-h" || name == "--version") {
     if (argc > 2) {
       std::fprintf(stderr, "ryxtext: %s takes no operands (got '%s')\n%s", argv[1], argv[2], kTry);

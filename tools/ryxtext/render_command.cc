@@ -43,7 +43,7 @@ extern const Command kRenderCommand = {
     "  --bom           begin UTF-8 output with a byte order mark\n"
     "The description is a JSON object with a title and a body of elements\n"
     "(sections, headings, paragraphs, lists, tables, anchors, rules, code); see\n"
-    "the README. An element the format cannot hold is named by its path.\n",
+    "share/doc/ryxtext/README.md. Elements a format cannot hold are named by path.\n",
     runRender};
 
 namespace {
