@@ -71,6 +71,63 @@ struct IAttributeHandler : IUnknown {
   static constexpr UID iid = {0x742FEA4B, 0xA666, 0x47CF, {0xA6, 0x93, 0x1C, 0xAA, 0x59, 0x5A, 0x8D, 0xBC}};
 };
 
+// What a read found, as the handlers of JsonStringify and UBJsonWrite
+// report it after a JsonParse or UBJsonParse into them (IJsonWriterOptions):
+// the first problem of the read and the byte offset in the stream where it
+// was found.
+constexpr int32_t kJsonReadOk = 0;
+// The byte at the offset does not continue the document (a zero byte
+// counts as one).
+constexpr int32_t kJsonReadUnexpectedByte = 1;
+// The input ended inside the document (offset: the end; 0 for no input).
+constexpr int32_t kJsonReadUnexpectedEnd = 2;
+// A container opened at depth kJsonMaxDepth + 1 (offset: its bracket).
+constexpr int32_t kJsonReadTooDeep = 3;
+// Memory was refused for a name, a string or a call.
+constexpr int32_t kJsonReadOutOfMemory = 4;
+// Not a failure: a number beyond the double range, delivered as an infinity
+// (offset: its first byte).
+constexpr int32_t kJsonReadNumberOutOfRange = 5;
+// UBJSON: a byte that is no marker where a marker must be.
+constexpr int32_t kJsonReadUnknownMarker = 6;
+// UBJSON: a negative length or count, or one beyond 2^31 - 17 bytes.
+constexpr int32_t kJsonReadBadLength = 7;
+// UBJSON: a high-precision (H) number whose text is not a JSON number.
+constexpr int32_t kJsonReadBadNumber = 8;
+// UBJSON: an optimized container header out of form ("$" without "#", a
+// type that is no marker).
+constexpr int32_t kJsonReadBadContainer = 9;
+
+// An extension that the handlers of JsonStringify and UBJsonWrite answer
+// (ask with queryInterface; a caller's handler need not, and the library
+// never asks one): the JSON writer's layout beyond kJsonCompact, and what
+// the last read into the handler found.
+// Thread safety: as the handler.
+struct IJsonWriterOptions : IUnknown {
+  // Sets the layout of the JSON text written from now on (kNotImplemented
+  // for a UBJSON handler). `indent`: the indentation per level, 1 to 16
+  // spaces, or 0 for one tab (the default). `layout`: kJsonLayout* bits.
+  // kInvalidArgument for an indent outside 0..16. kJsonCompact still puts
+  // everything on one line.
+  virtual tresult setLayout(int32_t indent, int32_t layout) = 0;
+  // The reason (kJsonRead*) of the last JsonParse or UBJsonParse into this
+  // handler and, when out is not null, its offset; kJsonReadOk with offset
+  // 0 before the first.
+  virtual int32_t getReadResult(int64_t* offset) = 0;
+
+  static constexpr UID iid = {0x5B0D3A61, 0x7C2E, 0x4F9A, {0x9E, 0x43, 0x21, 0xB8, 0x6A, 0x0C, 0xD5, 0x17}};
+};
+
+// Layout bits of IJsonWriterOptions::setLayout.
+// Lines end with "\n" instead of "\r\n".
+constexpr int32_t kJsonLayoutLineFeed = 1;
+// A member's container opens on the member's line ("name": [), an empty
+// container is written [] or {}, and no line ends with a space.
+constexpr int32_t kJsonLayoutInline = 2;
+// Floats in the shortest form that reads back to the same double (0.1,
+// 1e+300; an integral value keeps ".0": 3.0) instead of "%.50g".
+constexpr int32_t kJsonLayoutShortestNumbers = 4;
+
 // Reads one JSON object or array from `stream` (not null; retained for the
 // call) and reports it to `handler` (not null; called, not retained).
 // kResultOk when a complete top-level object or array was read (bytes after

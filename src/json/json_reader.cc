@@ -7,6 +7,7 @@
 
 #include "core/ref_ptr.h"
 #include "json/utf8.h"
+#include "json/writer_handler.h"
 #include "platform/byte_scan.h"
 
 namespace ryx {
@@ -32,6 +33,7 @@ const unsigned char* scanPlain(const unsigned char* p, const unsigned char* end)
 }  // namespace
 
 int JsonReader::refill() {
+  blockStart_ += count_;
   int32_t got = stream_->read(buffer_, kBlockBytes);
   position_ = 0;
   // A result above the block would break the invariant: take the block.
@@ -57,13 +59,14 @@ void JsonReader::skipWhitespaceSlow() {
 }
 
 bool JsonReader::open(bool object) {
-  if (!open_.open(object)) return false;
+  if (open_.depth() >= kJsonMaxDepth) return fail(kJsonReadTooDeep);
+  if (!open_.open(object)) return outOfMemory();
   advance();
   return true;
 }
 
 bool JsonReader::close() {
-  if (!open_.close()) return false;
+  if (!open_.close()) return outOfMemory();
   // The root's closing bracket is the last byte taken: nothing after the
   // document is read.
   if (open_.depth() > 0) advance();
@@ -74,8 +77,9 @@ bool JsonReader::parse() {
   skipWhitespace();
   int c = current();
   // The first byte chooses the root; a scalar there fails.
-  if (c != '{' && c != '[') return false;
-  if (!open_.names().push(kNoName) || !open(c == '{')) return false;
+  if (c != '{' && c != '[') return unexpected();
+  if (!open_.names().push(kNoName)) return outOfMemory();
+  if (!open(c == '{')) return false;
   // Each turn reads one element of the innermost container, or closes it.
   bool first = true;  // nothing read yet in the innermost container
   for (;;) {
@@ -90,7 +94,7 @@ bool JsonReader::parse() {
         if (open_.depth() == 0) return true;
         continue;
       }
-      if (c != ',') return false;
+      if (c != ',') return unexpected();
       advance();
       skipWhitespace();
       c = current();
@@ -105,18 +109,19 @@ bool JsonReader::parse() {
     Utf8Text name = kNoName;
     int32_t start = 0;  // where the member's name entry begins
     if (object) {
-      if (c != '"') return false;
+      if (c != '"') return unexpected();
       start = open_.names().bytes().length();
-      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start, &name)) return false;
+      if (!readString(open_.names().bytes())) return false;
+      if (!open_.names().endEntry(start, &name)) return outOfMemory();
       skipWhitespace();
-      if (current() != ':') return false;
+      if (current() != ':') return unexpected();
       advance();
       skipWhitespace();
       c = current();
     }
     if (c == '{' || c == '[') {
       // The container's name is the member's entry, or an empty one.
-      if (!object && !open_.names().push(kNoName)) return false;
+      if (!object && !open_.names().push(kNoName)) return outOfMemory();
       if (!open(c == '{')) return false;
       first = true;
       continue;
@@ -138,12 +143,13 @@ bool JsonReader::readValue(Utf8Text name, int first) {
       handler_.setString(name, {reinterpret_cast<const char*>(start), static_cast<int32_t>(stop - start)});
       *stop = '"';
       position_ = static_cast<int32_t>(stop + 1 - buffer_);
-      return !handler_.failed();
+      return delivered();
     }
     text_.truncate(0);
-    if (!readString(text_) || !text_.appendByte(0)) return false;
+    if (!readString(text_)) return false;
+    if (!text_.appendByte(0)) return outOfMemory();
     handler_.setString(name, {text_.data(), text_.length() - 1});
-    return !handler_.failed();
+    return delivered();
   }
   if (first == 't' || first == 'f' || first == 'n') return readKeyword(name, first);
   return readNumber(name);
@@ -157,31 +163,31 @@ bool JsonReader::readString(ByteBuilder& out) {
     const unsigned char* p = scanPlain(buffer_ + position_, buffer_ + count_);
     position_ = static_cast<int32_t>(p - buffer_);
     if (position_ > start) {
-      if (high && !out.append("\xEF\xBF\xBD", 3)) return false;
+      if (high && !out.append("\xEF\xBF\xBD", 3)) return outOfMemory();
       high = 0;
-      if (!out.append(reinterpret_cast<const char*>(buffer_ + start), position_ - start)) return false;
+      if (!out.append(reinterpret_cast<const char*>(buffer_ + start), position_ - start)) return outOfMemory();
     }
     if (position_ == count_) {
-      if (refill() == 0 && count_ == 0) return false;  // the end of input inside the string
+      if (refill() == 0 && count_ == 0) return unexpected();  // the end of input inside the string
       continue;
     }
     int c = buffer_[position_];
-    if (c == 0) return false;
+    if (c == 0) return unexpected();
     advance();
-    if (c == '"') return !high || out.append("\xEF\xBF\xBD", 3);
+    if (c == '"') return !high || out.append("\xEF\xBF\xBD", 3) || outOfMemory();
     if (!readEscape(out, &high)) return false;
   }
 }
 
 bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
   int e = current();
-  if (e == 0) return false;
+  if (e == 0) return unexpected();
   advance();
   if (e == 'u') {
     uint32_t unit = 0;
     for (int i = 0; i < 4; ++i) {
       int digit = hexValue(current());
-      if (digit < 0) return false;
+      if (digit < 0) return unexpected();
       advance();
       unit = unit << 4 | static_cast<uint32_t>(digit);
     }
@@ -190,17 +196,17 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
       // A low half completes a waiting high one; alone it is U+FFFD.
       uint32_t codePoint = *high ? 0x10000 + ((*high - 0xD800) << 10) + (unit - 0xDC00) : utf8::kReplacement;
       *high = 0;
-      return out.append(encoded, utf8::encode(codePoint, encoded));
+      return out.append(encoded, utf8::encode(codePoint, encoded)) || outOfMemory();
     }
-    if (*high && !out.append("\xEF\xBF\xBD", 3)) return false;
+    if (*high && !out.append("\xEF\xBF\xBD", 3)) return outOfMemory();
     *high = 0;
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       *high = unit;
       return true;
     }
-    return out.append(encoded, utf8::encode(unit, encoded));
+    return out.append(encoded, utf8::encode(unit, encoded)) || outOfMemory();
   }
-  if (*high && !out.append("\xEF\xBF\xBD", 3)) return false;
+  if (*high && !out.append("\xEF\xBF\xBD", 3)) return outOfMemory();
   *high = 0;
   char byte;
   switch (e) {
@@ -228,13 +234,13 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
     default:
       return true;  // an unknown escape letter is dropped with its backslash
   }
-  return out.appendByte(byte);
+  return out.appendByte(byte) || outOfMemory();
 }
 
 bool JsonReader::readKeyword(Utf8Text name, int first) {
   const char* word = first == 't' ? "true" : first == 'f' ? "false" : "null";
   for (const char* p = word; *p; ++p) {
-    if (current() != *p) return false;  // the bytes matched so far stay consumed
+    if (current() != *p) return unexpected();  // the bytes matched so far stay consumed
     advance();
   }
   if (first == 'n') {
@@ -242,7 +248,7 @@ bool JsonReader::readKeyword(Utf8Text name, int first) {
   } else {
     handler_.setBool(name, first == 't');
   }
-  return !handler_.failed();
+  return delivered();
 }
 
 bool JsonReader::readDigits(uint64_t* value, bool* overflow, int32_t* count) {
@@ -260,7 +266,7 @@ bool JsonReader::readDigits(uint64_t* value, bool* overflow, int32_t* count) {
     int32_t run = static_cast<int32_t>(p - start);
     position_ += run;
     *count += run;
-    if (run && !text_.append(reinterpret_cast<const char*>(start), run)) return false;
+    if (run && !text_.append(reinterpret_cast<const char*>(start), run)) return outOfMemory();
     if (p < end || refill() == 0) break;
   }
   *value = v;
@@ -288,7 +294,7 @@ bool JsonReader::readNumber(Utf8Text name) {
       for (const unsigned char* d = digits; d < p; ++d) value = value * 10 + (*d - '0');
       position_ += static_cast<int32_t>(p - start);
       handler_.setInt(name, negative ? -value : value);
-      return !handler_.failed();
+      return delivered();
     }
     if (floating) {
       // from_chars reads the same grammar as far as it goes; what stops it
@@ -301,7 +307,7 @@ bool JsonReader::readNumber(Utf8Text name) {
           *stop != '\n' && *stop != '\r' && *stop != '\t') {
         position_ += static_cast<int32_t>(stop - start);
         handler_.setFloat(name, value);
-        return !handler_.failed();
+        return delivered();
       }
     }
   }
@@ -310,16 +316,17 @@ bool JsonReader::readNumber(Utf8Text name) {
 
 bool JsonReader::readNumberSlowly(Utf8Text name) {
   text_.truncate(0);
+  int64_t start = offset();
   bool negative = current() == '-';
   if (negative) {
     advance();
-    if (!text_.appendByte('-')) return false;
+    if (!text_.appendByte('-')) return outOfMemory();
   }
   uint64_t mantissa = 0;
   bool overflow = false;
   int32_t digits = 0;
   if (!readDigits(&mantissa, &overflow, &digits)) return false;
-  if (digits == 0) return false;
+  if (digits == 0) return unexpected();
   // Leading zeros do not count towards the magnitude (for the range check
   // of a value that from_chars cannot hold).
   int32_t magnitude = digits;
@@ -330,7 +337,7 @@ bool JsonReader::readNumberSlowly(Utf8Text name) {
     floating = true;
     advance();
     int32_t point = text_.length();
-    if (!text_.appendByte('.')) return false;
+    if (!text_.appendByte('.')) return outOfMemory();
     uint64_t ignored = 0;
     bool ignoredOverflow = false;
     int32_t fraction = 0;
@@ -370,7 +377,7 @@ bool JsonReader::readNumberSlowly(Utf8Text name) {
       char* end = tail + 1;
       if (negativeExponent) *end++ = '-';
       end = std::to_chars(end, tail + sizeof tail, exponent).ptr;
-      if (!text_.append(tail, static_cast<int32_t>(end - tail))) return false;
+      if (!text_.append(tail, static_cast<int32_t>(end - tail))) return outOfMemory();
       magnitude += static_cast<int32_t>(negativeExponent ? -exponent : exponent);
     }
   }
@@ -378,11 +385,11 @@ bool JsonReader::readNumberSlowly(Utf8Text name) {
     // An integer that fits in 64 bits arrives as one; -2^63 fits.
     if (!negative && mantissa <= static_cast<uint64_t>(INT64_MAX)) {
       handler_.setInt(name, static_cast<int64_t>(mantissa));
-      return !handler_.failed();
+      return delivered();
     }
     if (negative && mantissa <= static_cast<uint64_t>(INT64_MAX) + 1) {
       handler_.setInt(name, static_cast<int64_t>(0 - mantissa));
-      return !handler_.failed();
+      return delivered();
     }
   }
   double value = 0;
@@ -393,11 +400,12 @@ bool JsonReader::readNumberSlowly(Utf8Text name) {
     // when it is small.
     value = magnitude > 0 ? __builtin_inf() : 0.0;
     if (negative) value = -value;
+    if (magnitude > 0) result_.fail(kJsonReadNumberOutOfRange, start);  // noted, not a failure
   } else if (result.ec != std::errc()) {
-    return false;
+    return unexpected();
   }
   handler_.setFloat(name, value);
-  return !handler_.failed();
+  return delivered();
 }
 
 }  // namespace ryx
@@ -408,5 +416,8 @@ RYXTEXT_API tresult JsonParse(IStream* stream, IAttributeHandler* handler) {
   ryx::RefPtr<IStream> held(stream);
   ryx::HandlerAdapter adapter(handler);
   ryx::JsonReader reader(stream, adapter);
-  return reader.parse() ? kResultOk : kResultFailed;
+  bool complete = reader.parse();
+  if (ryx::WriterHandler* own = ryx::WriterHandler::ownHandler(handler))
+    own->setReadResult(reader.result().reason, reader.result().offset);
+  return complete ? kResultOk : kResultFailed;
 }

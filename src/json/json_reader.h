@@ -10,6 +10,7 @@
 #include "json/byte_builder.h"
 #include "json/handler_adapter.h"
 #include "json/open_containers.h"
+#include "json/read_result.h"
 #include "platform/byte_scan.h"
 
 namespace ryx {
@@ -30,6 +31,8 @@ class JsonReader {
   // Reads one object or array; true when it was complete and every call
   // could be made.
   bool parse();
+  // What the parse found (the reason of a failure and where).
+  const ReadResult& result() const { return result_; }
 
  private:
   // The current byte; 0 at the end of input (a zero byte reads the same).
@@ -37,6 +40,17 @@ class JsonReader {
   // Moves past the current byte, which is not 0.
   void advance() { ++position_; }
   int refill();
+  // The stream offset of the current byte.
+  int64_t offset() const { return blockStart_ + position_; }
+  // Notes a failure at the current byte; false.
+  bool fail(int32_t reason) { return result_.fail(reason, offset()); }
+  // The current byte does not continue the document, or the input ended.
+  bool unexpected() {
+    return fail(position_ < count_ || current() != 0 ? kJsonReadUnexpectedByte : kJsonReadUnexpectedEnd);
+  }
+  bool outOfMemory() { return fail(kJsonReadOutOfMemory); }
+  // After a handler call: false (out of memory) when the call could not be made.
+  bool delivered() { return !handler_.failed() || outOfMemory(); }
   void skipWhitespace() {
     // The common cases: nothing, the one space after a colon, or a line
     // break and the next line's indentation within the block.
@@ -67,8 +81,10 @@ class JsonReader {
 
   IStream* stream_;
   HandlerAdapter& handler_;
-  int32_t count_ = 0;     // valid bytes in buffer_ (the last read's result)
-  int32_t position_ = 0;  // the current byte's index
+  int32_t count_ = 0;       // valid bytes in buffer_ (the last read's result)
+  int32_t position_ = 0;    // the current byte's index
+  int64_t blockStart_ = 0;  // stream offset of buffer_[0]
+  ReadResult result_;
   OpenContainers open_{handler_};
   ByteBuilder text_;  // the string value or number being read
   unsigned char buffer_[kBlockBytes];

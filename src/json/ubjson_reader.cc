@@ -3,9 +3,69 @@
 #include <ryxtext/json.h>
 #include <string.h>
 
+#include <charconv>
+
 #include "core/ref_ptr.h"
+#include "json/writer_handler.h"
 
 namespace ryx {
+namespace {
+
+// Whether `marker` may be the type of an optimized container: a value
+// marker (no-op and the closing markers are none).
+bool isValueMarker(int marker) {
+  switch (marker) {
+    case 'Z':
+    case 'T':
+    case 'F':
+    case 'i':
+    case 'U':
+    case 'I':
+    case 'l':
+    case 'L':
+    case 'd':
+    case 'D':
+    case 'C':
+    case 'S':
+    case 'H':
+    case '[':
+    case '{':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether [p, end) is a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?;
+// *integer tells whether it has neither fraction nor exponent.
+bool isJsonNumber(const char* p, const char* end, bool* integer) {
+  auto digits = [&]() {
+    const char* start = p;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    return p > start;
+  };
+  if (p < end && *p == '-') ++p;
+  if (p < end && *p == '0') {
+    ++p;
+  } else if (!digits()) {
+    return false;
+  }
+  *integer = true;
+  if (p < end && *p == '.') {
+    ++p;
+    *integer = false;
+    if (!digits()) return false;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    *integer = false;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (!digits()) return false;
+  }
+  return p == end;
+}
+
+}  // namespace
 
 int32_t UBJsonReader::take(void* out, int32_t count) {
   unsigned char* to = static_cast<unsigned char*>(out);
@@ -13,190 +73,284 @@ int32_t UBJsonReader::take(void* out, int32_t count) {
   if (hasPending_ && count > 0) {
     to[0] = pending_;
     hasPending_ = false;
+    ++position_;
     if (count == 1) return 1;
     given = 1;
   }
   int32_t got = accessor_.read(to + given, count - given);
-  return given + (got > 0 ? got : 0);
+  // A stream that claims more than was asked gave what was asked.
+  got = got <= 0 ? 0 : (got > count - given ? count - given : got);
+  position_ += got;
+  return given + got;
 }
 
 void UBJsonReader::advance() {
   unsigned char byte = 'N';
   while (byte == 'N') {
     if (take(&byte, 1) != 1) {
-      marker_ = 0;
+      marker_ = kEnd;
+      markerOffset_ = position_;
       return;
     }
   }
   marker_ = byte;
+  markerOffset_ = position_ - 1;
 }
 
 bool UBJsonReader::open(bool object) {
-  if (!open_.open(object)) return false;
+  if (open_.depth() >= kJsonMaxDepth) return fail(kJsonReadTooDeep, markerOffset_);
+  if (!open_.open(object)) return outOfMemory();
+  Frame& frame = frames_[open_.depth() - 1];
+  frame = {-1, 0};
   advance();
+  if (marker_ == '$') {
+    unsigned char type;
+    if (take(&type, 1) != 1) return endOfInput();
+    if (!isValueMarker(type)) return fail(kJsonReadBadContainer, position_ - 1);
+    frame.type = type;
+    advance();
+    if (marker_ != '#') return marker_ == kEnd ? endOfInput() : fail(kJsonReadBadContainer, markerOffset_);
+  }
+  if (marker_ == '#') {
+    int64_t count;
+    if (!readLength(&count, true)) return false;
+    frame.remaining = count;
+    ++counted_;
+    marker_ = kUnread;
+  }
   return true;
 }
 
 bool UBJsonReader::close() {
-  if (!open_.close()) return false;
-  // Nothing after the root's closing marker is read.
-  if (open_.depth() > 0) advance();
-  return true;
+  if (frames_[open_.depth() - 1].remaining >= 0) --counted_;
+  // A closing marker (when there was one) is taken; nothing after the
+  // root's end is read.
+  marker_ = kUnread;
+  return open_.close() || outOfMemory();
 }
 
 bool UBJsonReader::parse() {
   advance();
   // The first marker chooses the root; anything else fails.
-  if (marker_ != '{' && marker_ != '[') return false;
-  if (!open_.names().push(kNoName) || !open(marker_ == '{')) return false;
+  if (marker_ != '{' && marker_ != '[') return badMarker();
+  if (!open_.names().push(kNoName)) return outOfMemory();
+  if (!open(marker_ == '{')) return false;
   for (;;) {
+    Frame& frame = frames_[open_.depth() - 1];
     bool object = open_.inObject();
-    if (marker_ == (object ? '}' : ']')) {
-      if (!close()) return false;
-      if (open_.depth() == 0) return true;
-      continue;
+    if (frame.remaining >= 0) {
+      if (frame.remaining == 0) {
+        if (!close()) return false;
+        if (open_.depth() == 0) return true;
+        continue;
+      }
+      --frame.remaining;
+    } else {
+      needMarker();
+      if (marker_ == (object ? '}' : ']')) {
+        if (!close()) return false;
+        if (open_.depth() == 0) return true;
+        continue;
+      }
     }
+    int type = frame.type;
     Utf8Text name = kNoName;
     int32_t start = 0;  // where the member's name entry begins
     if (object) {
       // A member: its name (a length item, perhaps after an S), then a value.
+      needMarker();
       start = open_.names().bytes().length();
-      if (!readString(open_.names().bytes()) || !open_.names().endEntry(start, &name)) return false;
+      if (!readString(open_.names().bytes(), marker_ == 'S')) return false;
+      if (!open_.names().endEntry(start, &name)) return outOfMemory();
     }
-    if (marker_ == '{' || marker_ == '[') {
-      if (!object && !open_.names().push(kNoName)) return false;
-      if (!open(marker_ == '{')) return false;
+    int marker = type;
+    if (!marker) {
+      needMarker();
+      marker = marker_;
+    }
+    if (marker == '{' || marker == '[') {
+      if (!object && !open_.names().push(kNoName)) return outOfMemory();
+      if (type) markerOffset_ = position_;  // the container's implied marker
+      if (!open(marker == '{')) return false;
       continue;
     }
-    if (!readValue(name)) return false;
+    if (!readValue(name, marker, type != 0)) return false;
     if (object) open_.names().popTo(start);  // without reading back its length
   }
 }
 
-bool UBJsonReader::readThenAdvance(void* payload, int32_t count) {
+bool UBJsonReader::readPayload(void* payload, int32_t count) {
+  if (!readAhead()) {
+    marker_ = kUnread;
+    return take(payload, count) == count || endOfInput();
+  }
   // A value is never the last byte of a document (its container's closing
   // marker follows), so its payload and the next marker are read at once
-  // without reading past the document.
-  // Inside a nested container the byte after that marker is read along
-  // too: the outer container's closing marker at least still follows.
+  // without reading past the document. Inside a nested container the byte
+  // after that marker is read along too: the outer container's closing
+  // marker at least still follows.
   unsigned char block[10];
   int32_t ahead = open_.depth() >= 2 ? 1 : 0;
   int32_t got = take(block, count + 1 + ahead);
-  if (got < count) return false;
+  if (got < count) return endOfInput();
   memcpy(payload, block, static_cast<size_t>(count));
   if (got < count + 1) {
-    marker_ = 0;  // the stream did not hand out the next marker
+    marker_ = kEnd;  // the stream did not hand out the next marker
+    markerOffset_ = position_;
     return true;
   }
   marker_ = block[count];
+  markerOffset_ = position_ - (got - count);
   keepAhead(block + count + 1, got - count - 1);
   if (marker_ == 'N') advance();
   return true;
 }
 
 template <class T>
-bool UBJsonReader::readNumberThenAdvance(T* value) {
-  if (!readThenAdvance(value, sizeof(T))) return false;
+bool UBJsonReader::readNumber(T* value) {
+  if (!readPayload(value, sizeof(T))) return false;
   if constexpr (sizeof(T) > 1) accessor_.swap(value);
   return true;
 }
 
-bool UBJsonReader::readValue(Utf8Text name) {
-  switch (marker_) {
+bool UBJsonReader::readValue(Utf8Text name, int marker, bool typed) {
+  switch (marker) {
     case 'Z':
     case 'T':
-    case 'F': {
-      int marker = marker_;
-      advance();
+    case 'F':
+      marker_ = kUnread;
       if (marker == 'Z') {
         handler_.setNull(name);
       } else {
         handler_.setBool(name, marker == 'T');
       }
-      return !handler_.failed();
-    }
+      return delivered();
     case 'i': {
       int8_t value;
-      if (!readNumberThenAdvance(&value)) return false;
+      if (!readNumber(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'U': {
       uint8_t value;
-      if (!readNumberThenAdvance(&value)) return false;
+      if (!readNumber(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'I': {
       int16_t value;
-      if (!readNumberThenAdvance(&value)) return false;
+      if (!readNumber(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'l': {
       int32_t value;
-      if (!readNumberThenAdvance(&value)) return false;
+      if (!readNumber(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'L': {
       int64_t value;
-      if (!readNumberThenAdvance(&value)) return false;
+      if (!readNumber(&value)) return false;
       handler_.setInt(name, value);
       break;
     }
     case 'd': {
       float value;
-      if (!readNumberThenAdvance(&value)) return false;
+      if (!readNumber(&value)) return false;
       handler_.setFloat(name, value);
       break;
     }
     case 'D': {
       double value;
-      if (!readNumberThenAdvance(&value)) return false;
+      if (!readNumber(&value)) return false;
       handler_.setFloat(name, value);
       break;
     }
     case 'C': {
       // One byte as a one-byte string (a zero byte too).
       char text[2] = {0, 0};
-      if (!readThenAdvance(text, 1)) return false;
+      if (!readPayload(text, 1)) return false;
       handler_.setString(name, {text, 1});
       break;
     }
     case 'S':
+    case 'H': {
+      // Typed: the length item comes first; else after the S or H marker.
+      int64_t where = markerOffset_;  // the H marker, or the typed item's length
+      if (typed) {
+        advance();
+        where = markerOffset_;
+      }
       text_.truncate(0);
-      if (!readString(text_) || !text_.appendByte(0)) return false;
+      if (!readString(text_, !typed)) return false;
+      if (!text_.appendByte(0)) return outOfMemory();
+      if (marker == 'H') return deliverNumberText(name, where);
       handler_.setString(name, {text_.data(), text_.length() - 1});
       break;
+    }
     default:
-      // H, the typed and counted container markers, the end of input and
-      // every other byte.
-      return false;
+      // The end of input, a closing marker of the other kind, a no-op
+      // marker as a type and every other byte.
+      return badMarker();
   }
-  return !handler_.failed();
+  return delivered();
 }
 
-bool UBJsonReader::readLength(int64_t* length) {
-  unsigned char item[9];  // the length marker and its payload
-  if (marker_ == 'S') {
-    // A length item has at least two bytes: the marker and one of payload.
-    if (take(item, 2) != 2) return false;
-    while (item[0] == 'N') {  // no-op markers before it
-      item[0] = item[1];
-      if (take(item + 1, 1) != 1) return false;
+bool UBJsonReader::deliverNumberText(Utf8Text name, int64_t where) {
+  const char* begin = text_.data();
+  const char* end = begin + text_.length() - 1;
+  bool integer = false;
+  if (!isJsonNumber(begin, end, &integer)) return fail(kJsonReadBadNumber, where);
+  if (integer) {
+    int64_t value;
+    std::from_chars_result result = std::from_chars(begin, end, value);
+    if (result.ec == std::errc() && result.ptr == end) {
+      handler_.setInt(name, value);
+      return delivered();
     }
+  }
+  double value = 0;
+  std::from_chars_result result = std::from_chars(begin, end, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // As the JSON reader: infinite when the value is large, zero when it
+    // is small (the exponent's sign tells which).
+    const char* e = begin;
+    while (e < end && *e != 'e' && *e != 'E') ++e;
+    bool small = e + 1 < end && e[1] == '-';
+    value = small ? 0.0 : __builtin_inf();
+    if (*begin == '-') value = -value;
+    if (!small) result_.fail(kJsonReadNumberOutOfRange, where);  // noted, not a failure
+  }
+  handler_.setFloat(name, value);
+  return delivered();
+}
+
+bool UBJsonReader::readLength(int64_t* length, bool afterS) {
+  unsigned char item[9];  // the length marker and its payload
+  int64_t where;
+  if (afterS) {
+    // A length item has at least two bytes: the marker and one of payload.
+    int32_t got = take(item, 2);
+    while (got == 2 && item[0] == 'N') {  // no-op markers before it
+      item[0] = item[1];
+      got = take(item + 1, 1) + 1;
+    }
+    if (got != 2) return endOfInput();
+    where = position_ - 2;
   } else {
+    if (marker_ == kEnd) return endOfInput();
     item[0] = static_cast<unsigned char>(marker_);
-    if (take(item + 1, 1) != 1) return false;
+    where = markerOffset_;
+    if (take(item + 1, 1) != 1) return endOfInput();
   }
   int32_t size = item[0] == 'i' || item[0] == 'U' ? 1
                  : item[0] == 'I'                 ? 2
                  : item[0] == 'l'                 ? 4
                  : item[0] == 'L'                 ? 8
                                                   : 0;
-  if (size == 0) return false;
-  if (size > 1 && take(item + 2, size - 1) != size - 1) return false;
+  if (size == 0) return fail(kJsonReadBadLength, where);
+  if (size > 1 && take(item + 2, size - 1) != size - 1) return endOfInput();
   switch (item[0]) {
     case 'i':
       *length = static_cast<int8_t>(item[1]);
@@ -226,36 +380,42 @@ bool UBJsonReader::readLength(int64_t* length) {
       break;
     }
   }
+  if (*length < 0) return fail(kJsonReadBadLength, where);
   return true;
 }
 
-bool UBJsonReader::readString(ByteBuilder& out) {
+bool UBJsonReader::readString(ByteBuilder& out, bool afterS) {
   int64_t length;
-  if (!readLength(&length)) return false;
-  if (length < 0 || length > ByteBuilder::kMostBytes - out.length() - 8) return false;
+  if (!readLength(&length, afterS)) return false;
+  if (length > ByteBuilder::kMostBytes - out.length() - 8) return fail(kJsonReadBadLength, position_);
   // Block by block, so that a length the stream cannot back up costs no
-  // more memory than the bytes that did arrive; the last block takes the
-  // next marker along (a value or a closing marker always follows).
+  // more memory than the bytes that did arrive; when reading ahead the last
+  // block takes the next marker along (a value or a closing marker always
+  // follows).
+  bool ahead = readAhead();
   for (;;) {
     bool last = length < kBlockBytes;
-    int32_t ahead = last && open_.depth() >= 2 ? 1 : 0;  // as in readThenAdvance
-    int32_t piece = last ? static_cast<int32_t>(length) + 1 : kBlockBytes;
-    char* at = out.extend(piece + ahead);
-    if (!at) return false;
-    int32_t got = take(at, piece + ahead);
+    int32_t extra = last && ahead ? 1 + (open_.depth() >= 2 ? 1 : 0) : 0;
+    int32_t piece = last ? static_cast<int32_t>(length) : kBlockBytes;
+    char* at = out.extend(piece + extra);
+    if (!at) return outOfMemory();
+    int32_t got = take(at, piece + extra);
+    if (got < piece) return endOfInput();
     if (!last) {
-      if (got != piece) return false;
       length -= piece;
       continue;
     }
-    if (got < piece - 1) return false;
-    out.truncate(out.length() - 1 - ahead);
-    if (got >= piece) {
-      marker_ = static_cast<unsigned char>(at[piece - 1]);
-      keepAhead(reinterpret_cast<unsigned char*>(at + piece), got - piece);
+    out.truncate(out.length() - extra);
+    if (!ahead) {
+      marker_ = kUnread;
+    } else if (got > piece) {
+      marker_ = static_cast<unsigned char>(at[piece]);
+      markerOffset_ = position_ - (got - piece);
+      keepAhead(reinterpret_cast<unsigned char*>(at + piece + 1), got - piece - 1);
       if (marker_ == 'N') advance();
     } else {
-      marker_ = 0;
+      marker_ = kEnd;
+      markerOffset_ = position_;
     }
     return true;
   }
@@ -269,5 +429,8 @@ RYXTEXT_API tresult UBJsonParse(IStream* stream, IAttributeHandler* handler) {
   ryx::RefPtr<IStream> held(stream);
   ryx::HandlerAdapter adapter(handler);
   ryx::UBJsonReader reader(stream, adapter);
-  return reader.parse() ? kResultOk : kResultFailed;
+  bool complete = reader.parse();
+  if (ryx::WriterHandler* own = ryx::WriterHandler::ownHandler(handler))
+    own->setReadResult(reader.result().reason, reader.result().offset);
+  return complete ? kResultOk : kResultFailed;
 }

@@ -1,10 +1,18 @@
 // UBJsonReader: the reader behind UBJsonParse. It takes from the caller's
-// stream the bytes of each item and never one past the document: a payload
-// or a string together with the marker after it (a container's closing
-// marker always follows a value) and, inside a nested container, the byte
-// after that (the outer closing marker is still owed); a string of 4096
-// bytes or more in 4096-byte reads. It reports the document to a HandlerAdapter, keeping
-// the open containers on heap stacks of its own rather than recursing.
+// stream the bytes of each item and never one past the document. Inside
+// containers that end with a closing marker it takes a payload or a string
+// together with the marker after it (a closing marker always follows a
+// value) and, inside a nested one, the byte after that (the outer closing
+// marker is still owed); while an optimized (counted) container is open it
+// takes each item's bytes alone, since nothing has to follow them. A string
+// of 4096 bytes or more goes in 4096-byte reads. It reports the document to
+// a HandlerAdapter, keeping the open containers on stacks of its own rather
+// than recursing.
+//
+// Beyond the classic marker set it reads the optimized containers ("#" and
+// a count, "$" and a type with "#" and a count: no closing marker, and with
+// a type no marker before each element) and high-precision numbers (H: a
+// length and the number's text, read as the JSON reader reads it).
 #ifndef RYXTEXT_JSON_UBJSON_READER_H_
 #define RYXTEXT_JSON_UBJSON_READER_H_
 
@@ -14,10 +22,13 @@
 #include "json/byte_builder.h"
 #include "json/handler_adapter.h"
 #include "json/open_containers.h"
+#include "json/read_result.h"
 
 namespace ryx {
 
-// One per parse, on the caller's stack.
+// One per parse, on the caller's stack (about 28 KiB besides the adapter).
+// Invariant: frames_[0 .. depth) describe the open containers, innermost
+// last; counted_ is the number of them with remaining >= 0.
 // Thread safety: one parse.
 class UBJsonReader {
  public:
@@ -29,10 +40,24 @@ class UBJsonReader {
   UBJsonReader& operator=(const UBJsonReader&) = delete;
 
   // Reads one object or array; true when it was complete and every call
-  // could be made. Nothing after its closing marker is read.
+  // could be made. Nothing after its end is read.
   bool parse();
+  // What the parse found (the reason of a failure and where).
+  const ReadResult& result() const { return result_; }
 
  private:
+  // marker_ when the input has ended, and before the next marker is read.
+  static constexpr int kEnd = 256;
+  static constexpr int kUnread = 257;
+
+  // An open container: its element count still to come (-1: it ends with
+  // a closing marker) and the marker of every element (0: each has its
+  // own).
+  struct Frame {
+    int64_t remaining;
+    int type;
+  };
+
   // Up to `count` bytes of the document, the byte read ahead first, like
   // IStream::read: fewer at the end of input.
   int32_t take(void* out, int32_t count);
@@ -41,33 +66,59 @@ class UBJsonReader {
     if (count > 0) {
       pending_ = *byte;
       hasPending_ = true;
+      --position_;
     }
   }
-  // Reads the next marker, skipping no-op (N) markers; 0 when a read does
-  // not return one byte.
+  // Reads the next marker, skipping no-op (N) markers; kEnd when a read
+  // does not return one byte.
   void advance();
+  // Reads the next marker unless it was read already.
+  void needMarker() {
+    if (marker_ == kUnread) advance();
+  }
+  // Whether the bytes after an item may be read with it: only while every
+  // open container ends with a closing marker.
+  bool readAhead() const { return counted_ == 0; }
+
+  bool fail(int32_t reason, int64_t where) { return result_.fail(reason, where); }
+  bool outOfMemory() { return fail(kJsonReadOutOfMemory, position_); }
+  bool endOfInput() { return fail(kJsonReadUnexpectedEnd, position_); }
+  // The marker read last is not what the document needs there.
+  bool badMarker() { return marker_ == kEnd ? endOfInput() : fail(kJsonReadUnknownMarker, markerOffset_); }
+  bool delivered() { return !handler_.failed() || outOfMemory(); }
+
+  // Opens a container whose marker was taken: the start call, then its
+  // optimized header if one follows.
   bool open(bool object);
   bool close();
-  bool readValue(Utf8Text name);
-  // Reads `count` bytes of payload and the next marker in one read (a
-  // marker of 0 when it does not come); false when the payload is short.
-  bool readThenAdvance(void* payload, int32_t count);
+  // A value with `marker`; `typed` when the marker is its container's type
+  // (not in the stream).
+  bool readValue(Utf8Text name, int marker, bool typed);
+  // Reads `count` bytes of payload and, when reading ahead, the next
+  // marker in the same read; false when the payload is short.
+  bool readPayload(void* payload, int32_t count);
   template <class T>
-  bool readNumberThenAdvance(T* value);
-  // The length item of a name (its marker is the current one) or of a
-  // string value (after the S marker).
-  bool readLength(int64_t* length);
-  // A length item and that many bytes, appended to `out`; the S marker
-  // first when `marker` allows it.
-  bool readString(ByteBuilder& out);
+  bool readNumber(T* value);
+  // A length item: after an S marker (`afterS`: its marker is the next
+  // byte) or with the current marker as its marker.
+  bool readLength(int64_t* length, bool afterS);
+  // A length item and that many bytes, appended to `out`.
+  bool readString(ByteBuilder& out, bool afterS);
+  // The text in text_ as a number (H): an integer that fits in 64 bits, else a float.
+  bool deliverNumberText(Utf8Text name, int64_t where);
 
   io::BinaryStreamAccessor accessor_;
   HandlerAdapter& handler_;
-  int marker_ = 0;             // the current marker byte; 0 after the end of input
+  int marker_ = kUnread;       // the current marker byte, kEnd or kUnread
+  int64_t markerOffset_ = 0;   // the stream offset of marker_
+  int64_t position_ = 0;       // bytes of the document handed out by take()
   unsigned char pending_ = 0;  // the next byte of the document, read ahead, when hasPending_
   bool hasPending_ = false;
+  int32_t counted_ = 0;
   OpenContainers open_{handler_};
-  ByteBuilder text_;  // the string value being read
+  ByteBuilder text_;  // the string value or number text being read
+  ReadResult result_;
+  Frame frames_[kJsonMaxDepth];
 };
 
 }  // namespace ryx

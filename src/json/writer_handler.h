@@ -25,18 +25,34 @@ namespace ryx {
 // the embedded writer directly: the caller's object is never asked anything
 // (a caller's queryInterface may answer every identifier, or abort).
 // Thread safety: one thread drives it; the reference count is atomic.
-class WriterHandler : public ObjectImpl<IAttributeHandler> {
+class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
  public:
   // The writer behind `handler` when it is one of this library's writer
   // handlers, borrowed (valid while the handler lives; it takes UTF-8 that
   // is well-formed); null for any other object. Reads the object's table
   // pointer, calls nothing.
   static AttributeHandler* ownWriter(IAttributeHandler* handler) {
+    WriterHandler* own = ownHandler(handler);
+    return own ? own->writer_ : nullptr;
+  }
+  // The handler itself when it is one of the library's writer handlers,
+  // else null; as ownWriter.
+  static WriterHandler* ownHandler(IAttributeHandler* handler) {
     const void* table = *reinterpret_cast<const void* const*>(handler);
     for (const std::atomic<const void*>& own : ownTables_) {
-      if (table == own.load(std::memory_order_relaxed)) return static_cast<WriterHandler*>(handler)->writer_;
+      if (table == own.load(std::memory_order_relaxed)) return static_cast<WriterHandler*>(handler);
     }
     return nullptr;
+  }
+
+  // What the last read into this handler found (set by the readers).
+  void setReadResult(int32_t reason, int64_t offset) {
+    readReason_ = reason;
+    readOffset_ = offset;
+  }
+  int32_t getReadResult(int64_t* offset) override {
+    if (offset) *offset = readOffset_;
+    return readReason_;
   }
 
   bool startObject(const String& name) override;
@@ -73,6 +89,8 @@ class WriterHandler : public ObjectImpl<IAttributeHandler> {
   AttributeHandler* writer_ = nullptr;  // the embedded writer
   ByteBuilder name_;                    // the UTF-8 form of the current name
   ByteBuilder value_;                   // the UTF-8 form of the current string value
+  int32_t readReason_ = kJsonReadOk;    // of the last read into this handler
+  int64_t readOffset_ = 0;
 
   // The tables of operations (as IAttributeHandler) of the two final
   // classes, null until one of each is made.
@@ -95,6 +113,14 @@ class WriterHandlerOf final : public WriterHandler {
   }
   // The writer goes first, while the stream is still held.
   ~WriterHandlerOf() override = default;
+
+  tresult setLayout(int32_t indent, int32_t layout) override {
+    if constexpr (requires(W & w) { w.setLayout(indent, layout); }) {
+      return writer_.setLayout(indent, layout);
+    } else {
+      return kNotImplemented;
+    }
+  }
 
   W writer_;
 };

@@ -278,6 +278,33 @@ TEST(JsonParseTest, WhatAHandlerKeepsStays) {
   }
 }
 
+// Why a read failed and where, as the library's writer reports it.
+TEST(JsonParseTest, Reasons) {
+  static const json_test::ReasonCase cases[] = {
+      {"[1] x", kOk, kJsonReadOk, 0},
+      {"", kFail, kJsonReadUnexpectedEnd, 0},
+      {"  \n", kFail, kJsonReadUnexpectedEnd, 3},
+      {"1", kFail, kJsonReadUnexpectedByte, 0},
+      {"\xEF\xBB\xBF{}", kFail, kJsonReadUnexpectedByte, 0},
+      {"[1,]", kFail, kJsonReadUnexpectedByte, 3},
+      {"{\"a\" 1}", kFail, kJsonReadUnexpectedByte, 5},
+      {"{\"a\":1 \"b\":2}", kFail, kJsonReadUnexpectedByte, 7},
+      {"[tru]", kFail, kJsonReadUnexpectedByte, 4},
+      {"[-]", kFail, kJsonReadUnexpectedByte, 2},
+      {"[\"abc", kFail, kJsonReadUnexpectedEnd, 5},
+      {"[\"\\u12x4\"]", kFail, kJsonReadUnexpectedByte, 6},
+      {std::string("[\"a\0\"]", 6), kFail, kJsonReadUnexpectedByte, 3},
+      {"[1e400]", kOk, kJsonReadNumberOutOfRange, 1},
+      {"[0, -1e400]", kOk, kJsonReadNumberOutOfRange, 4},
+      {"[1e-400]", kOk, kJsonReadOk, 0},
+      // A failure after a note replaces it.
+      {"[1e400,x]", kFail, kJsonReadUnexpectedByte, 7},
+      {std::string(kJsonMaxDepth + 1, '['), kFail, kJsonReadTooDeep, kJsonMaxDepth},
+      {std::string(5000, ' ') + "[1,,", kFail, kJsonReadUnexpectedByte, 5003},
+  };
+  json_test::runReasonCases(JsonParse, cases);
+}
+
 // The reader tells the library's own writers from a caller's handler
 // without asking the handler anything.
 TEST(JsonParseTest, NeverQueriesTheHandler) {

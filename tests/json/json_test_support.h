@@ -119,6 +119,49 @@ inline void expectNeverQueried(Reader reader, const std::string& bytes) {
   }
 }
 
+// A read into the library's JSON writer, and what the writer reports of it.
+struct Outcome {
+  tresult result;
+  int32_t reason;
+  int64_t offset;
+};
+inline Outcome readInto(Reader reader, const std::string& bytes) {
+  testing_support::MemoryStream* in = testing_support::MemoryStream::create(bytes);
+  testing_support::MemoryStream* out = testing_support::MemoryStream::create();
+  IAttributeHandler* writer = JsonStringify(out, kJsonCompact);
+  IJsonWriterOptions* options = nullptr;
+  EXPECT_EQ(writer->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
+  Outcome outcome{kResultFailed, -1, -1};
+  if (options) {
+    EXPECT_EQ(options->getReadResult(nullptr), kJsonReadOk) << "nothing read yet";
+    outcome.result = reader(in, writer);
+    outcome.reason = options->getReadResult(&outcome.offset);
+    options->release();
+  }
+  writer->release();
+  in->release();
+  out->release();
+  return outcome;
+}
+
+// Cases of readInto: the reason and offset of each.
+struct ReasonCase {
+  std::string bytes;
+  tresult result;
+  int32_t reason;
+  int64_t offset;
+};
+template <size_t N>
+void runReasonCases(Reader reader, const ReasonCase (&cases)[N]) {
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    Outcome outcome = readInto(reader, c.bytes);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.reason, c.reason);
+    EXPECT_EQ(outcome.offset, c.offset);
+  }
+}
+
 inline Variant intValue(int64_t value) {
   Variant variant;
   variant.type = kVariantInt;

@@ -55,6 +55,38 @@ TEST(UBJsonParseTest, Documents) {
       {"[[][{}]]", kOk, "[ [ ] [ { } ] ]"},
       // Nothing after the root is read.
       {"[]x", kOk, "[ ]"},
+      // Optimized containers: a count, and a type with a count (no marker
+      // before each element, no closing marker).
+      {"[#i\x03i\x01ZT", kOk, "[ =i1 =null =i1 ]"},
+      {"[#i\x02NZNT", kOk, "[ =null =i1 ]"},
+      {"[$i#i\x03\x01\x02\x03", kOk, "[ =i1 =i2 =i3 ]"},
+      {bytes({'[', '$', 'U', '#', 'i', 2, 0xFF, 0}), kOk, "[ =i255 =i0 ]"},
+      {bytes({'[', '$', 'I', '#', 'U', 2, 0x01, 0x2C, 0xFF, 0xFF}), kOk, "[ =i300 =i-1 ]"},
+      {"[$Z#i\x02", kOk, "[ =null =null ]"},
+      {bytes({'[', '$', 'S', '#', 'i', 2, 'i', 2, 'h', 'i', 'i', 0}), kOk, R"([ ="hi" ="" ])"},
+      {"[$C#i\x02xy", kOk, R"([ ="x" ="y" ])"},
+      {bytes({'[', '#', 'i', 0, 'x'}), kOk, "[ ]"},
+      {bytes({'{', '#', 'i', 0}), kOk, "{ }"},
+      {"{#i\x02i\x01"
+       "aZi\x01"
+       "bT",
+       kOk, "{ a=null b=i1 }"},
+      {"{$i#i\x02i\x01"
+       "a\x05Si\x01"
+       "b\x06",
+       kOk, "{ a=i5 b=i6 }"},
+      {bytes({'[', '$', '[', '#', 'i', 2, ']', '#', 'i', 0}), kOk, "[ [ ] [ ] ]"},
+      {"[[#i\x01Z]", kOk, "[ [ =null ] ]"},
+      {"{i\x01k[$i#i\x01\x07i\x01mZ}", kOk, "{ [k =i7 ]k m=null }"},
+      // High-precision numbers: their text read as JSON number text.
+      {"[Hi\x03"
+       "1.5Hi\x02"
+       "12Hi\x02-0Hi\x14"
+       "12345678901234567890]",
+       kOk, "[ =f1.5 =i12 =i0 =f1.2345678901234567e+19 ]"},
+      {"[$H#i\x02i\x03"
+       "1e2i\x04-1e9]",
+       kOk, "[ =f100 =f-1000000000 ]"},
   };
   json_test::runCases(UBJsonParse, cases, false);
 }
@@ -79,14 +111,19 @@ TEST(UBJsonParseTest, Failures) {
       {"[Sx", kFail, "["},
       {bytes({'[', 'S', 'i', 0xFF, ']'}), kFail, "["},  // a negative length
       {bytes({'[', 'S', 'l', 0x80, 0, 0, 0, ']'}), kFail, "["},
-      {"[H\x69\x01"
-       "1]",
-       kFail, "["},                   // high-precision numbers
-      {"[$i#i\x01\x01", kFail, "["},  // typed and counted containers
-      {"[#i\x01"
+      // Optimized containers cut short.
+      {"[$i#i\x02\x01", kFail, "[ =i1"},
+      {"[#i\x02"
        "Z",
-       kFail, "["},
+       kFail, "[ =null"},
       {"{#i\x01", kFail, "{"},
+      {"[$", kFail, "["},
+      {"[$x#i\x01", kFail, "["},
+      {"[$iZ", kFail, "["},
+      {"[#x", kFail, "["},
+      {"[H\x69\x02"
+       "1x]",
+       kFail, "["},
       {"[x]", kFail, "["},
       {"[}", kFail, "["},
       {"{]", kFail, "{"},
@@ -105,17 +142,60 @@ TEST(UBJsonParseTest, Failures) {
   json_test::runCases(UBJsonParse, cases, false);
 }
 
-// Each item takes one read of its exact size: a stream that hands out less
-// ends the input there.
+// Why a read failed and where, as the library's writer reports it.
+TEST(UBJsonParseTest, Reasons) {
+  static const json_test::ReasonCase cases[] = {
+      {"[]", kOk, kJsonReadOk, 0},
+      {"", kFail, kJsonReadUnexpectedEnd, 0},
+      {"NN", kFail, kJsonReadUnexpectedEnd, 2},
+      {"x", kFail, kJsonReadUnknownMarker, 0},
+      {"[x]", kFail, kJsonReadUnknownMarker, 1},
+      {"[i\x01"
+       "A]",
+       kFail, kJsonReadUnknownMarker, 3},
+      {"[}", kFail, kJsonReadUnknownMarker, 1},
+      {"[i", kFail, kJsonReadUnexpectedEnd, 2},
+      {"[Si\x05"
+       "ab",
+       kFail, kJsonReadUnexpectedEnd, 6},
+      {"[Si\xFF]", kFail, kJsonReadBadLength, 2},
+      {"[Sx\x01]", kFail, kJsonReadBadLength, 2},
+      {"{x\x01}", kFail, kJsonReadBadLength, 1},
+      {"[#i\xFF", kFail, kJsonReadBadLength, 2},
+      {"[$x#i\x01", kFail, kJsonReadBadContainer, 2},
+      {"[$iZ", kFail, kJsonReadBadContainer, 3},
+      {"[$i", kFail, kJsonReadUnexpectedEnd, 3},
+      {"[Hi\x02"
+       "1x]",
+       kFail, kJsonReadBadNumber, 1},
+      {"[Hi\x02"
+       "01]",
+       kFail, kJsonReadBadNumber, 1},
+      {"[Hi\x02.5]", kFail, kJsonReadBadNumber, 1},
+      {"[Hi\x05"
+       "1e400]",
+       kOk, kJsonReadNumberOutOfRange, 1},
+      {"[Hi\x05"
+       "1e400x]",
+       kFail, kJsonReadUnknownMarker, 9},
+      {std::string(kJsonMaxDepth + 1, '['), kFail, kJsonReadTooDeep, kJsonMaxDepth},
+  };
+  json_test::runReasonCases(UBJsonParse, cases);
+}
+
 // The reader tells the library's own writers from a caller's handler
 // without asking the handler anything.
 TEST(UBJsonParseTest, NeverQueriesTheHandler) {
-  for (const std::string& bytes : {std::string("{i\x01a[i\x01TSi\x01xZ]}"), std::string("[i"), std::string("[]")}) {
+  for (const std::string& bytes : {std::string("{i\x01"
+                                               "a[i\x01TSi\x01xZ]}"),
+                                   std::string("[i"), std::string("[]")}) {
     SCOPED_TRACE(bytes);
     json_test::expectNeverQueried(UBJsonParse, bytes);
   }
 }
 
+// Each item takes one read of its exact size: a stream that hands out less
+// ends the input there.
 TEST(UBJsonParseTest, ShortReads) {
   EXPECT_EQ(parse("[Z]", 1).result, kResultOk);
   Parsed parsed = parse(bytes({'[', 'i', 1, 'I', 1, 2, ']'}), 1);

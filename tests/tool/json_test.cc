@@ -138,7 +138,7 @@ TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
       {{"json", "fmt"}, "[1,]", "line 1, column 4 (byte offset 3): unexpected character ']'"},
       {{"json", "to-ubjson"}, "{\"a\" 1}", "line 1, column 6 (byte offset 5): unexpected character '1'"},
       {{"ubjson", "to-json"}, "[i", "byte offset 2: unexpected end of input"},
-      {{"ubjson", "to-json"}, "[$i#i\x01\x01]", "byte offset 2: not a UBJSON item"},
+      {{"ubjson", "to-json"}, "[$i#i\x01\x01]", "byte offset 7: data after the document"},
       {{"ubjson", "to-json"}, "[]Z", "byte offset 2: data after the document"},
   };
   for (const auto& c : cases) {

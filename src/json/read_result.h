@@ -1,0 +1,32 @@
+// ReadResult: what a reader found, one record per parse (the kJsonRead*
+// reasons of json.h and the byte offset of the stream where each was
+// found). The first problem is kept: it is set where the problem is found,
+// and what a reader does after a failure cannot overwrite it.
+#ifndef RYXTEXT_JSON_READ_RESULT_H_
+#define RYXTEXT_JSON_READ_RESULT_H_
+
+#include <ryxtext/json.h>
+#include <stdint.h>
+
+namespace ryx {
+
+// Thread safety: a plain value of one parse.
+struct ReadResult {
+  int32_t reason = kJsonReadOk;
+  int64_t offset = 0;
+
+  // Notes `why` at `where` unless a failure (or, for a note, anything) was
+  // noted before; returns false, so that a failing step can return it.
+  bool fail(int32_t why, int64_t where) {
+    if (reason == kJsonReadOk || (reason == kJsonReadNumberOutOfRange && why != kJsonReadNumberOutOfRange)) {
+      reason = why;
+      offset = where;
+    }
+    return false;
+  }
+  bool failed() const { return reason != kJsonReadOk && reason != kJsonReadNumberOutOfRange; }
+};
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_JSON_READ_RESULT_H_
