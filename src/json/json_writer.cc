@@ -28,9 +28,21 @@ constexpr EscapeTable kEscapes;
 
 }  // namespace
 
+tresult Writer::setLayout(int32_t indent, int32_t layout) {
+  if (indent < 0 || indent > 16) return kInvalidArgument;
+  setLineLayout((layout & kJsonLayoutLineFeed) != 0, indent);
+  inline_ = (layout & kJsonLayoutInline) != 0;
+  shortest_ = (layout & kJsonLayoutShortestNumbers) != 0;
+  return kResultOk;
+}
+
 bool Writer::separator() {
   if (first_) {
     first_ = false;
+    if (openPending_) {
+      openPending_ = false;
+      return writeLineBreak();
+    }
     return !failed();
   }
   return writeText(",", 1, true);
@@ -38,19 +50,30 @@ bool Writer::separator() {
 
 bool Writer::member(Utf8Text name, bool hasText) {
   if (containers_.inObject()) {
-    return writeIndentation() && appendByte('"') && escaped(name.bytes, name.length) && append("\": ", 3);
+    // Compact inline output has no space after the colon either.
+    bool space = !inline_ || !compact();
+    return writeIndentation() && appendByte('"') && escaped(name.bytes, name.length) && append("\": ", space ? 3 : 2);
   }
-  return !hasText || writeIndentation();
+  return !(hasText || inline_) || writeIndentation();
 }
 
 bool Writer::open(Utf8Text name, char bracket, bool object) {
   if (failed()) return false;
   bool named = containers_.inObject();
-  if (!separator() || !member(name, false)) return false;
-  // A member's bracket goes on a line of its own, after the name line.
-  if (named && !writeLineBreak()) return false;
-  if (level_ > 0 && !writeIndentation()) return false;
-  if (!appendByte(bracket) || !writeLineBreak()) return false;
+  if (!separator()) return false;
+  if (inline_) {
+    // The bracket on the member's line or the element's own; the line
+    // break waits for the first item.
+    if (named ? !member(name, false) : level_ > 0 && !writeIndentation()) return false;
+    if (!appendByte(bracket)) return false;
+    openPending_ = true;
+  } else {
+    if (!member(name, false)) return false;
+    // A member's bracket goes on a line of its own, after the name line.
+    if (named && !writeLineBreak()) return false;
+    if (level_ > 0 && !writeIndentation()) return false;
+    if (!appendByte(bracket) || !writeLineBreak()) return false;
+  }
   // Memory refused for a deeper level: the bracket is written, the writer
   // cannot go on.
   if (!containers_.push(object)) return fail();
@@ -65,7 +88,12 @@ bool Writer::close(char bracket) {
   if (containers_.depth() > 0) containers_.pop();
   if (level_ > 0) --level_;
   first_ = false;
-  if (!writeLineBreak() || !writeIndentation() || !appendByte(bracket)) return false;
+  if (openPending_) {
+    openPending_ = false;  // empty: closed on the opening line
+    if (!appendByte(bracket)) return false;
+  } else if (!writeLineBreak() || !writeIndentation() || !appendByte(bracket)) {
+    return false;
+  }
   // The outermost container is complete: its last bytes go out now, so a
   // refused write is reported by this call.
   return containers_.depth() > 0 || flush();
@@ -139,11 +167,24 @@ bool Writer::setInt(Utf8Text name, int64_t number) {
   return value(name, text, static_cast<int32_t>(end - text));
 }
 
-int32_t Writer::formatFloat(double number, char* out) {
+int32_t Writer::formatFloat(double number, char* out, bool shortest) {
   // JSON has no NaN or infinity.
   if (!isfinite(number)) {
     memcpy(out, "null", 5);
     return 4;
+  }
+  if (shortest) {
+    // The shortest text that reads back to the same double; a float keeps
+    // a point or an exponent, so 3.0 does not read back as an integer.
+    char* end = std::to_chars(out, out + kNumberField - 2, number).ptr;
+    bool marked = false;
+    for (char* p = out; p < end; ++p) marked |= *p == '.' || *p == 'e';
+    if (!marked) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    *end = 0;
+    return static_cast<int32_t>(end - out);
   }
   // std::to_chars with a precision formats as printf does ("%.1f",
   // "%.50g", "%.17g"), in the "C" locale whatever the process has set.
@@ -162,7 +203,7 @@ int32_t Writer::formatFloat(double number, char* out) {
 bool Writer::setFloat(Utf8Text name, double number) {
   if (failed()) return false;
   char text[kNumberField + 1];
-  int32_t length = formatFloat(number, text);
+  int32_t length = formatFloat(number, text, shortest_);
   return value(name, text, length);
 }
 

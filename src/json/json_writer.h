@@ -36,9 +36,14 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool setInt(Utf8Text name, int64_t value) override;
   bool setNull(Utf8Text name) override;
 
-  // The number text of `value` as this writer writes it, NUL-terminated in
-  // out (kNumberField + 1 bytes); returns its length.
-  static int32_t formatFloat(double value, char* out);
+  // The layout of IJsonWriterOptions::setLayout; kInvalidArgument for an
+  // indent outside 0..16.
+  tresult setLayout(int32_t indent, int32_t layout);
+
+  // The number text of `value` as this writer writes it ("%.50g" form, or
+  // the shortest that reads back when `shortest`), NUL-terminated in out
+  // (kNumberField + 1 bytes); returns its length.
+  static int32_t formatFloat(double value, char* out, bool shortest = false);
 
  private:
   bool open(Utf8Text name, char bracket, bool object);
@@ -50,7 +55,12 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool value(Utf8Text name, const char* text, int32_t length);
   bool escaped(const char* bytes, int32_t length);
 
-  bool first_ = true;  // the next item is the first in its container: no comma
+  bool first_ = true;      // the next item is the first in its container: no comma
+  bool inline_ = false;    // kJsonLayoutInline
+  bool shortest_ = false;  // kJsonLayoutShortestNumbers
+  // Inline layout: a container was opened and nothing written in it yet,
+  // so its line break waits (an empty one closes on the same line).
+  bool openPending_ = false;
   ContainerStack containers_;
 };
 

@@ -27,9 +27,12 @@ bool TextWriter::writeBlock() {
 bool TextWriter::writeIndentation() {
   if (compact_) return true;
   static const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-  constexpr int32_t kTabCount = sizeof kTabs - 1;
-  for (int32_t left = level_; left > 0; left -= kTabCount) {
-    if (!append(kTabs, left < kTabCount ? left : kTabCount)) return false;
+  static const char kSpaces[] = "                                                                ";
+  const char* unit = indentWidth_ ? kSpaces : kTabs;
+  const int32_t most = indentWidth_ ? static_cast<int32_t>(sizeof kSpaces - 1) : static_cast<int32_t>(sizeof kTabs - 1);
+  int64_t total = static_cast<int64_t>(level_) * (indentWidth_ ? indentWidth_ : 1);
+  for (int64_t left = total; left > 0; left -= most) {
+    if (!append(unit, left < most ? static_cast<int32_t>(left) : most)) return false;
   }
   return !failed_;
 }

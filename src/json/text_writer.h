@@ -46,9 +46,17 @@ class TextWriter {
   bool writeText(const char* bytes, int32_t count, bool lineBreak) {
     return append(bytes, count) && (!lineBreak || writeLineBreak());
   }
-  bool writeLineBreak() { return compact_ || append("\r\n", 2); }
-  // One tab per level, unless compact.
+  bool writeLineBreak() { return compact_ || append(lineEnd_, lineEndLength_); }
+  // One indentation unit (a tab, or indentWidth_ spaces) per level, unless
+  // compact.
   bool writeIndentation();
+  // The line end ("\r\n" unless `lineFeed`) and the indentation unit (0:
+  // a tab; 1 to 16 spaces).
+  void setLineLayout(bool lineFeed, int32_t indentWidth) {
+    lineEnd_ = lineFeed ? "\n" : "\r\n";
+    lineEndLength_ = lineFeed ? 1 : 2;
+    indentWidth_ = indentWidth;
+  }
   // Writes the buffered bytes with one write call; false when the stream
   // did not take them all (or an earlier write failed).
   bool flush();
@@ -70,6 +78,9 @@ class TextWriter {
 
   IStream* stream_;  // where full blocks go
   int32_t fill_ = 0;
+  const char* lineEnd_ = "\r\n";
+  int32_t lineEndLength_ = 2;
+  int32_t indentWidth_ = 0;  // 0: a tab per level; else that many spaces
   bool compact_;
   bool failed_ = false;
   char buffer_[kBlockBytes];

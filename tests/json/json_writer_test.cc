@@ -129,6 +129,65 @@ TEST(JsonStringifyTest, Layout) {
   }
 }
 
+// IJsonWriterOptions::setLayout: the layout jq and Python write (members'
+// containers on the member's line, empty containers closed at once, no
+// space at a line's end), line feeds, spaces or a tab, and floats in their
+// shortest form.
+TEST(JsonStringifyTest, OptionalLayouts) {
+  Script document = [](IAttributeHandler* h) {
+    return h->startObject(none()) && setValue(h, u"a", intValue(1)) && h->startArray(stringValue(u"b")) &&
+           setValue(h, u"", stringVariant(u"x")) && setValue(h, u"", Variant()) && setValue(h, u"", floatValue(0.1)) &&
+           setValue(h, u"", floatValue(3)) && setValue(h, u"", floatValue(-0.0)) &&
+           setValue(h, u"", floatValue(1e21)) && setValue(h, u"", floatValue(5e-324)) &&
+           setValue(h, u"", stringVariant(u"")) && h->endArray(stringValue(u"b")) &&
+           h->startObject(stringValue(u"c")) && h->endObject(none()) && h->startArray(stringValue(u"d")) &&
+           h->startArray(none()) && h->endArray(none()) && h->endArray(none()) && h->endObject(none());
+  };
+  constexpr int32_t kJq = kJsonLayoutLineFeed | kJsonLayoutInline | kJsonLayoutShortestNumbers;
+  static const struct {
+    int32_t indent, layout, flags;
+    const char* text;
+  } cases[] = {
+      {2, kJq, 0,
+       "{\n  \"a\": 1,\n  \"b\": [\n    \"x\",\n    null,\n    0.1,\n    3.0,\n    -0.0,\n    1e+21,\n    5e-324,\n"
+       "    \"\"\n  ],\n  \"c\": {},\n  \"d\": [\n    []\n  ]\n}"},
+      {0, kJsonLayoutInline, 0,
+       "{\r\n\t\"a\": 1,\r\n\t\"b\": [\r\n\t\t\"x\",\r\n\t\tnull,\r\n"
+       "\t\t0.1000000000000000055511151231257827021181583404541,\r\n\t\t3.0,\r\n\t\t-0.0,\r\n"
+       "\t\t1000000000000000000000.0,\r\n"
+       "\t\t4.9406564584124654417656879286822137236505980261432e-324,\r\n\t\t\"\"\r\n\t],\r\n\t\"c\": {},\r\n"
+       "\t\"d\": [\r\n\t\t[]\r\n\t]\r\n}"},
+      {1, kJsonLayoutLineFeed | kJsonLayoutShortestNumbers, 0,
+       "{\n \"a\": 1,\n \"b\": \n [\n  \"x\",\n  null,\n  0.1,\n  3.0,\n  -0.0,\n  1e+21,\n  5e-324,\n\"\"\n ],\n"
+       " \"c\": \n {\n\n },\n \"d\": \n [\n  [\n\n  ]\n ]\n}"},
+      {4, kJq, kJsonCompact, "{\"a\":1,\"b\":[\"x\",null,0.1,3.0,-0.0,1e+21,5e-324,\"\"],\"c\":{},\"d\":[[]]}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.indent << " " << c.layout << " " << c.flags);
+    MemoryStream* stream = MemoryStream::create();
+    IAttributeHandler* handler = JsonStringify(stream, c.flags);
+    IJsonWriterOptions* options = nullptr;
+    ASSERT_EQ(handler->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
+    EXPECT_EQ(options->setLayout(17, c.layout), kInvalidArgument);
+    EXPECT_EQ(options->setLayout(-1, c.layout), kInvalidArgument);
+    EXPECT_EQ(options->setLayout(c.indent, c.layout), kResultOk);
+    options->release();
+    EXPECT_TRUE(document(handler));
+    handler->release();
+    EXPECT_EQ(stream->bytes(), c.text);
+    stream->release();
+  }
+  // The UBJSON writer has no layout.
+  MemoryStream* stream = MemoryStream::create();
+  IAttributeHandler* binary = UBJsonWrite(stream, 0);
+  IJsonWriterOptions* options = nullptr;
+  ASSERT_EQ(binary->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
+  EXPECT_EQ(options->setLayout(2, kJq), kNotImplemented);
+  options->release();
+  binary->release();
+  stream->release();
+}
+
 TEST(JsonStringifyTest, Numbers) {
   static const struct {
     Variant value;
