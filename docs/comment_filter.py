@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Doxygen's input filter for the public headers.
+
+The headers document every declaration with plain `//` comments, the
+contracts callers read in the headers themselves. This turns them into
+Doxygen comments as Doxygen reads them, leaving the headers as they are:
+- the comment at the top of a header becomes its \\file page;
+- a comment on the lines above a declaration becomes `///`, one after code
+  on the same line `///<`;
+- lines indented by three or more spaces inside a comment are code;
+- the characters Doxygen would take as commands or markup (\\ @ < > & #)
+  are escaped outside `backtick` spans.
+Usage (Doxygen's INPUT_FILTER): comment_filter.py HEADER
+"""
+import re
+import sys
+
+SPECIAL = re.compile(r"([\\@<>&#])")
+
+
+def escape(text):
+    parts = text.split("`")
+    for i in range(0, len(parts), 2):  # outside backtick spans
+        parts[i] = SPECIAL.sub(r"\\\1", parts[i])
+    return "`".join(parts) if len(parts) % 2 == 1 else "`".join(parts[:-1]) + SPECIAL.sub(r"\\\1", "`" + parts[-1])
+
+
+def comment_lines(block, prefix):
+    """The text of consecutive `//` lines as Doxygen lines after `prefix`."""
+    out = []
+    in_code = False
+    for n, (indent, text) in enumerate(block):
+        is_code = text.startswith("   ")
+        if in_code and not text.strip():  # a blank line inside code, if code follows
+            following = [t for _, t in block[n + 1:] if t.strip()]
+            is_code = bool(following) and following[0].startswith("   ")
+        if is_code and not in_code:
+            out.append(f"{indent}{prefix} \\code")
+        if not is_code and in_code:
+            out.append(f"{indent}{prefix} \\endcode")
+        in_code = is_code
+        out.append(f"{indent}{prefix} {text[2:] if is_code else escape(text.strip())}")
+    if in_code:
+        out.append(f"{block[-1][0]}{prefix} \\endcode")
+    return out
+
+
+def trailing_comment(line):
+    """Splits `code  // text` outside string and character literals."""
+    quote = None
+    i = 0
+    while i < len(line) - 1:
+        c = line[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif line.startswith("//", i):
+            return line[:i], line[i + 2:]
+        i += 1
+    return line, None
+
+
+def main():
+    lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+    out = []
+    i = 0
+    # The header's own comment, up to its first other line.
+    head = []
+    while i < len(lines) and lines[i].startswith("//"):
+        head.append(("", lines[i][2:]))
+        i += 1
+    if head:
+        out.append("/** \\file")
+        out.extend(line.replace("///", " *", 1) for line in comment_lines(head, "///"))
+        out.append(" */")
+    while i < len(lines):
+        line = lines[i]
+        match = re.match(r"^(\s*)//(.*)$", line)
+        if match:
+            block = []
+            while i < len(lines):
+                match = re.match(r"^(\s*)//(.*)$", lines[i])
+                if not match:
+                    break
+                block.append((match.group(1), match.group(2)))
+                i += 1
+            out.extend(comment_lines(block, "///"))
+            continue
+        code, text = trailing_comment(line)
+        if text is not None and code.strip():
+            out.append(f"{code}///< {escape(text.strip())}")
+        else:
+            out.append(line)
+        i += 1
+    sys.stdout.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
