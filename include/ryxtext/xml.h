@@ -53,21 +53,54 @@ struct IXmlHandler : IUnknown {
   static constexpr UID iid = {0xE28DFE91, 0x6B34, 0x4FC4, {0x8B, 0x04, 0x61, 0xF3, 0x36, 0x99, 0xF6, 0x3F}};
 };
 
-// What a handler may answer besides IXmlHandler to receive what the events
-// above leave out: comments and the bounds of CDATA sections (their text
-// still arrives as characterData). setHandler asks the handler for it once;
-// a handler that does not answer gets none of these calls.
-// Thread safety: as IXmlHandler.
+// The receiver of what IXmlHandler's events leave out: comments, the
+// bounds of CDATA sections (their text still arrives as characterData), the
+// XML declaration and the document type declaration. Implemented by the
+// caller and registered through IXmlParserExtension::setLexicalHandler; the
+// library only calls it during IXmlParser::parse, never retains it and
+// never asks it (nor the IXmlHandler) for an interface. Each call follows
+// the IXmlHandler events before it in the document: kResultOk lets the
+// parse go on, any other result stops it as IXmlParser::abort does.
+// Thread safety: called on the thread that runs parse.
 struct IXmlLexicalHandler : IUnknown {
-  // A comment's text between "<!--" and "-->" (not NUL-terminated, valid
-  // only during the call).
+  // A comment's text between "<!--" and "-->": `count` UTF-16 units, not
+  // NUL-terminated, valid only during the call. A comment inside the
+  // internal subset of the document type is part of endDocType's text
+  // instead and comes through no call of its own.
   virtual tresult comment(const char16_t* units, int32_t count) = 0;
   // A CDATA section begins; its text follows as characterData.
   virtual tresult startCData() = 0;
   // The CDATA section ends.
   virtual tresult endCData() = 0;
+  // The XML declaration, before every other event: `version` as written
+  // ("1.0"), `encoding` as written or empty when the declaration names
+  // none, `standalone` 1 for "yes", 0 for "no", -1 when not given. Not
+  // called for a document without a declaration.
+  virtual tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) = 0;
+  // A document type declaration begins: its name and its public and system
+  // identifiers as written (empty when absent). `hasInternalSubset` says
+  // whether a "[...]" part follows. A processing instruction inside that
+  // part reaches IXmlHandler::processingInstruction between this call and
+  // endDocType (and is in endDocType's text too).
+  virtual tresult startDocType(const String& name, const String& publicId, const String& systemId,
+                               bool hasInternalSubset) = 0;
+  // The document type declaration ends. `internalSubset` is the text
+  // between "[" and "]" in UTF-16, declarations, comments, processing
+  // instructions and white space as written (line ends normalised to LF);
+  // a reference to a parameter entity defined in the subset itself stands
+  // as the declarations it holds. Empty without an internal subset.
+  virtual tresult endDocType(const String& internalSubset) = 0;
 
-  static constexpr UID iid = {0x5C1F0E2A, 0x7D43, 0x4B8E, {0x9A, 0x61, 0x2F, 0xC4, 0x08, 0xB3, 0xD7, 0x15}};
+  static constexpr UID iid = {0x333DFE4D, 0x2D2D, 0x42E6, {0x88, 0xAB, 0x92, 0xF4, 0x56, 0x0D, 0x34, 0x06}};
+};
+
+// Where and why the last parse failed in reading (IXmlParserExtension::
+// getFailure): the same failure the composed message names.
+struct XmlParseFailure {
+  const char* reason;  // Expat's text for the error ("mismatched tag"), static ASCII
+  int64_t line;        // from 1
+  int64_t column;      // from 1, in characters of the line
+  int64_t byteIndex;   // bytes of input before the failure, from 0
 };
 
 // One document read through Expat. The Expat parser is never reset: a
@@ -77,14 +110,18 @@ struct IXmlLexicalHandler : IUnknown {
 // Thread safety: one thread at a time; only the reference count is atomic.
 struct IXmlParser : IUnknown {
   // Registers the handler (not retained; keep it alive while parse may call
-  // it); null removes it, and events then go nowhere. The handler is asked
-  // once, here, whether it answers IXmlLexicalHandler.
+  // it); null removes it, and events then go nowhere. The handler is never
+  // asked for an interface.
   virtual void setHandler(IXmlHandler* handler) = 0;
   // Reads `stream` in 8192-byte blocks until a read returns 0 or less, and
-  // parses it as one document. kResultOk when the document was read to its
-  // end without error and without a stop; kResultFalse otherwise: malformed
-  // input, an encoding Expat does not know (it knows UTF-8, UTF-16,
-  // ISO-8859-1 and US-ASCII), an undefined entity, an empty stream, a null
+  // parses it as one document. Besides Expat's own encodings (UTF-8,
+  // UTF-16, ISO-8859-1, US-ASCII) it reads documents declared in the code
+  // pages the library converts: windows-1252, IBM437, macintosh and
+  // Shift_JIS (the Windows variant), with their usual aliases ("cp1252",
+  // "latin1", "UTF8", ... in any case). kResultOk when the document was read
+  // to its end without error and without a stop; kResultFalse otherwise:
+  // malformed input, an encoding it does not know ("unknown encoding"), an
+  // undefined entity (also inside an attribute value), an empty stream, a null
   // stream, or a stop by abort or by a handler's result. Except after a
   // stop, getErrorMessage then holds a composed message (unless one was set
   // already or messages are suppressed). Only `read` is called on stream.
@@ -108,6 +145,26 @@ struct IXmlParser : IUnknown {
   virtual void suppressErrorMessage(bool suppress) = 0;
 
   static constexpr UID iid = {0xE66FF5B1, 0x99C8, 0x49C2, {0x89, 0x14, 0x6E, 0x79, 0x1E, 0xA5, 0xAE, 0x3C}};
+};
+
+// What the library's parser answers besides IXmlParser (ask the parser for
+// it with queryInterface): the lexical events and the record of a failure.
+// Thread safety: as IXmlParser.
+struct IXmlParserExtension : IUnknown {
+  // Registers the receiver of comments, CDATA bounds and the declarations
+  // (not retained; keep it alive while parse may call it); null removes it.
+  // It is called only while an IXmlHandler is registered too, and is never
+  // asked for an interface.
+  virtual void setLexicalHandler(IXmlLexicalHandler* handler) = 0;
+  // Fills `out` with the failure of the last parse and returns true when it
+  // failed in reading (malformed input, an unknown encoding, an undefined
+  // entity, an empty stream, memory running out), whether or not a message
+  // was composed. False, with `out` untouched, after a successful parse, a
+  // stop by abort or a handler's result, before the first parse, and for a
+  // null `out`.
+  virtual bool getFailure(XmlParseFailure* out) = 0;
+
+  static constexpr UID iid = {0xFBF01647, 0xEDC8, 0x4B86, {0xA0, 0x57, 0xFF, 0xEA, 0x59, 0xC2, 0xF7, 0x1C}};
 };
 
 // A new parser (one reference, the caller's); with `namespaces` names are

@@ -8,6 +8,7 @@
 #include "core/stack_object.h"
 #include "xml/utf8_text.h"
 #include "xml/xml_entities.h"
+#include "xml/xml_parser_encodings.h"
 
 namespace ryx {
 namespace {
@@ -19,7 +20,54 @@ const String& messageFormat() {
   return *format;
 }
 
+// XML's five predefined entities: always defined, never worth a check.
+bool isPredefinedEntity(const char* name, int32_t length) {
+  for (const XmlEntity& entity : kXmlStandardEntities) {
+    if (static_cast<int32_t>(strlen(entity.name)) == length && memcmp(entity.name, name, length) == 0) return true;
+  }
+  return false;
+}
+
+// The skipped-entity handler of the parser that checks a reference: a
+// general entity declared nowhere was met.
+void onCheckSkipped(void* data, const XML_Char*, int isParameterEntity) {
+  if (!isParameterEntity) *static_cast<bool*>(data) = true;
+}
+
+// Makes `expat`, a parser for an entity of the document that inherited the
+// document's handlers, report nothing to the caller's handlers.
+void silence(XML_Parser expat) {
+  XML_SetElementHandler(expat, nullptr, nullptr);
+  XML_SetCharacterDataHandler(expat, nullptr);
+  XML_SetProcessingInstructionHandler(expat, nullptr);
+  XML_SetCommentHandler(expat, nullptr);
+  XML_SetCdataSectionHandler(expat, nullptr, nullptr);
+  XML_SetNamespaceDeclHandler(expat, nullptr, nullptr);
+  XML_SetXmlDeclHandler(expat, nullptr);
+  XML_SetDoctypeDeclHandler(expat, nullptr, nullptr);
+  // The Expand form: the other one also stops Expat expanding internal
+  // entities, which would then all count as skipped.
+  XML_SetDefaultHandlerExpand(expat, nullptr);
+}
+
 }  // namespace
+
+bool RawText::append(const char* bytes, int32_t count) {
+  if (count <= 0) return true;
+  int64_t needed = static_cast<int64_t>(size_) + count;
+  if (needed > capacity_) {
+    int64_t capacity = capacity_ > 0 ? capacity_ : 256;
+    while (capacity < needed) capacity *= 2;
+    if (capacity > INT32_MAX / 2) return false;
+    void* block = heap::resize(data_, static_cast<size_t>(capacity));
+    if (!block) return false;
+    data_ = static_cast<char*>(block);
+    capacity_ = static_cast<int32_t>(capacity);
+  }
+  memcpy(data_ + size_, bytes, static_cast<size_t>(count));
+  size_ += count;
+  return true;
+}
 
 const String* NameCache::get(const char* name) {
   // A cheap hash of the length and the bytes (names are short); the slot's
@@ -78,17 +126,35 @@ XmlParser::XmlParser(XML_Parser expat, bool namespaces) : expat_(expat) {
   // With a foreign DTD Expat skips a reference to an entity declared
   // nowhere without a word; this handler makes it the error it is.
   XML_SetSkippedEntityHandler(expat_, onSkippedEntity);
+  // Documents in the library's code pages, beyond Expat's own encodings.
+  XML_SetUnknownEncodingHandler(expat_, fillXmlEncoding, nullptr);
+  // The raw text of a start tag (checked for undefined entities) and of an
+  // internal subset comes through the default handler, which keeps it only
+  // while capture_ asks for it. Internal entities are still expanded.
+  XML_SetDefaultHandlerExpand(expat_, onDefault);
   if (namespaces) XML_SetNamespaceDeclHandler(expat_, onStartNamespace, onEndNamespace);
 }
 
-void XmlParser::setHandler(IXmlHandler* handler) {
-  handler_ = handler;
-  lexical_ = nullptr;
-  // Like the handler itself, its lexical side is not kept alive by us.
-  if (RefPtr<IXmlLexicalHandler> lexical = queryRef<IXmlLexicalHandler>(handler)) lexical_ = lexical.get();
-  // Only a handler that asks for them costs Expat the extra callbacks.
-  XML_SetCommentHandler(expat_, lexical_ ? onComment : nullptr);
-  XML_SetCdataSectionHandler(expat_, lexical_ ? onStartCData : nullptr, lexical_ ? onEndCData : nullptr);
+void XmlParser::setHandler(IXmlHandler* handler) { handler_ = handler; }
+
+void XmlParser::setLexicalHandler(IXmlLexicalHandler* handler) {
+  lexical_ = handler;
+  installLexicalHandlers();
+}
+
+void XmlParser::installLexicalHandlers() {
+  // Only a registered lexical handler costs Expat the extra callbacks.
+  bool on = lexical_ != nullptr;
+  XML_SetCommentHandler(expat_, on ? onComment : nullptr);
+  XML_SetCdataSectionHandler(expat_, on ? onStartCData : nullptr, on ? onEndCData : nullptr);
+  XML_SetXmlDeclHandler(expat_, on ? onXmlDeclaration : nullptr);
+  XML_SetDoctypeDeclHandler(expat_, on ? onStartDocType : nullptr, on ? onEndDocType : nullptr);
+}
+
+bool XmlParser::getFailure(XmlParseFailure* out) {
+  if (!out || !failed_) return false;
+  *out = failure_;
+  return true;
 }
 
 XmlParser::~XmlParser() {
@@ -100,7 +166,12 @@ tresult XmlParser::parse(IStream* stream) {
   errorMessage_.clear();
   aborted_ = false;
   error_ = XML_ERROR_NONE;
+  failed_ = false;
+  capture_ = Capture::kNone;
+  inDocType_ = false;
   if (!stream) {
+    failed_ = true;
+    failure_ = {"no input stream", 1, 1, 0};
     if (!messageSuppressed_) composeMessage(1, 0, "no input stream");
     return kResultFalse;
   }
@@ -134,6 +205,11 @@ tresult XmlParser::parse(IStream* stream) {
       }
       filled += n < want ? n : want;
     } while (filled < feed);
+    // A declared alias of an encoding Expat reads itself ("UTF8") is named
+    // to Expat before the first byte is parsed.
+    if (position == -2 && filled > 0) {
+      if (const char* name = expatNameForDeclaredAlias(buffer, filled)) XML_SetEncoding(expat_, name);
+    }
     if (filled > 0) status = XML_ParseBuffer(expat_, filled, XML_FALSE);
     flushText();
     if (status != XML_STATUS_OK || aborted_ || error_ != XML_ERROR_NONE) break;
@@ -147,14 +223,18 @@ tresult XmlParser::parse(IStream* stream) {
   // A stop is a stop, also one made during the final chunk.
   if (aborted_) return kResultFalse;
   if (error_ == XML_ERROR_NONE && status == XML_STATUS_OK) return kResultOk;
-  if (errorMessage_.isEmpty() && !messageSuppressed_) {
-    if (error_ != XML_ERROR_NONE) {
-      composeMessage(errorLine_, errorColumn_, XML_ErrorString(error_));
-    } else {
-      composeMessage(XML_GetCurrentLineNumber(expat_), XML_GetCurrentColumnNumber(expat_),
-                     XML_ErrorString(XML_GetErrorCode(expat_)));
-    }
+  XML_Error code = error_;
+  if (code == XML_ERROR_NONE) {
+    code = XML_GetErrorCode(expat_);
+    errorLine_ = XML_GetCurrentLineNumber(expat_);
+    errorColumn_ = XML_GetCurrentColumnNumber(expat_);
+    errorByte_ = XML_GetCurrentByteIndex(expat_);
   }
+  const char* reason = XML_ErrorString(code);
+  failed_ = true;
+  failure_ = {reason ? reason : "unknown error", static_cast<int64_t>(errorLine_),
+              static_cast<int64_t>(errorColumn_) + 1, errorByte_ < 0 ? 0 : static_cast<int64_t>(errorByte_)};
+  if (errorMessage_.isEmpty() && !messageSuppressed_) composeMessage(errorLine_, errorColumn_, failure_.reason);
   return kResultFalse;
 }
 
@@ -165,12 +245,91 @@ void XmlParser::abort() {
   if (parsing_) XML_StopParser(expat_, XML_FALSE);
 }
 
-void XmlParser::fail(XML_Error code) {
+void XmlParser::fail(XML_Error code, int32_t lines, int32_t columns, int32_t bytes) {
   if (error_ != XML_ERROR_NONE) return;
   error_ = code;
-  errorLine_ = XML_GetCurrentLineNumber(expat_);
-  errorColumn_ = XML_GetCurrentColumnNumber(expat_);
+  errorLine_ = XML_GetCurrentLineNumber(expat_) + static_cast<XML_Size>(lines);
+  errorColumn_ = (lines > 0 ? 0 : XML_GetCurrentColumnNumber(expat_)) + static_cast<XML_Size>(columns);
+  errorByte_ = XML_GetCurrentByteIndex(expat_) + bytes;
   XML_StopParser(expat_, XML_FALSE);
+}
+
+bool XmlParser::checkAttributeEntities() {
+  // Most tags hold no reference: the first look only searches for "&"; the
+  // tag is copied only when there is one.
+  referenceSeen_ = false;
+  capture_ = Capture::kStartTagLook;
+  XML_DefaultCurrent(expat_);
+  if (!referenceSeen_) {
+    capture_ = Capture::kNone;
+    return true;
+  }
+  raw_.clear();
+  capture_ = Capture::kStartTag;
+  XML_DefaultCurrent(expat_);
+  capture_ = Capture::kNone;
+  if (error_ != XML_ERROR_NONE) return false;
+  char* tag = raw_.data();
+  int32_t size = raw_.size();
+  if (!tag) return true;
+  // The position of a reference is counted from the tag's start: lines,
+  // characters on the last line, bytes. The bytes are those of the input
+  // only when Expat handed the tag over unconverted (UTF-8 input, not from
+  // an internal entity).
+  // A tag from an internal entity's text has the position of the entity
+  // reference (Expat's current event then is that reference).
+  int32_t raw = static_cast<int32_t>(XML_GetCurrentByteCount(expat_));
+  int offset = 0, available = 0;
+  const char* input = XML_GetInputContext(expat_, &offset, &available);
+  bool inInput = raw > 0 && !(input && offset + 1 < available &&
+                              (input[offset] == '&' || (input[offset] == 0 && input[offset + 1] == '&')));
+  bool sameBytes = raw == size;
+  int32_t lines = 0, columns = 0;
+  for (int32_t i = 0; i < size; ++i) {
+    char c = tag[i];
+    if (c == '\n' || (c == '\r' && (i + 1 == size || tag[i + 1] != '\n'))) {
+      ++lines;
+      columns = 0;
+      continue;
+    }
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') ++columns;
+    if (c != '&' || i + 1 >= size || tag[i + 1] == '#') continue;
+    int32_t end = i + 1;
+    while (end < size && tag[end] != ';') ++end;
+    if (end == size) break;
+    if (isPredefinedEntity(tag + i + 1, end - i - 1) || entityDefined(tag + i, end + 1 - i)) {
+      if (error_ != XML_ERROR_NONE) return false;
+      continue;
+    }
+    if (error_ != XML_ERROR_NONE) return false;
+    if (inInput) {
+      fail(XML_ERROR_UNDEFINED_ENTITY, lines, columns - 1, sameBytes ? i : 0);
+    } else {
+      fail(XML_ERROR_UNDEFINED_ENTITY);
+    }
+    return false;
+  }
+  return true;
+}
+
+bool XmlParser::entityDefined(const char* reference, int32_t length) {
+  // A parser for an external parsed entity shares the document's
+  // declarations: the reference, parsed as that entity's content, expands
+  // as it would in the document, and each entity declared nowhere that it
+  // meets on the way is reported as skipped.
+  XML_Parser check = XML_ExternalEntityParserCreate(expat_, "", nullptr);
+  if (!check) {
+    fail(XML_ERROR_NO_MEMORY);
+    return false;
+  }
+  silence(check);
+  bool undefined = false;
+  XML_SetUserData(check, &undefined);
+  XML_SetSkippedEntityHandler(check, onCheckSkipped);
+  XML_Status status = XML_Parse(check, reference, length, XML_TRUE);
+  if (status != XML_STATUS_OK && XML_GetErrorCode(check) == XML_ERROR_NO_MEMORY) fail(XML_ERROR_NO_MEMORY);
+  XML_ParserFree(check);
+  return !undefined;
 }
 
 int32_t XmlParser::getLineNumber() { return static_cast<int32_t>(XML_GetCurrentLineNumber(expat_)); }
@@ -224,6 +383,10 @@ void XmlParser::flushText() {
 void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
+  // Also without a handler: an undefined entity fails the parse.
+  if (attributes && attributes[0] && !self->aborted_ && self->error_ == XML_ERROR_NONE &&
+      !self->checkAttributeEntities())
+    return;
   if (!self->active()) return;
   // Lent to the handler for this call only; its end destroys it, and a
   // release too many from the handler cannot free it.
@@ -259,6 +422,8 @@ void XmlParser::onCharacterData(void* data, const XML_Char* text, int length) {
 void XmlParser::onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
+  // Inside an internal subset it is part of the subset's text too.
+  if (self->capture_ == Capture::kSubset) XML_DefaultCurrent(self->expat_);
   if (!self->active()) return;
   bool ok = false, okToo = false;
   String name = stringFromUtf8(target, &ok);
@@ -292,6 +457,11 @@ void XmlParser::onEndNamespace(void* data, const XML_Char* prefix) {
 
 void XmlParser::onComment(void* data, const XML_Char* text) {
   XmlParser* self = static_cast<XmlParser*>(data);
+  // A comment of the internal subset is part of the subset's text only.
+  if (self->inDocType_) {
+    if (self->capture_ == Capture::kSubset) XML_DefaultCurrent(self->expat_);
+    return;
+  }
   self->flushText();
   if (!self->active() || !self->lexical_) return;
   if (!self->appendText(text, static_cast<int32_t>(strlen(text)))) return self->fail(XML_ERROR_NO_MEMORY);
@@ -312,13 +482,89 @@ void XmlParser::onEndCData(void* data) {
   if (self->active() && self->lexical_) self->check(self->lexical_->endCData());
 }
 
-void XmlParser::onSkippedEntity(void* data, const XML_Char*, int isParameterEntity) {
+void XmlParser::onSkippedEntity(void* data, const XML_Char* name, int isParameterEntity) {
   // A general entity that no declaration defines: its text would be lost.
   // (A skipped parameter entity only leaves declarations out, whose use
-  // then fails on its own.)
+  // then fails on its own; in an internal subset its reference stays in
+  // the subset's text.)
+  XmlParser* self = static_cast<XmlParser*>(data);
+  if (isParameterEntity) {
+    if (self->capture_ == Capture::kSubset &&
+        !(self->raw_.append("%", 1) && self->raw_.append(name, static_cast<int32_t>(strlen(name))) &&
+          self->raw_.append(";", 1)))
+      self->fail(XML_ERROR_NO_MEMORY);
+    return;
+  }
+  self->flushText();
+  self->fail(XML_ERROR_UNDEFINED_ENTITY);
+}
+
+void XmlParser::onXmlDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int standalone) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  // Without a version it is the text declaration of an external entity.
+  if (!version || !self->active() || !self->lexical_) return;
+  bool ok = false, okToo = false;
+  String versionText = stringFromUtf8(version, &ok);
+  String encodingText = stringFromUtf8(encoding, &okToo);
+  if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->lexical_->xmlDeclaration(versionText, encodingText, standalone < 0 ? -1 : standalone ? 1 : 0));
+}
+
+void XmlParser::onStartDocType(void* data, const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId,
+                               int hasInternalSubset) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
-  if (!isParameterEntity) self->fail(XML_ERROR_UNDEFINED_ENTITY);
+  self->inDocType_ = true;
+  self->raw_.clear();
+  if (hasInternalSubset) self->capture_ = Capture::kSubset;
+  if (!self->active() || !self->lexical_) return;
+  bool ok = false, okToo = false, okThree = false;
+  String nameText = stringFromUtf8(name, &ok);
+  String publicText = stringFromUtf8(publicId, &okToo);
+  String systemText = stringFromUtf8(systemId, &okThree);
+  if (!ok || !okToo || !okThree) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->lexical_->startDocType(nameText, publicText, systemText, hasInternalSubset != 0));
+}
+
+void XmlParser::onEndDocType(void* data) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  self->capture_ = Capture::kNone;
+  self->inDocType_ = false;
+  if (!self->active() || !self->lexical_) return;
+  // XML's line ends, CR LF and CR alone, become LF (the raw text keeps them
+  // as written); then the NUL the conversion wants.
+  char* text = self->raw_.data();
+  int32_t size = self->raw_.size(), kept = 0;
+  for (int32_t i = 0; i < size; ++i) {
+    if (text[i] == '\r') {
+      text[kept++] = '\n';
+      if (i + 1 < size && text[i + 1] == '\n') ++i;
+    } else {
+      text[kept++] = text[i];
+    }
+  }
+  self->raw_.truncate(kept);
+  bool ok = self->raw_.append("", 1);
+  String subset = ok ? stringFromUtf8(self->raw_.data(), &ok) : String();
+  self->raw_.clear();
+  if (!ok) return self->fail(XML_ERROR_NO_MEMORY);
+  self->check(self->lexical_->endDocType(subset));
+}
+
+void XmlParser::onDefault(void* data, const XML_Char* text, int length) {
+  XmlParser* self = static_cast<XmlParser*>(data);
+  switch (self->capture_) {
+    case Capture::kNone:
+      return;
+    case Capture::kStartTagLook:
+      if (!self->referenceSeen_ && length > 0 && memchr(text, '&', static_cast<size_t>(length)))
+        self->referenceSeen_ = true;
+      return;
+    case Capture::kSubset:
+    case Capture::kStartTag:
+      if (!self->raw_.append(text, length)) self->fail(XML_ERROR_NO_MEMORY);
+      return;
+  }
 }
 
 int XmlParser::onExternalEntity(XML_Parser expat, const XML_Char* context, const XML_Char*, const XML_Char*,
@@ -327,6 +573,9 @@ int XmlParser::onExternalEntity(XML_Parser expat, const XML_Char* context, const
   // entity declarations.
   XML_Parser external = XML_ExternalEntityParserCreate(expat, context, nullptr);
   if (!external) return XML_STATUS_ERROR;
+  // The declarations are ours, not the document's: none of them reaches a
+  // handler or the text of an internal subset.
+  silence(external);
   XML_Status status = XML_Parse(external, xmlEntityDeclarations(), xmlEntityDeclarationsLength(), XML_TRUE);
   XML_ParserFree(external);
   return status;

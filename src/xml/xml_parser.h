@@ -1,12 +1,14 @@
-// XmlParser: IXmlParser over Expat's 8-bit build. Expat decodes the input
-// (UTF-8, UTF-16, ISO-8859-1, US-ASCII) into UTF-8; every name, value and
-// text is turned into UTF-16 here before the handler sees it.
+// XmlParser: IXmlParser (and IXmlParserExtension) over Expat's 8-bit build.
+// Expat decodes the input (UTF-8, UTF-16, ISO-8859-1, US-ASCII, and the code
+// pages of xml_parser_encodings.h) into UTF-8; every name, value and text is
+// turned into UTF-16 here before a handler sees it.
 #ifndef RYXTEXT_XML_XML_PARSER_H_
 #define RYXTEXT_XML_XML_PARSER_H_
 
 #include <expat.h>
 #include <ryxtext/xml.h>
 
+#include "core/heap.h"
 #include "core/object.h"
 
 namespace ryx {
@@ -30,11 +32,36 @@ class NameCache {
   String made_;                                // the last name that was not cached
 };
 
+// A growing block of UTF-8 bytes on the library heap: the raw text Expat
+// hands the default handler (an internal subset, a start tag).
+// Invariant: 0 <= size_ <= capacity_; data_ is null or a heap block of
+// capacity_ bytes. Thread safety: the parser's.
+class RawText {
+ public:
+  RawText() = default;
+  ~RawText() { heap::free(data_); }
+  RawText(const RawText&) = delete;
+  RawText& operator=(const RawText&) = delete;
+
+  char* data() { return data_; }
+  int32_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  // Keeps the first `size` bytes (at most size()).
+  void truncate(int32_t size) { size_ = size < size_ ? size : size_; }
+  // False when memory ran out (nothing is added then).
+  bool append(const char* bytes, int32_t count);
+
+ private:
+  char* data_ = nullptr;
+  int32_t size_ = 0;
+  int32_t capacity_ = 0;
+};
+
 // Invariant: expat_ is never null. While parse runs, parsing_ is true, and
 // a stop (abort, a handler's failure, an error of our own) stops Expat with
 // XML_StopParser, which ends the document: a later parse fails.
 // Thread safety: one thread at a time; only the reference count is atomic.
-class XmlParser final : public ObjectImpl<IXmlParser> {
+class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
  public:
   // A new parser with one reference; null when memory runs out or Expat
   // cannot create its parser.
@@ -48,6 +75,9 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   const String& getErrorMessage() override { return errorMessage_; }
   void setErrorMessage(const String& message) override { errorMessage_ = message; }
   void suppressErrorMessage(bool suppress) override { messageSuppressed_ = suppress; }
+
+  void setLexicalHandler(IXmlLexicalHandler* handler) override;
+  bool getFailure(XmlParseFailure* out) override;
 
   // Bytes read from the stream per call.
   static constexpr int32_t kReadBlock = 8192;
@@ -69,6 +99,11 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   static void onStartCData(void* data);
   static void onEndCData(void* data);
   static void onSkippedEntity(void* data, const XML_Char* name, int isParameterEntity);
+  static void onXmlDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int standalone);
+  static void onStartDocType(void* data, const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId,
+                             int hasInternalSubset);
+  static void onEndDocType(void* data);
+  static void onDefault(void* data, const XML_Char* text, int length);
   static int onExternalEntity(XML_Parser expat, const XML_Char* context, const XML_Char* base, const XML_Char* systemId,
                               const XML_Char* publicId);
 
@@ -79,8 +114,21 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
     if (result != kResultOk) abort();
   }
   // Stops with an error of our own (out of memory, an undefined entity),
-  // reported with Expat's text for `code` at the current position.
-  void fail(XML_Error code);
+  // reported with Expat's text for `code` at the current position, or
+  // `lines` lines and `columns` characters (on the last of those lines) and
+  // `bytes` bytes after it.
+  void fail(XML_Error code, int32_t lines = 0, int32_t columns = 0, int32_t bytes = 0);
+  // Fails the parse when an attribute value of the start tag being reported
+  // refers to an entity declared nowhere, directly or through the entities
+  // it refers to (Expat drops such a reference from the value without a
+  // word once a DTD has been read). False when it failed.
+  bool checkAttributeEntities();
+  // Whether the general entity reference `reference` ("&name;") expands
+  // without meeting an undefined entity; asked of Expat, which holds the
+  // declarations, through a parser for a made-up external entity.
+  bool entityDefined(const char* reference, int32_t length);
+  // Installs the Expat handlers that the registered lexical handler needs.
+  void installLexicalHandlers();
   // Composes the message for an error at line, column.
   void composeMessage(XML_Size line, XML_Size column, const char* text);
   // Appends the units of `length` bytes of UTF-8 to text_; false when
@@ -94,7 +142,7 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
 
   XML_Parser expat_;                       // owned
   IXmlHandler* handler_ = nullptr;         // not retained
-  IXmlLexicalHandler* lexical_ = nullptr;  // the handler's, when it answers it; not retained
+  IXmlLexicalHandler* lexical_ = nullptr;  // registered through IXmlParserExtension; not retained
   String errorMessage_;
   bool aborted_ = false;
   bool messageSuppressed_ = false;
@@ -102,6 +150,17 @@ class XmlParser final : public ObjectImpl<IXmlParser> {
   XML_Error error_ = XML_ERROR_NONE;  // an error of our own that stopped the parse
   XML_Size errorLine_ = 0;
   XML_Size errorColumn_ = 0;
+  XML_Index errorByte_ = 0;
+  bool failed_ = false;  // the last parse failed in reading (getFailure)
+  XmlParseFailure failure_{};
+  // What the default handler does: nothing; keep the internal subset of
+  // the document type or the start tag being checked in raw_; or only look
+  // whether the start tag holds a "&" (referenceSeen_).
+  enum class Capture : uint8_t { kNone, kSubset, kStartTag, kStartTagLook };
+  Capture capture_ = Capture::kNone;
+  bool referenceSeen_ = false;
+  bool inDocType_ = false;  // between the start and the end of the document type
+  RawText raw_;
   NameCache names_;
   // Character data not yet handed over. Invariant: 0 <= textCount_ <=
   // textCapacity_; text_ is null or a heap block of textCapacity_ units.

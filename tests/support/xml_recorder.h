@@ -2,8 +2,9 @@
 // line of a log, so that a test compares what a parse reported with one
 // string. Consecutive character data are joined into one "text" line
 // (Expat splits text at arbitrary places). The handler can be told to
-// fail at its Nth event. LexicalXmlRecorder also answers
-// IXmlLexicalHandler and logs comments and CDATA bounds.
+// fail at its Nth event. LexicalXmlRecorder is also an IXmlLexicalHandler
+// (register it with IXmlParserExtension::setLexicalHandler) and logs
+// comments, CDATA bounds and the declarations.
 #ifndef RYXTEXT_TESTS_SUPPORT_XML_RECORDER_H_
 #define RYXTEXT_TESTS_SUPPORT_XML_RECORDER_H_
 
@@ -124,6 +125,20 @@ class BasicXmlRecorder final
   tresult endCData() {
     flushText();
     return event("endcdata");
+  }
+  tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) {
+    flushText();
+    return event(std::string("xmldecl ") + shown(version) + " \"" + shown(encoding) + "\" " +
+                 std::to_string(standalone));
+  }
+  tresult startDocType(const String& name, const String& publicId, const String& systemId, bool hasInternalSubset) {
+    flushText();
+    return event(std::string("doctype ") + shown(name) + " \"" + shown(publicId) + "\" \"" + shown(systemId) + "\"" +
+                 (hasInternalSubset ? " [" : ""));
+  }
+  tresult endDocType(const String& internalSubset) {
+    flushText();
+    return event(std::string("enddoctype \"") + shown(internalSubset) + "\"");
   }
 
  private:

@@ -10,10 +10,12 @@
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 #include "support/xml_recorder.h"
+#include "xml/xmllint.h"
 
 namespace ryx {
 namespace {
 
+using testing_support::LexicalXmlRecorder;
 using testing_support::MemoryStream;
 using testing_support::XmlRecorder;
 
@@ -72,6 +74,9 @@ TEST(XmlParserTest, ReportsEveryEventInOrder) {
       {"<!DOCTYPE a [<!ENTITY e \"v&amp;\">]><a>&e;</a>", "start a\ntext \"v&\"\nend a\n"},
       // Attribute values are normalised as XML says.
       {"<a v=\"x&#10;y\tz\r\nw\"/>", "start a v=\"x\\ny z w\"\nend a\n"},
+      // Entities in attribute values, declared or built in.
+      {"<!DOCTYPE a [<!ENTITY e \"v&f;\"><!ENTITY f \"&#38;#38;\">]><a b=\"&e;&nbsp;&amp;&#38;\" c='&euro;'/>",
+       "start a b=\"v&\u00a0&&\" c=\"\u20ac\"\nend a\n"},
   };
   for (const auto& c : cases) {
     for (int32_t chunk : {0, 1, 7}) {
@@ -126,6 +131,19 @@ TEST(XmlParserTest, MalformedInputFailsWithTheComposedMessage) {
       {"<?xml version=\"1.0\" standalone=\"yes\"?><a>&nbsp;</a>",
        "An XML Reading Error occured in Line 1, Column 41: undefined entity"},
       {"<a>\x01</a>", "An XML Reading Error occured in Line 1, Column 3: not well-formed (invalid token)"},
+      // An undefined entity in an attribute value fails as in content (Expat
+      // drops it from the value without a word), directly or through an
+      // entity, at the reference.
+      {"<a b=\"x&undefined;y\"/>", "An XML Reading Error occured in Line 1, Column 7: undefined entity"},
+      {"<r><a c='&amp;' b=\"&#38;&nbsp;&u;\"/></r>",
+       "An XML Reading Error occured in Line 1, Column 30: undefined entity"},
+      {"<a\r\n b='1'\n  c=\"x\n&u;\"/>", "An XML Reading Error occured in Line 4, Column 0: undefined entity"},
+      {"<!DOCTYPE a [<!ENTITY e \"&undefined;\">]><a b=\"&e;\"/>",
+       "An XML Reading Error occured in Line 1, Column 46: undefined entity"},
+      {"<!DOCTYPE a [<!ENTITY e \"x&f;\"><!ENTITY f \"&g;\">]><a b=\"&e;\"/>",
+       "An XML Reading Error occured in Line 1, Column 56: undefined entity"},
+      {"<!DOCTYPE a [<!ENTITY e \"<b c='&u;'/>\">]><a>&e;</a>",
+       "An XML Reading Error occured in Line 1, Column 44: undefined entity"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
@@ -135,6 +153,107 @@ TEST(XmlParserTest, MalformedInputFailsWithTheComposedMessage) {
   }
 }
 
+TEST(XmlParserTest, ReadsTheLibrarysCodePagesAndTheUsualAliases) {
+  static const struct {
+    const char* encoding;
+    const char* body;  // in the encoding
+    const char* log;
+  } cases[] = {
+      {"windows-1252", "<a b=\"\x80\">\x93q\x94 \xE9\x9F</a>",
+       "start a b=\"\u20ac\"\ntext \"\u201cq\u201d \u00e9\u0178\"\nend a\n"},
+      {"CP1252", "<a>\x80</a>", "start a\ntext \"\u20ac\"\nend a\n"},
+      {"IBM437", "<a>\x82\xE6\xB0</a>", "start a\ntext \"\u00e9\u00b5\u2591\"\nend a\n"},
+      {"cp437", "<\x82/>", "start \u00e9\nend \u00e9\n"},
+      {"macintosh", "<a>\x8E\xDB\xA5</a>", "start a\ntext \"\u00e9\u20ac\u2022\"\nend a\n"},
+      {"x-mac-roman", "<a>\x8E</a>", "start a\ntext \"\u00e9\"\nend a\n"},
+      // Two-byte characters, one with "\\" as its second byte, in a name,
+      // a value and text; a one-byte katakana.
+      {"Shift_JIS", "<\x93\xFA b=\"\x95\x5C\">\x93\xFA\x96\x7B\xB1</\x93\xFA>",
+       "start \u65e5 b=\"\u8868\"\ntext \"\u65e5\u672c\uff71\"\nend \u65e5\n"},
+      {"sjis", "<a>\x82\xA0</a>", "start a\ntext \"\u3042\"\nend a\n"},
+      {"windows-31j", "<a>\x87\x40</a>", "start a\ntext \"\u2460\"\nend a\n"},
+      // Aliases of the encodings Expat reads itself.
+      {"latin1", "<a>\xE9</a>", "start a\ntext \"\u00e9\"\nend a\n"},
+      {"UTF8", "<a>\xC3\xA9\xF0\x9F\x98\x80</a>", "start a\ntext \"\u00e9\U0001F600\"\nend a\n"},
+      {"utf8", "<a/>", "start a\nend a\n"},
+      {"ascii", "<a>x</a>", "start a\ntext \"x\"\nend a\n"},
+  };
+  for (const auto& c : cases) {
+    std::string document = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>" + c.body;
+    for (int32_t chunk : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.encoding << " chunk " << chunk);
+      Outcome outcome = parseDocument(document, false, chunk);
+      EXPECT_EQ(outcome.result, kResultOk) << outcome.message;
+      EXPECT_EQ(outcome.log, c.log);
+    }
+    testing_support::expectXmllintAccepts(document);
+  }
+  // What the encoding leaves undefined is an error, and an encoding the
+  // library does not convert is still unknown.
+  static const struct {
+    const char* document;
+    const char* message;
+  } refusals[] = {
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x81</a>",
+       "An XML Reading Error occured in Line 1, Column 48: not well-formed (invalid token)"},
+      {"<?xml version=\"1.0\" encoding=\"ascii\"?><a>\xE9</a>",
+       "An XML Reading Error occured in Line 1, Column 41: not well-formed (invalid token)"},
+      {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x93\x0A</a>",
+       "An XML Reading Error occured in Line 1, Column 45: not well-formed (invalid token)"},
+      {"<?xml version=\"1.0\" encoding=\"IBM850\"?><a/>",
+       "An XML Reading Error occured in Line 1, Column 30: unknown encoding"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>",
+       "An XML Reading Error occured in Line 1, Column 30: unknown encoding"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.document);
+    Outcome outcome = parseDocument(c.document);
+    EXPECT_EQ(outcome.result, kResultFalse);
+    EXPECT_EQ(outcome.message, c.message);
+  }
+}
+
+TEST(XmlParserTest, TheExtensionRecordsWhereAParseFailed) {
+  static const struct {
+    const char* document;
+    bool failed;
+    XmlParseFailure failure;
+  } cases[] = {
+      {"<a/>", false, {}},
+      {"", true, {"no element found", 1, 1, 0}},
+      {"<a>\n <b></a>", true, {"mismatched tag", 2, 7, 10}},
+      {"<a>\n\u00e9\u00e9&u;</a>", true, {"undefined entity", 2, 3, 8}},
+      {"<a>\n<b c=\"\u00e9&u;\"/></a>", true, {"undefined entity", 2, 8, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    RefPtr<IXmlParser> parser = newParser();
+    parser->suppressErrorMessage(true);  // the record is kept all the same
+    RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(c.document));
+    parser->parse(stream.get());
+    XmlParseFailure failure = {"poison", -7, -7, -7};
+    ASSERT_EQ(queryRef<IXmlParserExtension>(parser.get())->getFailure(&failure), c.failed);
+    if (!c.failed) {
+      EXPECT_STREQ(failure.reason, "poison");
+      continue;
+    }
+    EXPECT_STREQ(failure.reason, c.failure.reason);
+    EXPECT_EQ(failure.line, c.failure.line);
+    EXPECT_EQ(failure.column, c.failure.column);
+    EXPECT_EQ(failure.byteIndex, c.failure.byteIndex);
+  }
+  // A stop by the handler is no failure in reading.
+  RefPtr<IXmlParser> parser = newParser();
+  RefPtr<XmlRecorder> recorder = newRecorder();
+  recorder->failAt(1);
+  parser->setHandler(recorder.get());
+  RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create("<a>"));
+  EXPECT_EQ(parser->parse(stream.get()), kResultFalse);
+  XmlParseFailure untouched = {"poison", 0, 0, 0};
+  EXPECT_FALSE(queryRef<IXmlParserExtension>(parser.get())->getFailure(&untouched));
+  EXPECT_FALSE(queryRef<IXmlParserExtension>(parser.get())->getFailure(nullptr));
+}
+
 TEST(XmlParserTest, AnUndefinedEntityStopsBeforeItsTextIsLost) {
   Outcome outcome = parseDocument("<a>before&nosuch;after<b/></a>");
   EXPECT_EQ(outcome.result, kResultFalse);
@@ -142,20 +261,126 @@ TEST(XmlParserTest, AnUndefinedEntityStopsBeforeItsTextIsLost) {
   EXPECT_NE(outcome.message.find("undefined entity"), std::string::npos);
 }
 
-TEST(XmlParserTest, ALexicalHandlerAlsoGetsCommentsAndCDataBounds) {
-  const char* document = "<!-- c <x> --><a><![CDATA[<y>]]>t<!---->\n</a>";
-  Outcome plain = parseDocument(document);
-  EXPECT_EQ(plain.log, "start a\ntext \"<y>t\\n\"\nend a\n");
+// Parses `document` with a fresh parser and a recorder registered both as
+// the handler and, through the parser's extension, as the lexical handler.
+Outcome parseLexically(const std::string& document, int32_t chunk = 0) {
   RefPtr<IXmlParser> parser = newParser();
-  RefPtr<testing_support::LexicalXmlRecorder> recorder =
-      RefPtr<testing_support::LexicalXmlRecorder>::adopt(new testing_support::LexicalXmlRecorder);
+  RefPtr<LexicalXmlRecorder> recorder = RefPtr<LexicalXmlRecorder>::adopt(new LexicalXmlRecorder);
+  RefPtr<IXmlParserExtension> extension = queryRef<IXmlParserExtension>(parser.get());
+  EXPECT_TRUE(extension);
+  if (!extension) return {kResultFailed, "", ""};
   parser->setHandler(recorder.get());
+  extension->setLexicalHandler(recorder.get());
   RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(document));
-  EXPECT_EQ(parser->parse(stream.get()), kResultOk);
-  EXPECT_EQ(recorder->log(),
-            "comment \" c <x> \"\nstart a\ncdata\ntext \"<y>\"\nendcdata\ntext \"t\"\ncomment \"\"\ntext "
-            "\"\\n\"\nend a\n");
+  stream->setMaxChunk(chunk);
+  tresult result = parser->parse(stream.get());
   EXPECT_EQ(recorder->references(), 1u);  // the parser keeps no reference
+  return {result, recorder->log(), messageOf(parser.get())};
+}
+
+TEST(XmlParserTest, TheExtensionReportsWhatTheEventsLeaveOut) {
+  static const struct {
+    const char* document;
+    const char* log;
+  } cases[] = {
+      // Without a lexical handler none of it arrives (the plain recorder
+      // below); with one, comments and CDATA bounds in document order.
+      {"<!-- c <x> --><a><![CDATA[<y>]]>t<!---->\n</a>",
+       "comment \" c <x> \"\nstart a\ncdata\ntext \"<y>\"\nendcdata\ntext \"t\"\ncomment \"\"\ntext "
+       "\"\\n\"\nend a\n"},
+      {"<?xml version=\"1.0\"?><a/>", "xmldecl 1.0 \"\" -1\nstart a\nend a\n"},
+      {"<?xml version='1.0' encoding='utf-8' standalone='yes'?><a/>", "xmldecl 1.0 \"utf-8\" 1\nstart a\nend a\n"},
+      {"<?xml version=\"1.0\" standalone=\"no\"?><a/>", "xmldecl 1.0 \"\" 0\nstart a\nend a\n"},
+      {"<!DOCTYPE a><a/>", "doctype a \"\" \"\"\nenddoctype \"\"\nstart a\nend a\n"},
+      {"<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", "doctype a \"\" \"a.dtd\"\nenddoctype \"\"\nstart a\nend a\n"},
+      {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x.dtd\"><html/>",
+       "doctype html \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x.dtd\"\nenddoctype \"\"\nstart html\nend html\n"},
+      // The internal subset as written, comments and instructions in it
+      // included (the instruction also reaches the handler); line ends LF.
+      {"<!DOCTYPE a [\r\n  <!ENTITY e \"&#169;v&amp;\">\r\n  <!-- note -->\n  <?keep it?>\n  <!ELEMENT a (#PCDATA)>\n"
+       "  <!ATTLIST a x CDATA 'd'>\n]>\n<!-- after --><a>&e;</a>",
+       "doctype a \"\" \"\" [\npi keep \"it\"\nenddoctype \"\\n  <!ENTITY e \\\"&#169;v&amp;\\\">\\n  <!-- note "
+       "-->\\n  <?keep it?>\\n  <!ELEMENT a (#PCDATA)>\\n  <!ATTLIST a x CDATA 'd'>\\n\"\ncomment \" after "
+       "\"\nstart a x=\"d\"\ntext \"\u00a9v&\"\nend a\n"},
+      {"<!DOCTYPE a [ <!ENTITY % p \"<!ENTITY q 'Q'>\"> %p; %undeclared; ]><a>&q;</a>",
+       "doctype a \"\" \"\" [\nenddoctype \" <!ENTITY % p \\\"<!ENTITY q 'Q'>\\\"> <!ENTITY q 'Q'> %undeclared; "
+       "\"\nstart "
+       "a\ntext \"Q\"\nend a\n"},
+  };
+  for (const auto& c : cases) {
+    for (int32_t chunk : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.document << " chunk " << chunk);
+      Outcome outcome = parseLexically(c.document, chunk);
+      EXPECT_EQ(outcome.result, kResultOk) << outcome.message;
+      EXPECT_EQ(outcome.log, c.log);
+    }
+  }
+  Outcome plain = parseDocument(cases[0].document);
+  EXPECT_EQ(plain.log, "start a\ntext \"<y>t\\n\"\nend a\n");
+}
+
+// A handler the library must never ask for an interface. With `abortOnQuery`
+// its queryInterface ends the process; without, it answers every identifier
+// with its IXmlHandler, as IUnknown's contract lets it: a library that asked
+// it for IXmlLexicalHandler would then call startElement as comment.
+class Unaskable final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
+ public:
+  explicit Unaskable(bool abortOnQuery) : abortOnQuery_(abortOnQuery) {}
+  tresult queryInterface(const UID&, void** out) override {
+    if (abortOnQuery_) ::abort();
+    *out = static_cast<IXmlHandler*>(this);
+    retain();
+    return kResultOk;
+  }
+  tresult startElement(const String& name, IStringDictionary* attributes) override {
+    return log.startElement(name, attributes);
+  }
+  tresult endElement(const String& name) override { return log.endElement(name); }
+  tresult characterData(const char16_t* units, int32_t count) override { return log.characterData(units, count); }
+  tresult processingInstruction(const String& target, const String& data) override {
+    return log.processingInstruction(target, data);
+  }
+  tresult startNamespace(const String& prefix, const String& uri) override { return log.startNamespace(prefix, uri); }
+  tresult endNamespace(const String& prefix) override { return log.endNamespace(prefix); }
+  tresult comment(const char16_t* units, int32_t count) override { return log.comment(units, count); }
+  tresult startCData() override { return log.startCData(); }
+  tresult endCData() override { return log.endCData(); }
+  tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) override {
+    return log.xmlDeclaration(version, encoding, standalone);
+  }
+  tresult startDocType(const String& name, const String& publicId, const String& systemId, bool subset) override {
+    return log.startDocType(name, publicId, systemId, subset);
+  }
+  tresult endDocType(const String& internalSubset) override { return log.endDocType(internalSubset); }
+
+  LexicalXmlRecorder log;
+
+ private:
+  bool abortOnQuery_;
+};
+
+TEST(XmlParserTest, HandlersAreNeverAskedForAnInterface) {
+  const char* document =
+      "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e 'E'>]><!--c--><x:a xmlns:x=\"urn:x\" k=\"&e;\">"
+      "<![CDATA[d]]><?p q?></x:a>";
+  for (bool namespaces : {false, true}) {
+    for (bool abortOnQuery : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "namespaces " << namespaces << " abort " << abortOnQuery);
+      RefPtr<IXmlParser> parser = newParser(namespaces);
+      Unaskable handler(abortOnQuery);  // on the stack: its first reference is never released
+      parser->setHandler(&handler);
+      queryRef<IXmlParserExtension>(parser.get())->setLexicalHandler(&handler);
+      RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(document));
+      EXPECT_EQ(parser->parse(stream.get()), kResultOk) << messageOf(parser.get());
+      std::string elements =
+          namespaces ? "ns x urn:x\nstart urn:x:a k=\"E\"\n" : "start x:a xmlns:x=\"urn:x\" k=\"E\"\n";
+      std::string end = namespaces ? "end urn:x:a\nendns x\n" : "end x:a\n";
+      EXPECT_EQ(handler.log.log(),
+                "xmldecl 1.0 \"\" -1\ndoctype a \"\" \"\" [\nenddoctype \"<!ENTITY e 'E'>\"\ncomment "
+                "\"c\"\n" +
+                    elements + "cdata\ntext \"d\"\nendcdata\npi p \"q\"\n" + end);
+    }
+  }
 }
 
 TEST(XmlParserTest, NamespaceProcessing) {
@@ -295,7 +520,9 @@ TEST(XmlParserTest, TheAttributeDictionaryIsNeverFreedByARelease) {
 }
 
 TEST(XmlParserTest, OutOfMemoryFailsCleanly) {
-  std::string document = "<a k=\"v\" \u00e9=\"\u20ac\">text &nbsp;<b/><?pi d?></a>";
+  std::string document =
+      "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"E\">]><a k=\"v&e;\" \u00e9=\"\u20ac\">text &nbsp;<b/><?pi "
+      "d?><!--c--></a>";
   // The message format is a process-wide constant made on first use: made
   // here, before the blocks are counted.
   EXPECT_NE(parseDocument("<a>").message, "");
@@ -305,14 +532,16 @@ TEST(XmlParserTest, OutOfMemoryFailsCleanly) {
       EXPECT_TRUE(ryx::heap::faults::failed());
       return;
     }
-    XmlRecorder recorder;  // on the stack: its own first reference is never released
+    LexicalXmlRecorder recorder;  // on the stack: its own first reference is never released
     parser->setHandler(&recorder);
+    queryRef<IXmlParserExtension>(parser)->setLexicalHandler(&recorder);
     MemoryStream* stream = MemoryStream::create(document);
     tresult result = parser->parse(stream);
     if (!ryx::heap::faults::failed()) {
       EXPECT_EQ(result, kResultOk);
       EXPECT_EQ(recorder.log(),
-                "start a k=\"v\" \u00e9=\"\u20ac\"\ntext \"text \u00a0\"\nstart b\nend b\npi pi \"d\"\nend a\n");
+                "xmldecl 1.0 \"\" -1\ndoctype a \"\" \"\" [\nenddoctype \"<!ENTITY e \\\"E\\\">\"\nstart a k=\"vE\" "
+                "\u00e9=\"\u20ac\"\ntext \"text \u00a0\"\nstart b\nend b\npi pi \"d\"\ncomment \"c\"\nend a\n");
     } else {
       EXPECT_EQ(result, kResultFalse);
     }

@@ -244,6 +244,9 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
     cdata_.clear();
     return result;
   }
+  tresult xmlDeclaration(const String&, const String&, int32_t) override { return kResultOk; }
+  tresult startDocType(const String&, const String&, const String&, bool) override { return kResultOk; }
+  tresult endDocType(const String&) override { return kResultOk; }
 
   // Writes what is still pending (nothing for a well-formed document).
   tresult finish() { return flushContent(); }
@@ -353,7 +356,8 @@ bool encodingNamed(std::string_view name, TextEncoding& encoding) {
 
 // Parses FILE (or standard input) with `handler`; prints the parser's
 // message and returns kExitFailure when the document is not well-formed.
-int parseInput(std::string_view path, bool namespaces, IXmlHandler* handler, bool& parsed) {
+int parseInput(std::string_view path, bool namespaces, IXmlHandler* handler, bool& parsed,
+               IXmlLexicalHandler* lexical = nullptr) {
   parsed = false;
   InputFile input;
   if (!input.open(path)) return kExitFailure;
@@ -361,6 +365,10 @@ int parseInput(std::string_view path, bool namespaces, IXmlHandler* handler, boo
   Held<IXmlParser> parser(CreateXmlParser(namespaces));
   if (!stream || !parser) return fail("out of memory");
   parser->setHandler(handler);
+  void* found = nullptr;
+  if (parser->queryInterface(IXmlParserExtension::iid, &found) != kResultOk) return fail("no parser extension");
+  Held<IXmlParserExtension> extension(static_cast<IXmlParserExtension*>(found));
+  if (lexical) extension->setLexicalHandler(lexical);
   tresult result = parser->parse(stream.get());
   if (stream->failed()) return fail(input.label() + ": read error");
   parsed = result == kResultOk;
@@ -425,7 +433,7 @@ int runPretty(const std::vector<std::string_view>& args) {
   if (writer->open(out.get(), encoding) != kResultOk) return fail("cannot write standard output");
   Held<Prettifier> prettifier(new Prettifier(writer.get()));
   bool complete = false;
-  int status = parseInput(fileOperand(parsed), false, prettifier.get(), complete);
+  int status = parseInput(fileOperand(parsed), false, prettifier.get(), complete, prettifier.get());
   tresult finished = complete ? prettifier->finish() : kResultOk;
   tresult closed = writer->close();
   if (std::fflush(stdout) != 0 || closed != kResultOk || out->failed() || prettifier->problem() == kResultFalse ||
