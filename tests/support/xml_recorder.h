@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <string>
-#include <type_traits>
 
 namespace testing_support {
 
@@ -62,8 +61,7 @@ inline std::string shown(const String& text) { return shown(text.text(), text.le
 
 // Thread safety: one parse at a time.
 template <bool kLexical>
-class BasicXmlRecorder final
-    : public std::conditional_t<kLexical, CallerObject<IXmlHandler, IXmlLexicalHandler>, CallerObject<IXmlHandler>> {
+class BasicXmlRecorder final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
  public:
   // The log so far; pending text is closed first.
   const std::string& log() {
@@ -85,9 +83,15 @@ class BasicXmlRecorder final
     flushText();
     std::string line = std::string("start ") + shown(name);
     int32_t count = attributes->countEntries();
-    for (int32_t i = 0; i < count; ++i)
-      line += std::string(" ") + shown(attributes->getKeyAt(i)) + std::string("=\"") +
-              shown(attributes->getValueAt(i)) + "\"";
+    // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in
+    // the chain of temporaries otherwise.
+    for (int32_t i = 0; i < count; ++i) {
+      line += ' ';
+      line += shown(attributes->getKeyAt(i));
+      line += "=\"";
+      line += shown(attributes->getValueAt(i));
+      line += '"';
+    }
     return event(line);
   }
   tresult endElement(const String& name) override {
@@ -112,31 +116,32 @@ class BasicXmlRecorder final
     return event(std::string("endns ") + shown(prefix));
   }
 
-  // IXmlLexicalHandler, for LexicalXmlRecorder (they override nothing in
-  // the plain recorder).
-  tresult comment(const char16_t* units, int32_t count) {
+  // IXmlLexicalHandler: both recorders are one (the parser never asks),
+  // and only a test that registers it gets these calls.
+  tresult comment(const char16_t* units, int32_t count) override {
     flushText();
     return event(std::string("comment \"") + shown(units, count) + "\"");
   }
-  tresult startCData() {
+  tresult startCData() override {
     flushText();
     return event("cdata");
   }
-  tresult endCData() {
+  tresult endCData() override {
     flushText();
     return event("endcdata");
   }
-  tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) {
+  tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) override {
     flushText();
     return event(std::string("xmldecl ") + shown(version) + " \"" + shown(encoding) + "\" " +
                  std::to_string(standalone));
   }
-  tresult startDocType(const String& name, const String& publicId, const String& systemId, bool hasInternalSubset) {
+  tresult startDocType(const String& name, const String& publicId, const String& systemId,
+                       bool hasInternalSubset) override {
     flushText();
     return event(std::string("doctype ") + shown(name) + " \"" + shown(publicId) + "\" \"" + shown(systemId) + "\"" +
                  (hasInternalSubset ? " [" : ""));
   }
-  tresult endDocType(const String& internalSubset) {
+  tresult endDocType(const String& internalSubset) override {
     flushText();
     return event(std::string("enddoctype \"") + shown(internalSubset) + "\"");
   }
