@@ -4,7 +4,8 @@
 // - load succeeds exactly when the bytes are a catalog by the format's own
 //   rules (checked here independently: the magic number in either byte
 //   order, both descriptor tables and every string with its NUL inside the
-//   bytes), and fails with kResultFailed otherwise, adding nothing;
+//   bytes, the strings together at most twice as long as the bytes), and
+//   fails with kResultFailed otherwise, adding nothing;
 // - every entry the listener hears is found again: with its context, the
 //   translation last loaded for that context and key; a key heard with one
 //   context only gives that translation for every context;
@@ -43,14 +44,17 @@ bool isCatalog(const std::string& bytes) {
     return false;
   }
   uint64_t count = wordAt(bytes, 8, big);
+  uint64_t stringBytes = 0;
   for (uint64_t table : {wordAt(bytes, 12, big), wordAt(bytes, 16, big)}) {
     if (table + 8 * count > bytes.size()) return false;
     for (uint64_t i = 0; i < count; ++i) {
       uint64_t length = wordAt(bytes, table + 8 * i, big), offset = wordAt(bytes, table + 8 * i + 4, big);
       if (offset + length + 1 > bytes.size()) return false;
+      stringBytes += length + 1;
     }
   }
-  return true;
+  // The strings together may share bytes up to twice the catalog's size.
+  return stringBytes <= 2 * static_cast<uint64_t>(bytes.size());
 }
 
 std::string utf8Of(const String& text) {

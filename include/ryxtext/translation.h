@@ -7,7 +7,16 @@
 // translations that differ by context. A catalog's source string gives the
 // context in one of two forms: "[Context]Key", or gettext's own
 // "Context\x04Key" as msgctxt writes it; a plural entry is keyed by its
-// singular form and translated by its first form.
+// singular form, translated by its first form, and keeps its other forms
+// for IPluralTranslationTable.
+//
+// A catalog's key that cannot be in the escaped form (it holds a byte of
+// 0x80 or more, "<", ">", "\"", "'", a control character, or an "&" that
+// does not begin a reference "&name;", "&#N;" or "&#xH;") is taken as the
+// UTF-8 text of an ordinary gettext catalog and stored in its escaped form,
+// so that translate() of that text finds it. Every other key is stored as
+// the catalog holds it ("Tom &amp; Jerry" stays, and translate() of
+// "Tom & Jerry" finds it).
 //
 // Variables: "$NAME" (a run of ASCII letters, possibly empty) inside a
 // translation is replaced by the value of the variable NAME when the
@@ -48,16 +57,20 @@ struct ITranslationTable : IUnknown {
   // (the table is then as before).
   virtual tresult addTranslation(const CString* context, const CString* key, const String* text) = 0;
   // Reads a GNU gettext MO catalog (either byte order) from `stream`, which
-  // stands at its first byte (the catalog's offsets count from there), must
-  // be seekable and is not retained, and adds each
-  // entry with a non-empty source and translation as addTranslation does,
-  // calling `listener` (may be null) for each. The header entry (empty
-  // source) is skipped. Translations are UTF-8 with XML references, which
-  // are read back. kResultOk; kInvalidArgument for a null or unseekable
-  // stream (nothing is read); kResultFailed when the catalog is malformed
-  // or its counts, offsets or lengths reach beyond the stream's bytes
-  // (nothing is added); kOutOfMemory when an entry cannot be stored (the
-  // entries before it stay).
+  // stands at the catalog's first byte (its offsets count from there; the
+  // catalog may follow other data), must be seekable and is not retained,
+  // and adds each entry with a non-empty source and translation as
+  // addTranslation does (keys as the header comment says), calling
+  // `listener` (may be null) for each. The header entry (empty source) is
+  // skipped, but its Plural-Forms line gives the plural rule of the
+  // catalog's entries. Translations are UTF-8 with XML references, which
+  // are read back. The catalog is read to the stream's end; memory and
+  // time stay within a small multiple of its size (see SECURITY.md).
+  // kResultOk; kInvalidArgument for a null or unseekable stream (nothing is
+  // read); kResultFailed when the catalog is malformed, its counts, offsets
+  // or lengths reach beyond the stream's bytes, or its strings together
+  // are more than twice the catalog's size (nothing is added); kOutOfMemory
+  // when an entry cannot be stored (the entries before it stay).
   virtual tresult load(IStream* stream, ITranslationListener* listener) = 0;
   // out = the translation of `key` in `context`: of the key's translations,
   // the first with that context when context is not empty and there are
@@ -73,6 +86,43 @@ struct ITranslationTable : IUnknown {
   virtual tresult translate(String* out, const CString* context, const String* text) = 0;
 
   static constexpr UID iid = {0x3599536D, 0xCBE9, 0x4F6F, {0xA8, 0x20, 0x6E, 0xF2, 0x96, 0x68, 0x50, 0x0C}};
+};
+
+// Plural forms, answered by the library's translation table object (ask it
+// with queryInterface; the pointer holds a reference like any query). A
+// catalog's plural entry keeps every form; its header's Plural-Forms rule
+// ("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : ...);", gettext's
+// subset of C, evaluated over unsigned 64-bit counts) says which form a
+// count takes. A catalog without a rule, or whose rule does not parse or
+// is hostile (too deep, too long, a constant above 2^32 - 1), has
+// gettext's default, nplurals=2; plural=(n != 1); a count for which the
+// rule divides by zero takes the default's form; a form number not below
+// nplurals is form 0. An entry added by addTranslation, or a catalog entry
+// without plural forms, has one form and the default rule.
+// Thread safety: one thread at a time, as the table.
+struct IPluralTranslationTable : IUnknown {
+  // out = the form for `count` of the translation of `singular` in
+  // `context` (the item chosen as translate() chooses it; the key is the
+  // escaped singular). kResultOk when the entry is found and has that
+  // form; otherwise out = `singular` when count is 1 and `plural` in every
+  // other case, with variables expanded, and kResultFalse (as
+  // gettext's ngettext falls back). kInvalidArgument for a null out;
+  // kOutOfMemory leaves out unchanged.
+  virtual tresult translatePlural(String* out, const CString* context, const String* singular, const String* plural,
+                                  uint64_t count) = 0;
+  // As translatePlural with the key given as it is stored, as
+  // translateCString takes it; the fallback texts are taken as ASCII (each
+  // byte one unit). Same results.
+  virtual tresult translatePluralCString(String* out, const CString* context, const CString* singular,
+                                         const CString* plural, uint64_t count) = 0;
+  // out = form `index` (0 is the translation itself) of the item of `key`
+  // whose context is exactly `context` (empty: the item without one), with
+  // variables expanded as stored. kResultOk; kResultFalse when there is no
+  // such item or form (out is then unchanged); kInvalidArgument for a null
+  // out.
+  virtual tresult getForm(String* out, const CString* context, const CString* key, int32_t index) = 0;
+
+  static constexpr UID iid = {0x3649AEB8, 0x1E28, 0x4319, {0x9E, 0x0A, 0x00, 0x96, 0xC2, 0xE8, 0x3D, 0x20}};
 };
 
 // A new empty table (owned, one reference); null when out of memory.

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "collections/static_values.h"
 #include "translation/mo_catalog.h"
 
@@ -23,6 +25,57 @@ char* copyText(const char* text, size_t length) {
 }
 
 bool isAsciiLetter(char16_t unit) { return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z'); }
+
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The index of the ";" that ends a well-formed reference "&name;", "&#N;"
+// or "&#xH;" starting at text[at] == '&'; 0 when none starts there.
+size_t referenceEnd(const char* text, size_t at, size_t length) {
+  size_t i = at + 1;
+  if (i < length && text[i] == '#') {
+    ++i;
+    bool hex = i < length && text[i] == 'x';
+    if (hex) ++i;
+    size_t digits = i;
+    while (i < length && (hex ? isHexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9'))) ++i;
+    return i > digits && i < length && text[i] == ';' ? i : 0;
+  }
+  if (i == length || !isNameStart(text[i])) return 0;
+  while (i < length && isNameChar(text[i])) ++i;
+  return i < length && text[i] == ';' ? i : 0;
+}
+
+// Whether a catalog's key may be in the escaped form the table keys by:
+// printable ASCII without the markup characters, and "&" only where it
+// begins a reference. Any other key is UTF-8 text, to be escaped.
+bool mayBeEscaped(const char* key, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c < 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '"' || c == '\'') return false;
+    if (c == '&') {
+      size_t end = referenceEnd(key, i, length);
+      if (end == 0) return false;
+      i = end;
+    }
+  }
+  return true;
+}
+
+// A per-table seed for hashKey, from addresses the system places at
+// random and a count of the tables made.
+uint64_t newSeed(const void* table) {
+  static std::atomic<uint64_t> made{0};
+  int local = 0;
+  uint64_t seed = reinterpret_cast<uintptr_t>(table) ^ (reinterpret_cast<uintptr_t>(&local) << 17) ^
+                  (made.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+  return hashKey(reinterpret_cast<const char*>(&seed), sizeof seed, 0x243F6A8885A308D3ull);
+}
+
+// Entries with at most this many items find one by a scan; more are
+// indexed by context.
+constexpr int32_t kScannedItems = 4;
 
 // A NUL-terminated scratch copy of some bytes: on the stack when short.
 // Thread safety: a local of one call.
@@ -58,23 +111,15 @@ class Scratch {
 
 }  // namespace
 
-MessageEntry* MessageEntry::create(const char* key) {
-  char* copy = copyText(key, strlen(key));
+MessageEntry* MessageEntry::create(const char* key, size_t length, uint64_t hash) {
+  char* copy = copyText(key, length);
   if (!copy) return nullptr;
-  MessageEntry* entry = new (std::nothrow) MessageEntry(copy);
+  MessageEntry* entry = new (std::nothrow) MessageEntry(copy, length, hash);
   if (!entry) heap::free(copy);
   return entry;
 }
 
 MessageEntry::~MessageEntry() { heap::free(key_); }
-
-MessageItem* MessageEntry::choose(const char* context) {
-  if (context[0] && items_.count() > 1) {
-    for (int32_t i = 0; i < items_.count(); ++i)
-      if (strcmp(textOf(&items_.at(i)->context), context) == 0) return items_.at(i);
-  }
-  return items_.at(0);
-}
 
 VariableEntry* VariableEntry::create(const char* name, const String& value) {
   char* copy = copyText(name, strlen(name));
@@ -86,11 +131,17 @@ VariableEntry* VariableEntry::create(const char* name, const String& value) {
 
 VariableEntry::~VariableEntry() { heap::free(name_); }
 
+TranslationTable::TranslationTable() : seed_(newSeed(this)) {}
+
+TranslationTable::~TranslationTable() {
+  messages_.forEach([](MessageEntry* entry) { delete entry; });
+}
+
 TranslationTable* TranslationTable::create() {
   TranslationTable* table = new (std::nothrow) TranslationTable;
   if (!table) return nullptr;
   table->escaper_ = RefPtr<XmlEscaper>::adopt(XmlEscaper::create());
-  if (!table->escaper_ || !table->messages_.init(kBuckets) || !table->variables_.init(kBuckets)) {
+  if (!table->escaper_ || !table->variables_.init(kBuckets)) {
     table->release();
     return nullptr;
   }
@@ -154,23 +205,109 @@ tresult TranslationTable::expandVariables(const String& text, String& out) {
   return kResultOk;
 }
 
-tresult TranslationTable::add(const char* context, const char* key, const String& text) {
+MessageEntry* TranslationTable::findEntry(const char* key, size_t length) const {
+  return messages_.find(hashKey(key, length, seed_),
+                        [&](const MessageEntry* entry) { return entry->hasKey(key, length); });
+}
+
+uint64_t TranslationTable::itemHash(const MessageEntry* entry, const char* context) const {
+  return hashKey(context, strlen(context), entry->hash());
+}
+
+MessageItem* TranslationTable::findItem(MessageEntry* entry, const char* context) const {
+  EntryArray<MessageItem>& items = entry->items();
+  if (items.count() <= kScannedItems) {
+    for (int32_t i = 0; i < items.count(); ++i)
+      if (strcmp(textOf(&items.at(i)->context), context) == 0) return items.at(i);
+    return nullptr;
+  }
+  return items_.find(itemHash(entry, context), [&](const MessageItem* item) {
+    return item->entry == entry && strcmp(textOf(&item->context), context) == 0;
+  });
+}
+
+MessageItem* TranslationTable::choose(MessageEntry* entry, const char* context) const {
+  if (context[0] && entry->items().count() > 1) {
+    if (MessageItem* item = findItem(entry, context)) return item;
+  }
+  return entry->items().at(0);
+}
+
+PluralForms* PluralForms::create(const String* texts, int32_t count) {
+  size_t units = 0;
+  for (int32_t i = 0; i < count; ++i) units += static_cast<size_t>(texts[i].length()) + 1;
+  PluralForms* forms = new (std::nothrow) PluralForms;
+  if (!forms) return nullptr;
+  forms->units_ = static_cast<char16_t*>(heap::allocate(units * sizeof(char16_t)));
+  if (!forms->units_) {
+    delete forms;
+    return nullptr;
+  }
+  char16_t* at = forms->units_;
+  for (int32_t i = 0; i < count; ++i) {
+    size_t length = static_cast<size_t>(texts[i].length());
+    if (length) memcpy(at, texts[i].text(), length * sizeof(char16_t));
+    at[length] = 0;
+    at += length + 1;
+  }
+  forms->count_ = count;
+  return forms;
+}
+
+bool PluralForms::form(uint64_t index, String* out) const {
+  if (index == 0 || index > static_cast<uint64_t>(count_)) return false;
+  const char16_t* at = units_;
+  for (uint64_t i = 1; i < index; ++i)
+    while (*at++) {
+    }
+  if (!*at) return false;
+  String value;
+  if (value.assign(at) != kResultOk) return false;
+  *out = std::move(value);
+  return true;
+}
+
+bool TranslationTable::formOf(const MessageItem* item, uint64_t index, String* out) {
+  if (index == 0) {
+    *out = item->text;
+    return true;
+  }
+  return item->plurals && item->plurals->form(index, out);
+}
+
+tresult TranslationTable::add(const char* context, const char* key, size_t keyLength, const String& text,
+                              const String* forms, int32_t formCount, const PluralRule* rule) {
   String value;
   if (expandVariables(text, value) != kResultOk) return kOutOfMemory;
-  auto* entry = static_cast<MessageEntry*>(messages_.find(key));
+  // Everything the item will hold is made first, so that a refusal leaves
+  // the table as it was.
+  PluralForms* plurals = nullptr;
+  if (formCount > 0) {
+    String expanded[kMaxForms - 1];
+    for (int32_t i = 0; i < formCount; ++i)
+      if (expandVariables(forms[i], expanded[i]) != kResultOk) return kOutOfMemory;
+    plurals = PluralForms::create(expanded, formCount);
+    if (!plurals) return kOutOfMemory;
+  }
+  MessageEntry* entry = findEntry(key, keyLength);
   if (entry) {
-    for (int32_t i = 0; i < entry->items().count(); ++i) {
-      MessageItem* item = entry->items().at(i);
-      if (strcmp(textOf(&item->context), context) == 0) {
-        item->text = std::move(value);
-        return kResultOk;
-      }
+    if (MessageItem* item = findItem(entry, context)) {
+      item->text = std::move(value);
+      delete item->plurals;
+      item->plurals = plurals;
+      item->rule = rule;
+      return kResultOk;
     }
   }
   // The item owns its context: a copy of the caller's text, made here so
   // that a refused copy is an error and not an empty context.
   MessageItem* item = new (std::nothrow) MessageItem;
-  if (!item) return kOutOfMemory;
+  if (!item) {
+    delete plurals;
+    return kOutOfMemory;
+  }
+  item->plurals = plurals;
+  item->rule = rule;
   if (context[0]) {
     item->context = CString(context);
     if (!item->context.unshare()) {
@@ -180,23 +317,34 @@ tresult TranslationTable::add(const char* context, const char* key, const String
   }
   item->text = std::move(value);
   if (entry) {
-    if (!entry->items().append(item)) {
+    // Past kScannedItems, every item of the entry is indexed; room is made
+    // first, so the insertions below cannot fail.
+    int32_t before = entry->items().count();
+    int32_t toIndex = before < kScannedItems ? 0 : before == kScannedItems ? before + 1 : 1;
+    if (!items_.reserve(static_cast<size_t>(toIndex)) || !entry->items().append(item)) {
       delete item;
       return kOutOfMemory;
     }
+    item->entry = entry;
+    for (int32_t i = before + 1 - toIndex; i <= before; ++i) {
+      MessageItem* indexed = entry->items().at(i);
+      items_.insert(itemHash(entry, textOf(&indexed->context)), indexed);
+    }
     return kResultOk;
   }
-  entry = MessageEntry::create(key);
+  uint64_t hash = hashKey(key, keyLength, seed_);
+  entry = MessageEntry::create(key, keyLength, hash);
   if (!entry) {
     delete item;
     return kOutOfMemory;
   }
+  item->entry = entry;
   if (!entry->items().append(item)) {
     delete item;
     delete entry;
     return kOutOfMemory;
   }
-  if (!messages_.insert(entry)) {
+  if (!messages_.insert(hash, entry)) {
     delete entry;
     return kOutOfMemory;
   }
@@ -204,7 +352,8 @@ tresult TranslationTable::add(const char* context, const char* key, const String
 }
 
 tresult TranslationTable::addTranslation(const CString* context, const CString* key, const String* text) {
-  return add(textOf(context), textOf(key), text ? *text : emptyStringValue());
+  const char* keyText = textOf(key);
+  return add(textOf(context), keyText, strlen(keyText), text ? *text : emptyStringValue(), nullptr, 0, nullptr);
 }
 
 tresult TranslationTable::translateCString(String* out, const CString* context, const CString* key) {
@@ -214,8 +363,8 @@ tresult TranslationTable::translateCString(String* out, const CString* context, 
     out->clear();
     return kResultOk;
   }
-  if (auto* entry = static_cast<MessageEntry*>(messages_.find(keyText))) {
-    *out = entry->choose(textOf(context))->text;
+  if (MessageEntry* entry = findEntry(keyText, strlen(keyText))) {
+    *out = choose(entry, textOf(context))->text;
     return kResultOk;
   }
   String ascii;
@@ -232,18 +381,89 @@ tresult TranslationTable::translate(String* out, const CString* context, const S
   }
   CString key;
   if (escaper_->escapeToCString(key, *text) != kResultOk) return kOutOfMemory;
-  if (auto* entry = static_cast<MessageEntry*>(messages_.find(textOf(&key)))) {
-    *out = entry->choose(textOf(context))->text;
+  const char* keyText = textOf(&key);
+  if (MessageEntry* entry = findEntry(keyText, strlen(keyText))) {
+    *out = choose(entry, textOf(context))->text;
     return kResultOk;
   }
   return expandVariables(*text, *out) == kResultOk ? kResultOk : kOutOfMemory;
+}
+
+namespace {
+
+// The form a count takes under an item's rule (null: the default).
+uint64_t formIndex(const MessageItem* item, uint64_t count) {
+  if (item->rule) return item->rule->formFor(count);
+  return count != 1;
+}
+
+}  // namespace
+
+tresult TranslationTable::translatePlural(String* out, const CString* context, const String* singular,
+                                          const String* plural, uint64_t count) {
+  if (!out) return kInvalidArgument;
+  if (singular && !singular->isEmpty()) {
+    CString key;
+    if (escaper_->escapeToCString(key, *singular) != kResultOk) return kOutOfMemory;
+    const char* keyText = textOf(&key);
+    if (MessageEntry* entry = findEntry(keyText, strlen(keyText))) {
+      MessageItem* item = choose(entry, textOf(context));
+      if (formOf(item, formIndex(item, count), out)) return kResultOk;
+    }
+  }
+  const String* fallback = count == 1 ? singular : plural;
+  return expandVariables(fallback ? *fallback : emptyStringValue(), *out) == kResultOk ? kResultFalse : kOutOfMemory;
+}
+
+tresult TranslationTable::translatePluralCString(String* out, const CString* context, const CString* singular,
+                                                 const CString* plural, uint64_t count) {
+  if (!out) return kInvalidArgument;
+  const char* keyText = textOf(singular);
+  if (keyText[0]) {
+    if (MessageEntry* entry = findEntry(keyText, strlen(keyText))) {
+      MessageItem* item = choose(entry, textOf(context));
+      if (formOf(item, formIndex(item, count), out)) return kResultOk;
+    }
+  }
+  String ascii;
+  if (ascii.appendCString(kEncodingAscii, count == 1 ? keyText : textOf(plural)) != kResultOk) return kOutOfMemory;
+  return expandVariables(ascii, *out) == kResultOk ? kResultFalse : kOutOfMemory;
+}
+
+tresult TranslationTable::getForm(String* out, const CString* context, const CString* key, int32_t index) {
+  if (!out) return kInvalidArgument;
+  const char* keyText = textOf(key);
+  MessageEntry* entry = findEntry(keyText, strlen(keyText));
+  MessageItem* item = entry ? findItem(entry, textOf(context)) : nullptr;
+  if (!item || index < 0 || !formOf(item, static_cast<uint64_t>(index), out)) return kResultFalse;
+  return kResultOk;
 }
 
 tresult TranslationTable::load(IStream* stream, ITranslationListener* listener) {
   MoCatalog catalog;
   tresult read = catalog.read(stream);
   if (read != kResultOk) return read;
+  // The header entry's Plural-Forms rule holds for every entry of this
+  // catalog; the table keeps it as long as it lives.
+  const PluralRule* rule = nullptr;
+  for (uint32_t i = 0; i < catalog.count(); ++i) {
+    MoCatalog::Piece sourcePiece = catalog.source(i);
+    if (strnlen(sourcePiece.bytes, sourcePiece.length) != 0) continue;
+    MoCatalog::Piece header = catalog.translation(i);
+    PluralRule* parsed = new (std::nothrow) PluralRule;
+    if (!parsed) return kOutOfMemory;
+    if (!parsed->parseHeader(header.bytes, header.length)) {
+      delete parsed;  // none, or refused: the default
+    } else if (!rules_.append(parsed)) {
+      delete parsed;
+      return kOutOfMemory;
+    } else {
+      rule = parsed;
+    }
+    break;
+  }
   Scratch source;
+  String forms[kMaxForms - 1];
   for (uint32_t i = 0; i < catalog.count(); ++i) {
     MoCatalog::Piece sourcePiece = catalog.source(i);
     MoCatalog::Piece translationPiece = catalog.translation(i);
@@ -266,19 +486,48 @@ tresult TranslationTable::load(IStream* stream, ITranslationListener* listener) 
       context = held + 1;
       key = close + 1;
     }
-    String utf8;
-    if (translationLength > INT32_MAX ||
-        utf8.appendCString(kEncodingUtf8, translationPiece.bytes, static_cast<int32_t>(translationLength)) != kResultOk)
-      return kOutOfMemory;
+    size_t keyLength = static_cast<size_t>(held + sourceLength - key);
+    // A key that cannot be in the escaped form is the UTF-8 text of an
+    // ordinary catalog: stored as translate() makes keys of texts.
+    CString escapedKey;
+    if (!mayBeEscaped(key, keyLength)) {
+      String keyText;
+      if (keyLength > INT32_MAX ||
+          keyText.appendCString(kEncodingUtf8, key, static_cast<int32_t>(keyLength)) != kResultOk ||
+          escaper_->escapeToCString(escapedKey, keyText) != kResultOk)
+        return kOutOfMemory;
+      key = textOf(&escapedKey);
+      keyLength = strlen(key);
+    }
     String text;
-    if (escaper_->unescape(text, utf8) != kResultOk) return kOutOfMemory;
-    if (add(context, key, text) != kResultOk) return kOutOfMemory;
+    if (!readTranslation(translationPiece.bytes, translationLength, text)) return kOutOfMemory;
+    // The further plural forms, each after its NUL.
+    int32_t formCount = 0;
+    const char* end = translationPiece.bytes + translationPiece.length;
+    for (const char* p = translationPiece.bytes + translationLength; p < end && formCount < kMaxForms - 1;) {
+      ++p;  // the NUL
+      size_t length = strnlen(p, static_cast<size_t>(end - p));
+      if (!readTranslation(p, length, forms[formCount++])) return kOutOfMemory;
+      p += length;
+    }
+    if (add(context, key, keyLength, text, forms, formCount, rule) != kResultOk) return kOutOfMemory;
     if (listener) {
       CString contextValue(context), keyValue(key);
       listener->translationLoaded(&contextValue, &keyValue, &text);
     }
   }
   return kResultOk;
+}
+
+bool TranslationTable::readTranslation(const char* bytes, size_t length, String& out) {
+  if (length == 0) {
+    out.clear();
+    return true;
+  }
+  String utf8;
+  if (length > INT32_MAX || utf8.appendCString(kEncodingUtf8, bytes, static_cast<int32_t>(length)) != kResultOk)
+    return false;
+  return escaper_->unescape(out, utf8) == kResultOk;
 }
 
 }  // namespace ryx

@@ -1,46 +1,89 @@
-// TranslationTable, the object behind ITranslationTable: messages and
-// variables in two string-keyed hash tables of 100 buckets each.
+// TranslationTable, the object behind ITranslationTable and its plural
+// extension: messages by a hash of their whole key, variables in the
+// string-keyed hash table of 100 buckets.
 #ifndef RYXTEXT_TRANSLATION_TRANSLATION_TABLE_H_
 #define RYXTEXT_TRANSLATION_TRANSLATION_TABLE_H_
 
 #include <ryxtext/translation.h>
+#include <string.h>
 
 #include "collections/entry_array.h"
 #include "core/heap_allocated.h"
 #include "core/object.h"
 #include "core/ref_ptr.h"
 #include "strings/cstring_hash_table.h"
+#include "translation/hash_index.h"
+#include "translation/plural_rule.h"
 #include "xml/xml_escaper.h"
 
 namespace ryx {
 
-// One translation of a key: its context (empty: none) and its text with the
-// variables expanded. Thread safety: as the table that owns it.
+class MessageEntry;
+
+// Forms 1, 2, ... of a plural item, expanded, in one block of UTF-16 units
+// with a NUL after each form (a string object per form would cost some
+// hundred bytes for a form the catalog holds in two); an empty form counts
+// as missing. Thread safety: as the table.
+class PluralForms : public HeapAllocated {
+ public:
+  // The forms of `texts` (count of them); null when out of memory.
+  static PluralForms* create(const String* texts, int32_t count);
+  ~PluralForms() { heap::free(units_); }
+  PluralForms(const PluralForms&) = delete;
+  PluralForms& operator=(const PluralForms&) = delete;
+
+  // out = form `index` (1 is the first held here); false when there is no
+  // such form or it is empty, or out of memory (out is then unchanged).
+  bool form(uint64_t index, String* out) const;
+
+ private:
+  PluralForms() = default;
+
+  char16_t* units_ = nullptr;  // count_ NUL-terminated forms one after another, on the library heap
+  int32_t count_ = 0;
+};
+
+// One translation of a key: its context (empty: none), its text with the
+// variables expanded, and for a plural entry its further forms and the
+// rule of the catalog they came from. Thread safety: as the table.
 struct MessageItem : HeapAllocated {
+  MessageEntry* entry = nullptr;  // the owner
+  uint64_t contextHash = 0;       // hashKey(context), mixed with the entry's hash
   CString context;
-  String text;
+  String text;                       // form 0
+  PluralForms* plurals = nullptr;    // owned; null for a single form
+  const PluralRule* rule = nullptr;  // the catalog's rule (owned by the table); null: the default
+
+  MessageItem() = default;
+  ~MessageItem() { delete plurals; }
+  MessageItem(const MessageItem&) = delete;
+  MessageItem& operator=(const MessageItem&) = delete;
 };
 
 // A key and its translations in the order they were first added; never
 // without one. Thread safety: as the table that owns it.
-class MessageEntry final : public CStringHashEntry {
+class MessageEntry final : public HeapAllocated {
  public:
-  // A new entry for a copy of `key` (not null) with no item yet; null when
-  // out of memory.
-  static MessageEntry* create(const char* key);
-  ~MessageEntry() override;
-  const char* key() const override { return key_; }
+  // A new entry for a copy of `key` (length bytes) with no item yet; null
+  // when out of memory.
+  static MessageEntry* create(const char* key, size_t length, uint64_t hash);
+  ~MessageEntry();
+  MessageEntry(const MessageEntry&) = delete;
+  MessageEntry& operator=(const MessageEntry&) = delete;
+
+  const char* key() const { return key_; }
+  size_t length() const { return length_; }
+  uint64_t hash() const { return hash_; }
+  bool hasKey(const char* key, size_t length) const { return length == length_ && memcmp(key, key_, length) == 0; }
 
   EntryArray<MessageItem>& items() { return items_; }
-  // The item to answer with for `context`: with several items and a
-  // non-empty context, the first with that context; otherwise (and when
-  // none has it) the first.
-  MessageItem* choose(const char* context);
 
  private:
-  explicit MessageEntry(char* key) : key_(key) {}
+  MessageEntry(char* key, size_t length, uint64_t hash) : key_(key), length_(length), hash_(hash) {}
 
-  char* key_;  // NUL-terminated, on the library heap
+  char* key_;  // NUL-terminated, length_ bytes before the NUL, on the library heap
+  size_t length_;
+  uint64_t hash_;  // hashKey(key_, length_, the table's seed)
   EntryArray<MessageItem> items_;
 };
 
@@ -60,10 +103,15 @@ class VariableEntry final : public CStringHashEntry {
   String value_;
 };
 
+// The messages are found through two indexes over a hash of whole keys
+// (not the constant tables' 100 buckets of a four-byte hash, under which
+// the keys of one catalog share a few chains): one entry per key, and for
+// keys with several items one item per key and context. Both give the
+// first match, and hold no two equal keys, as the chains would.
 // Thread safety: one thread at a time; only the reference count is atomic.
-class TranslationTable final : public ObjectImpl<ITranslationTable> {
+class TranslationTable final : public ObjectImpl<ITranslationTable, IPluralTranslationTable> {
  public:
-  static constexpr int32_t kBuckets = 100;
+  static constexpr int32_t kBuckets = 100;  // of the variables
 
   // A new empty table (one reference); null when out of memory.
   static TranslationTable* create();
@@ -74,6 +122,12 @@ class TranslationTable final : public ObjectImpl<ITranslationTable> {
   tresult translateCString(String* out, const CString* context, const CString* key) override;
   tresult translate(String* out, const CString* context, const String* text) override;
 
+  tresult translatePlural(String* out, const CString* context, const String* singular, const String* plural,
+                          uint64_t count) override;
+  tresult translatePluralCString(String* out, const CString* context, const CString* singular, const CString* plural,
+                                 uint64_t count) override;
+  tresult getForm(String* out, const CString* context, const CString* key, int32_t index) override;
+
   // out = text with the variables defined now expanded: "$$" gives "$",
   // "$NAME" (ASCII letters, possibly none) the value of NAME or itself when
   // NAME is undefined; a value is not scanned again. Text without "$", or a
@@ -81,17 +135,43 @@ class TranslationTable final : public ObjectImpl<ITranslationTable> {
   // leaves out unchanged.
   tresult expandVariables(const String& text, String& out);
 
-  int32_t messageCount() const { return messages_.entryCount(); }
+  int32_t messageCount() const { return static_cast<int32_t>(messages_.count()); }
 
  private:
-  TranslationTable() = default;
-  ~TranslationTable() override = default;
+  TranslationTable();
+  ~TranslationTable() override;
 
-  tresult add(const char* context, const char* key, const String& text);
+  // At most this many forms are kept of a plural entry (no language has
+  // more than six); later ones count as missing.
+  static constexpr int32_t kMaxForms = 16;
 
-  CStringHashTable messages_;   // MessageEntry by key
-  CStringHashTable variables_;  // VariableEntry by name
-  RefPtr<XmlEscaper> escaper_;  // makes keys of texts and reads catalog references back
+  // Adds or replaces the item of (context, key): its text, its further
+  // plural forms (formCount < kMaxForms of them at `forms`, unexpanded; an
+  // empty one counts as missing) and its rule (null: the default); every
+  // text is expanded. kOutOfMemory leaves the table as before.
+  tresult add(const char* context, const char* key, size_t keyLength, const String& text, const String* forms,
+              int32_t formCount, const PluralRule* rule);
+  MessageEntry* findEntry(const char* key, size_t length) const;
+  // The item of `entry` whose context is exactly `context`; null when none.
+  MessageItem* findItem(MessageEntry* entry, const char* context) const;
+  // The item to answer with for `context`: with several items and a
+  // non-empty context, the first with that context; otherwise (and when
+  // none has it) the first.
+  MessageItem* choose(MessageEntry* entry, const char* context) const;
+  uint64_t itemHash(const MessageEntry* entry, const char* context) const;
+  // out = the UTF-8 text with XML references read back; false when out of
+  // memory (out is then unchanged).
+  bool readTranslation(const char* bytes, size_t length, String& out);
+  // out = form `index` of `item`; false when it has no such form (or no
+  // memory to copy it: out is then unchanged).
+  static bool formOf(const MessageItem* item, uint64_t index, String* out);
+
+  uint64_t seed_;                     // of hashKey: this table's own
+  HashIndex<MessageEntry> messages_;  // owns the entries: every key once
+  HashIndex<MessageItem> items_;      // items of entries with more than one, by entry and context
+  CStringHashTable variables_;        // VariableEntry by name
+  EntryArray<PluralRule> rules_;      // the rules of the catalogs loaded
+  RefPtr<XmlEscaper> escaper_;        // makes keys of texts and reads catalog references back
 };
 
 }  // namespace ryx

@@ -310,6 +310,247 @@ TEST(TranslationTableTest, StreamsThatCannotSeekOrStop) {
   EXPECT_EQ(stream->references(), 1);  // not retained
 }
 
+TEST(TranslationTableTest, ACatalogInsideAContainerCountsFromItsOwnStart) {
+  // Offsets count from where the stream stands: 100 bytes of something
+  // else, then the catalog as msgfmt wrote it.
+  const std::string catalog = msgfmtCatalog("app", "little");
+  for (size_t before : {size_t{0}, size_t{100}}) {
+    SCOPED_TRACE(before);
+    RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(std::string(before, 'x') + catalog));
+    ASSERT_EQ(stream->seek(static_cast<int64_t>(before), 0), static_cast<int64_t>(before));
+    RefPtr<TranslationTable> table = createTable();
+    ASSERT_EQ(table->load(stream.get(), nullptr), kResultOk);
+    EXPECT_EQ(lookUp(table.get(), "Menu", "Open"), u"Ouvrir");
+    EXPECT_EQ(lookUp(table.get(), "", "caf&#233;"), u"le caf\u00e9");
+  }
+  // Standing at 0 before a container's bytes, the header is not there.
+  RefPtr<TranslationTable> table = createTable();
+  EXPECT_EQ(loadBytes(table.get(), std::string(100, 'x') + catalog), kResultFailed);
+  EXPECT_EQ(table->messageCount(), 0);
+}
+
+// A catalog whose descriptors all point at the same strings: `count`
+// entries of one key (in `contexts` contexts, "[cN]key") and one shared
+// translation of `translationBytes` bytes.
+std::string sharingCatalog(uint32_t count, uint32_t contexts, size_t translationBytes) {
+  std::string strings;
+  std::vector<uint32_t> sourceOffsets;
+  uint32_t base = 28 + 16 * count;
+  for (uint32_t c = 0; c < contexts; ++c) {
+    sourceOffsets.push_back(base + static_cast<uint32_t>(strings.size()));
+    strings += "[c";
+    strings += std::to_string(c);
+    strings += "]key";
+    strings.push_back('\0');
+  }
+  uint32_t translation = base + static_cast<uint32_t>(strings.size());
+  strings += std::string(translationBytes, 't');
+  strings.push_back('\0');
+  std::string out(28, '\0');
+  putWord(out, 0, 0x950412DE);
+  putWord(out, 8, count);
+  putWord(out, 12, 28);
+  putWord(out, 16, 28 + 8 * count);
+  out.resize(base);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = sourceOffsets[i % contexts];
+    putWord(out, 28 + 8 * i, static_cast<uint32_t>(std::to_string(i % contexts).size() + 6));
+    putWord(out, 32 + 8 * i, offset);
+    putWord(out, 28 + 8 * count + 8 * i, static_cast<uint32_t>(translationBytes));
+    putWord(out, 32 + 8 * count + 8 * i, translation);
+  }
+  return out + strings;
+}
+
+TEST(TranslationTableTest, WhatALoadBuildsIsBoundedByTheCatalogsSize) {
+  static const struct {
+    const char* name;
+    uint32_t count, contexts;
+    size_t translationBytes;
+    tresult result;
+  } cases[] = {
+      // 2000 descriptors of one 1 MiB string: 2 GB of text from a 1 MB file.
+      {"one 1 MiB string 2000 times", 2000, 1, size_t{1} << 20, kResultFailed},
+      // Strings shared up to twice the catalog's size are fine.
+      {"short strings shared", 20000, 1, 11, kResultOk},
+      {"one key in 20 000 contexts", 20000, 20000, 3, kResultOk},
+      {"20 000 descriptors of 100 bytes", 20000, 1, 100, kResultFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string catalog = sharingCatalog(c.count, c.contexts, c.translationBytes);
+    RefPtr<TranslationTable> table = createTable();
+    ASSERT_EQ(loadBytes(table.get(), catalog), c.result);
+    if (c.result != kResultOk) {
+      EXPECT_EQ(table->messageCount(), 0);
+      continue;
+    }
+    EXPECT_EQ(table->messageCount(), 1);
+    std::u16string expected(c.translationBytes, u't');
+    for (uint32_t context : {0u, c.contexts / 2, c.contexts - 1}) {
+      std::string name = "c";
+      name += std::to_string(context);
+      EXPECT_EQ(lookUp(table.get(), name.c_str(), "key"), expected);
+    }
+  }
+}
+
+TEST(TranslationTableTest, OrdinaryGettextCatalogsAreFoundByTheirText) {
+  // msgfmt of a UTF-8 .po: keys that cannot be escaped already are stored
+  // escaped, so translate() of the text and translateCString() of the
+  // escaped form find them; keys in the escaped form stay as they are.
+  static const struct {
+    const char* context;
+    const char16_t* text;
+    const char* escaped;  // the key translateCString finds
+    const char16_t* expected;
+  } cases[] = {
+      {"", u"Gr\u00fc\u00dfe", "Gr&#252;&#223;e", u"Greetings"},
+      {"", u"Save \"%s\"", "Save &quot;%s&quot;", u"\u201e%s\u201c speichern"},
+      {"", u"a<b & c", "a&lt;b &amp; c", u"a kleiner b und c"},
+      {"", u"Name:\tValue", "Name:&#9;Value", u"Name:\tWert"},
+      {"", u"Tom & Jerry", "Tom &amp; Jerry", u"Tom und Jerry"},  // stored as the catalog has it
+      {"", u"Don't save", "Don&apos;t save", u"Nicht speichern"},
+      {"", u"R&D", "R&amp;D", u"F&E"},
+      {"Men\u00fc", u"\u00d6ffnen", "&#214;ffnen", u"Open (menu)"},  // contexts stay as bytes
+      {"", u"%d Datei", "%d Datei", u"%d file"},
+      {"", u"Gr\u00f6\u00dfe", "Gr&#246;&#223;e", u"size"},
+  };
+  for (const char* endianness : {"little", "big"}) {
+    SCOPED_TRACE(endianness);
+    RefPtr<TranslationTable> table = createTable();
+    ASSERT_EQ(loadBytes(table.get(), msgfmtCatalog("gettext", endianness)), kResultOk);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.escaped);
+      std::string context = c.context[0] ? "Men\xc3\xbc" : "";
+      String text = stringValue(c.text);
+      String out = stringValue(u"poison");
+      CString contextValue(context.c_str());
+      EXPECT_EQ(table->translate(&out, &contextValue, &text), kResultOk);
+      EXPECT_EQ(textOf(out), c.expected);
+      tresult result;
+      EXPECT_EQ(lookUp(table.get(), context.c_str(), c.escaped, &result), c.expected);
+      EXPECT_EQ(result, kResultOk);
+    }
+    // The raw UTF-8 key is not a key of the table: keys are escaped texts.
+    tresult result;
+    EXPECT_EQ(lookUp(table.get(), "", "a<b & c", &result), u"a<b & c");
+    EXPECT_EQ(result, kResultFalse);
+  }
+}
+
+// Escaped keys against the rule, one line per key: which are stored as
+// they are and which escaped.
+TEST(TranslationTableTest, OnlyKeysThatCannotBeEscapedAreEscaped) {
+  static const struct {
+    const char* source;
+    const char* stored;
+  } cases[] = {
+      {"plain", "plain"},
+      {"&lt;&#60;&#x3C;&a.b-c:d_e;", "&lt;&#60;&#x3C;&a.b-c:d_e;"},  // every form of reference
+      {"&", "&amp;"},
+      {"a & b", "a &amp; b"},
+      {"&lt", "&amp;lt"},           // no ";"
+      {"&#;", "&amp;#;"},           // no digits
+      {"&#x;", "&amp;#x;"},         // no hex digits
+      {"&#X41;", "&amp;#X41;"},     // XML writes "x" only
+      {"&1a;", "&amp;1a;"},         // a name starts with a letter
+      {"&#12a;", "&amp;#12a;"},     // digits up to ";"
+      {"&amp;<", "&amp;amp;&lt;"},  // one character outside the form escapes the whole key
+      {"a>b", "a&gt;b"},
+      {"it's", "it&apos;s"},
+      {"del\x7f", "del&#127;"},
+      {"\xe9t\xe9", "&#65533;t&#65533;"},  // not UTF-8: replacement characters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    RefPtr<TranslationTable> table = createTable();
+    ASSERT_EQ(loadBytes(table.get(), buildMo({{c.source, "found"}})), kResultOk);
+    tresult result;
+    EXPECT_EQ(lookUp(table.get(), "", c.stored, &result), u"found");
+    EXPECT_EQ(result, kResultOk);
+  }
+}
+
+// The table's indexes against a linear search over the same additions, as
+// the rules state them: one entry per key in order of first addition, its
+// items in order, a replacement in place, the choice among contexts.
+TEST(TranslationTableTest, AgreesWithALinearSearch) {
+  struct Item {
+    std::string context;
+    std::u16string text;
+  };
+  struct Entry {
+    std::string key;
+    std::vector<Item> items;
+  };
+  std::vector<Entry> model;
+  auto find = [&](const std::string& key) -> Entry* {
+    for (Entry& entry : model)
+      if (entry.key == key) return &entry;
+    return nullptr;
+  };
+  RefPtr<TranslationTable> table = createTable();
+  uint64_t state = 12345;
+  auto next = [&](uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  // Keys that share their length and first and last two bytes (one
+  // HashCString each) next to varied ones; up to nine contexts a key, so
+  // that some keys have more items than a scan takes.
+  auto numbered = [](const char* format, uint64_t i) {
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, format, static_cast<unsigned long long>(i));
+    return std::string(buffer);
+  };
+  auto keyOf = [&](uint64_t i) { return i % 3 == 0 ? numbered("ab%lluyz", 100000 + i) : numbered("key %llu", i); };
+  for (int step = 0; step < 30000; ++step) {
+    std::string key = keyOf(next(8000));
+    std::string context = next(3) == 0 ? "" : numbered("ctx%llu", next(9));
+    const char16_t text[] = {u't', static_cast<char16_t>(u'a' + step % 26), static_cast<char16_t>(0x4E00 + step), 0};
+    CString contextValue(context.c_str()), keyValue(key.c_str());
+    String textValue = stringValue(text);
+    ASSERT_EQ(table->addTranslation(&contextValue, &keyValue, &textValue), kResultOk);
+    Entry* entry = find(key);
+    if (!entry) {
+      model.push_back({key, {}});
+      entry = &model.back();
+    }
+    bool replaced = false;
+    for (Item& item : entry->items)
+      if (item.context == context) item.text = text, replaced = true;
+    if (!replaced) entry->items.push_back({context, text});
+  }
+  ASSERT_EQ(table->messageCount(), static_cast<int32_t>(model.size()));
+  size_t several = 0;
+  for (uint64_t i = 0; i < 8200; ++i) {  // the last 200 keys were never added
+    std::string key = keyOf(i);
+    const Entry* entry = find(key);
+    several += entry && entry->items.size() > 4;
+    for (int c = -1; c < 10; ++c) {
+      std::string context = c < 0 ? "" : numbered("ctx%llu", static_cast<uint64_t>(c));
+      std::u16string expected = std::u16string(key.begin(), key.end());
+      tresult expectedResult = kResultFalse;
+      if (entry) {
+        expectedResult = kResultOk;
+        expected = entry->items[0].text;
+        if (!context.empty() && entry->items.size() > 1) {
+          for (const Item& item : entry->items)
+            if (item.context == context) {
+              expected = item.text;
+              break;
+            }
+        }
+      }
+      tresult result;
+      ASSERT_EQ(lookUp(table.get(), context.c_str(), key.c_str(), &result), expected) << key << " in " << context;
+      ASSERT_EQ(result, expectedResult);
+    }
+  }
+  EXPECT_GT(several, 100u);  // the indexed path was taken
+}
+
 // Records each entry as "context|key|text" (the text as UTF-8).
 class RecordingListener final : public CallerObject<ITranslationListener> {
  public:
