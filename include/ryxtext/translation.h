@@ -117,9 +117,10 @@ struct IPluralTranslationTable : IUnknown {
                                          const CString* plural, uint64_t count) = 0;
   // out = form `index` (0 is the translation itself) of the item of `key`
   // whose context is exactly `context` (empty: the item without one), with
-  // variables expanded as stored. kResultOk; kResultFalse when there is no
-  // such item or form (out is then unchanged); kInvalidArgument for a null
-  // out.
+  // variables expanded as stored; an empty form the catalog holds gives
+  // the empty string. kResultOk; kResultFalse when there is no such item
+  // or form (out is then unchanged), also when out of memory;
+  // kInvalidArgument for a null out.
   virtual tresult getForm(String* out, const CString* context, const CString* key, int32_t index) = 0;
 
   static constexpr UID iid = {0x3649AEB8, 0x1E28, 0x4319, {0x9E, 0x0A, 0x00, 0x96, 0xC2, 0xE8, 0x3D, 0x20}};

@@ -254,13 +254,17 @@ PluralForms* PluralForms::create(const String* texts, int32_t count) {
   return forms;
 }
 
-bool PluralForms::form(uint64_t index, String* out) const {
+bool PluralForms::form(uint64_t index, String* out, bool emptyToo) const {
   if (index == 0 || index > static_cast<uint64_t>(count_)) return false;
   const char16_t* at = units_;
   for (uint64_t i = 1; i < index; ++i)
     while (*at++) {
     }
-  if (!*at) return false;
+  if (!*at) {
+    if (!emptyToo) return false;
+    out->clear();
+    return true;
+  }
   String value;
   if (value.assign(at) != kResultOk) return false;
   *out = std::move(value);
@@ -435,7 +439,12 @@ tresult TranslationTable::getForm(String* out, const CString* context, const CSt
   const char* keyText = textOf(key);
   MessageEntry* entry = findEntry(keyText, strlen(keyText));
   MessageItem* item = entry ? findItem(entry, textOf(context)) : nullptr;
-  if (!item || index < 0 || !formOf(item, static_cast<uint64_t>(index), out)) return kResultFalse;
+  if (!item || index < 0) return kResultFalse;
+  if (index == 0) {
+    *out = item->text;
+    return kResultOk;
+  }
+  if (!item->plurals || !item->plurals->form(static_cast<uint64_t>(index), out, true)) return kResultFalse;
   return kResultOk;
 }
 

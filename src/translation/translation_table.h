@@ -33,8 +33,9 @@ class PluralForms : public HeapAllocated {
   PluralForms& operator=(const PluralForms&) = delete;
 
   // out = form `index` (1 is the first held here); false when there is no
-  // such form or it is empty, or out of memory (out is then unchanged).
-  bool form(uint64_t index, String* out) const;
+  // such form, or it is empty unless `emptyToo`, or out of memory (out is
+  // then unchanged).
+  bool form(uint64_t index, String* out, bool emptyToo = false) const;
 
  private:
   PluralForms() = default;

@@ -205,9 +205,10 @@ TEST(PluralTranslationTest, FormsFallbacksContextsAndVariables) {
     int32_t index;
     const char16_t* expected;
   } forms[] = {
-      {"", "file", 0, u"plik X"},  {"", "file", 2, u"plik\u00f3w X"}, {"Menu", "file", 1, u"M2"},
-      {"", "file", 3, nullptr},    {"Other", "file", 0, nullptr},     {"", "window", 2, nullptr},
-      {"", "single", 0, u"jeden"}, {"", "single", 1, nullptr},        {"", "file", -1, nullptr},
+      {"", "file", 0, u"plik X"}, {"", "file", 2, u"plik\u00f3w X"}, {"Menu", "file", 1, u"M2"},
+      {"", "file", 3, nullptr},   {"Other", "file", 0, nullptr},     {"", "window", 2, u""},
+      {"", "window", 3, nullptr}, {"", "single", 0, u"jeden"},       {"", "single", 1, nullptr},
+      {"", "file", -1, nullptr},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(testing::Message() << f.context << "|" << f.key << "|" << f.index);
