@@ -5,8 +5,9 @@ The headers document every declaration with plain `//` comments, the
 contracts callers read in the headers themselves. This turns them into
 Doxygen comments as Doxygen reads them, leaving the headers as they are:
 - the comment at the top of a header becomes its \\file page;
-- a comment on the lines above a declaration becomes `///`, one after code
-  on the same line `///<`;
+- a comment on the lines right above a declaration becomes `///`, one
+  after code on the same line `///<`; one followed by a blank line stays a
+  plain comment;
 - lines indented by three or more spaces inside a comment are code;
 - the characters Doxygen would take as commands or markup (\\ @ < > & #)
   are escaped outside `backtick` spans.
@@ -29,8 +30,13 @@ def comment_lines(block, prefix):
     """The text of consecutive `//` lines as Doxygen lines after `prefix`."""
     out = []
     in_code = False
+    in_item = False  # inside a " - " list item, whose lines continue indented
     for n, (indent, text) in enumerate(block):
-        is_code = text.startswith("   ")
+        if text.startswith(" - "):
+            in_item = True
+        elif not text.startswith("   ") or not text.strip():
+            in_item = False
+        is_code = text.startswith("   ") and not in_item
         if in_code and not text.strip():  # a blank line inside code, if code follows
             following = [t for _, t in block[n + 1:] if t.strip()]
             is_code = bool(following) and following[0].startswith("   ")
@@ -88,7 +94,12 @@ def main():
                     break
                 block.append((match.group(1), match.group(2)))
                 i += 1
-            out.extend(comment_lines(block, "///"))
+            if i < len(lines) and not lines[i].strip():
+                # Not above a declaration (a heading, a note between
+                # groups): left a plain comment.
+                out.extend(indent + "//" + text for indent, text in block)
+            else:
+                out.extend(comment_lines(block, "///"))
             continue
         code, text = trailing_comment(line)
         if text is not None and code.strip():
