@@ -111,9 +111,10 @@ struct IJsonWriterOptions : IUnknown {
   // everything on one line.
   virtual tresult setLayout(int32_t indent, int32_t layout) = 0;
   // The reason (kJsonRead*) of the last JsonParse or UBJsonParse into this
-  // handler and, when out is not null, its offset; kJsonReadOk with offset
-  // 0 before the first.
-  virtual int32_t getReadResult(int64_t* offset) = 0;
+  // handler, with (when the pointers are not null) its offset and the
+  // offset just after the document when the read succeeded (-1 when it
+  // failed). kJsonReadOk with offsets 0 and -1 before the first read.
+  virtual int32_t getReadResult(int64_t* offset, int64_t* end) = 0;
 
   static constexpr UID iid = {0x5B0D3A61, 0x7C2E, 0x4F9A, {0x9E, 0x43, 0x21, 0xB8, 0x6A, 0x0C, 0xD5, 0x17}};
 };

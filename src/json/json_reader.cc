@@ -91,7 +91,7 @@ bool JsonReader::parse() {
       // After an element: a comma and the next element, or the end.
       if (c == closing) {
         if (!close()) return false;
-        if (open_.depth() == 0) return true;
+        if (open_.depth() == 0) return finish();
         continue;
       }
       if (c != ',') return unexpected();
@@ -101,7 +101,7 @@ bool JsonReader::parse() {
     } else if (c == closing) {
       // Empty only when the closing bracket follows at once.
       if (!close()) return false;
-      if (open_.depth() == 0) return true;
+      if (open_.depth() == 0) return finish();
       first = false;
       continue;
     }
@@ -417,7 +417,6 @@ RYXTEXT_API tresult JsonParse(IStream* stream, IAttributeHandler* handler) {
   ryx::HandlerAdapter adapter(handler);
   ryx::JsonReader reader(stream, adapter);
   bool complete = reader.parse();
-  if (ryx::WriterHandler* own = ryx::WriterHandler::ownHandler(handler))
-    own->setReadResult(reader.result().reason, reader.result().offset);
+  if (ryx::WriterHandler* own = ryx::WriterHandler::ownHandler(handler)) own->setReadResult(reader.result());
   return complete ? kResultOk : kResultFailed;
 }

@@ -49,6 +49,11 @@ class JsonReader {
     return fail(position_ < count_ || current() != 0 ? kJsonReadUnexpectedByte : kJsonReadUnexpectedEnd);
   }
   bool outOfMemory() { return fail(kJsonReadOutOfMemory); }
+  // The root's closing bracket is the current byte: the document ends after it.
+  bool finish() {
+    result_.end = offset() + 1;
+    return true;
+  }
   // After a handler call: false (out of memory) when the call could not be made.
   bool delivered() { return !handler_.failed() || outOfMemory(); }
   void skipWhitespace() {

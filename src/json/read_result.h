@@ -14,6 +14,7 @@ namespace ryx {
 struct ReadResult {
   int32_t reason = kJsonReadOk;
   int64_t offset = 0;
+  int64_t end = -1;  // just after the document, once it was read whole
 
   // Notes `why` at `where` unless a failure (or, for a note, anything) was
   // noted before; returns false, so that a failing step can return it.

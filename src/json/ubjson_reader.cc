@@ -141,7 +141,10 @@ bool UBJsonReader::parse() {
     if (frame.remaining >= 0) {
       if (frame.remaining == 0) {
         if (!close()) return false;
-        if (open_.depth() == 0) return true;
+        if (open_.depth() == 0) {
+          result_.end = position_;
+          return true;
+        }
         continue;
       }
       --frame.remaining;
@@ -149,7 +152,10 @@ bool UBJsonReader::parse() {
       needMarker();
       if (marker_ == (object ? '}' : ']')) {
         if (!close()) return false;
-        if (open_.depth() == 0) return true;
+        if (open_.depth() == 0) {
+          result_.end = position_;
+          return true;
+        }
         continue;
       }
     }
@@ -430,7 +436,6 @@ RYXTEXT_API tresult UBJsonParse(IStream* stream, IAttributeHandler* handler) {
   ryx::HandlerAdapter adapter(handler);
   ryx::UBJsonReader reader(stream, adapter);
   bool complete = reader.parse();
-  if (ryx::WriterHandler* own = ryx::WriterHandler::ownHandler(handler))
-    own->setReadResult(reader.result().reason, reader.result().offset);
+  if (ryx::WriterHandler* own = ryx::WriterHandler::ownHandler(handler)) own->setReadResult(reader.result());
   return complete ? kResultOk : kResultFailed;
 }

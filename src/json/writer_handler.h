@@ -13,6 +13,7 @@
 #include "core/ref_ptr.h"
 #include "json/attribute_handler.h"
 #include "json/byte_builder.h"
+#include "json/read_result.h"
 
 namespace ryx {
 
@@ -46,13 +47,11 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
   }
 
   // What the last read into this handler found (set by the readers).
-  void setReadResult(int32_t reason, int64_t offset) {
-    readReason_ = reason;
-    readOffset_ = offset;
-  }
-  int32_t getReadResult(int64_t* offset) override {
-    if (offset) *offset = readOffset_;
-    return readReason_;
+  void setReadResult(const ReadResult& result) { read_ = result; }
+  int32_t getReadResult(int64_t* offset, int64_t* end) override {
+    if (offset) *offset = read_.offset;
+    if (end) *end = read_.end;
+    return read_.reason;
   }
 
   bool startObject(const String& name) override;
@@ -89,8 +88,7 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
   AttributeHandler* writer_ = nullptr;  // the embedded writer
   ByteBuilder name_;                    // the UTF-8 form of the current name
   ByteBuilder value_;                   // the UTF-8 form of the current string value
-  int32_t readReason_ = kJsonReadOk;    // of the last read into this handler
-  int64_t readOffset_ = 0;
+  ReadResult read_;                     // of the last read into this handler
 
   // The tables of operations (as IAttributeHandler) of the two final
   // classes, null until one of each is made.

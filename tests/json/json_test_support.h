@@ -124,6 +124,7 @@ struct Outcome {
   tresult result;
   int32_t reason;
   int64_t offset;
+  int64_t end;
 };
 inline Outcome readInto(Reader reader, const std::string& bytes) {
   testing_support::MemoryStream* in = testing_support::MemoryStream::create(bytes);
@@ -131,11 +132,11 @@ inline Outcome readInto(Reader reader, const std::string& bytes) {
   IAttributeHandler* writer = JsonStringify(out, kJsonCompact);
   IJsonWriterOptions* options = nullptr;
   EXPECT_EQ(writer->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
-  Outcome outcome{kResultFailed, -1, -1};
+  Outcome outcome{kResultFailed, -1, -1, -1};
   if (options) {
-    EXPECT_EQ(options->getReadResult(nullptr), kJsonReadOk) << "nothing read yet";
+    EXPECT_EQ(options->getReadResult(nullptr, nullptr), kJsonReadOk) << "nothing read yet";
     outcome.result = reader(in, writer);
-    outcome.reason = options->getReadResult(&outcome.offset);
+    outcome.reason = options->getReadResult(&outcome.offset, &outcome.end);
     options->release();
   }
   writer->release();
@@ -150,6 +151,7 @@ struct ReasonCase {
   tresult result;
   int32_t reason;
   int64_t offset;
+  int64_t end;  // -1 after a failure
 };
 template <size_t N>
 void runReasonCases(Reader reader, const ReasonCase (&cases)[N]) {
@@ -159,6 +161,7 @@ void runReasonCases(Reader reader, const ReasonCase (&cases)[N]) {
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.reason, c.reason);
     EXPECT_EQ(outcome.offset, c.offset);
+    EXPECT_EQ(outcome.end, c.end);
   }
 }
 

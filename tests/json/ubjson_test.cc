@@ -145,40 +145,40 @@ TEST(UBJsonParseTest, Failures) {
 // Why a read failed and where, as the library's writer reports it.
 TEST(UBJsonParseTest, Reasons) {
   static const json_test::ReasonCase cases[] = {
-      {"[]", kOk, kJsonReadOk, 0},
-      {"", kFail, kJsonReadUnexpectedEnd, 0},
-      {"NN", kFail, kJsonReadUnexpectedEnd, 2},
-      {"x", kFail, kJsonReadUnknownMarker, 0},
-      {"[x]", kFail, kJsonReadUnknownMarker, 1},
+      {"[]", kOk, kJsonReadOk, 0, 2},
+      {"", kFail, kJsonReadUnexpectedEnd, 0, -1},
+      {"NN", kFail, kJsonReadUnexpectedEnd, 2, -1},
+      {"x", kFail, kJsonReadUnknownMarker, 0, -1},
+      {"[x]", kFail, kJsonReadUnknownMarker, 1, -1},
       {"[i\x01"
        "A]",
-       kFail, kJsonReadUnknownMarker, 3},
-      {"[}", kFail, kJsonReadUnknownMarker, 1},
-      {"[i", kFail, kJsonReadUnexpectedEnd, 2},
+       kFail, kJsonReadUnknownMarker, 3, -1},
+      {"[}", kFail, kJsonReadUnknownMarker, 1, -1},
+      {"[i", kFail, kJsonReadUnexpectedEnd, 2, -1},
       {"[Si\x05"
        "ab",
-       kFail, kJsonReadUnexpectedEnd, 6},
-      {"[Si\xFF]", kFail, kJsonReadBadLength, 2},
-      {"[Sx\x01]", kFail, kJsonReadBadLength, 2},
-      {"{x\x01}", kFail, kJsonReadBadLength, 1},
-      {"[#i\xFF", kFail, kJsonReadBadLength, 2},
-      {"[$x#i\x01", kFail, kJsonReadBadContainer, 2},
-      {"[$iZ", kFail, kJsonReadBadContainer, 3},
-      {"[$i", kFail, kJsonReadUnexpectedEnd, 3},
+       kFail, kJsonReadUnexpectedEnd, 6, -1},
+      {"[Si\xFF]", kFail, kJsonReadBadLength, 2, -1},
+      {"[Sx\x01]", kFail, kJsonReadBadLength, 2, -1},
+      {"{x\x01}", kFail, kJsonReadBadLength, 1, -1},
+      {"[#i\xFF", kFail, kJsonReadBadLength, 2, -1},
+      {"[$x#i\x01", kFail, kJsonReadBadContainer, 2, -1},
+      {"[$iZ", kFail, kJsonReadBadContainer, 3, -1},
+      {"[$i", kFail, kJsonReadUnexpectedEnd, 3, -1},
       {"[Hi\x02"
        "1x]",
-       kFail, kJsonReadBadNumber, 1},
+       kFail, kJsonReadBadNumber, 1, -1},
       {"[Hi\x02"
        "01]",
-       kFail, kJsonReadBadNumber, 1},
-      {"[Hi\x02.5]", kFail, kJsonReadBadNumber, 1},
+       kFail, kJsonReadBadNumber, 1, -1},
+      {"[Hi\x02.5]", kFail, kJsonReadBadNumber, 1, -1},
       {"[Hi\x05"
        "1e400]",
-       kOk, kJsonReadNumberOutOfRange, 1},
+       kOk, kJsonReadNumberOutOfRange, 1, 10},
       {"[Hi\x05"
        "1e400x]",
-       kFail, kJsonReadUnknownMarker, 9},
-      {std::string(kJsonMaxDepth + 1, '['), kFail, kJsonReadTooDeep, kJsonMaxDepth},
+       kFail, kJsonReadUnknownMarker, 9, -1},
+      {std::string(kJsonMaxDepth + 1, '['), kFail, kJsonReadTooDeep, kJsonMaxDepth, -1},
   };
   json_test::runReasonCases(UBJsonParse, cases);
 }
