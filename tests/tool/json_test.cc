@@ -100,28 +100,129 @@ TEST_F(JsonToolTest, PythonReadsWhatWeWrite) {
 }
 
 TEST_F(JsonToolTest, Layout) {
-  ToolResult pretty = runTool({"json", "fmt"}, R"({"a":[1,true,null,"x"],"b":{}})");
-  EXPECT_EQ(pretty.status, 0) << pretty.err;
-  EXPECT_EQ(
-      pretty.out,
-      "{\r\n\t\"a\": \r\n\t[\r\n\t\t1,\r\n\t\ttrue,\r\n\t\tnull,\r\n\t\t\"x\"\r\n\t],\r\n\t\"b\": \r\n\t{\r\n\r\n\t}"
-      "\r\n}\r\n");
-  ToolResult compact = runTool({"json", "fmt", "--compact", "-"}, "[1.5, 0.1, 1e400, -0]");
-  EXPECT_EQ(compact.out, "[1.5,0.1000000000000000055511151231257827021181583404541,null,0]\n");
-  // 64-bit floats unless asked.
-  ToolResult binary = runTool({"json", "to-ubjson"}, "[0.1]");
-  EXPECT_EQ(binary.out, std::string("[D\x3F\xB9\x99\x99\x99\x99\x99\x9A]", 11));
-  ToolResult single = runTool({"json", "to-ubjson", "--single"}, "[0.1]");
-  EXPECT_EQ(single.out, std::string("[d\x3D\xCC\xCC\xCD]", 7));
-  ToolResult back = runTool({"ubjson", "to-json", "--compact"}, single.out);
-  EXPECT_EQ(back.out, "[0.100000001490116119384765625]\n");
-}
-
-TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
   static const struct {
     std::vector<std::string> args;
     std::string input;
-    const char* message;
+    std::string out;
+  } cases[] = {
+      // As jq and Python lay it out: two spaces, LF, no space at a line's
+      // end, empty containers closed at once, floats in their shortest
+      // form (an integral float keeps ".0").
+      {{"json", "fmt"},
+       R"({"a":[1,true,null,"x"],"b":{},"c":[0.1,3.0,-0.0,1e21,2.5e-8,-0]})",
+       "{\n  \"a\": [\n    1,\n    true,\n    null,\n    \"x\"\n  ],\n  \"b\": {},\n  \"c\": [\n    0.1,\n    3.0,\n"
+       "    -0.0,\n    1e+21,\n    2.5e-08,\n    0\n  ]\n}\n"},
+      {{"json", "fmt", "--indent", "4"}, R"({"a":[1]})", "{\n    \"a\": [\n        1\n    ]\n}\n"},
+      {{"json", "fmt", "--tab"}, R"({"a":[1]})", "{\n\t\"a\": [\n\t\t1\n\t]\n}\n"},
+      {{"json", "fmt", "--compact", "-"},
+       R"([1.5, 0.1, -0, {"a": []}, "\u00e9\t"])",
+       "[1.5,0.1,0,{\"a\":[]},\"\xC3\xA9\\t\"]\n"},
+      // The library's own layout.
+      {{"json", "fmt", "--crlf"},
+       R"({"a":[1,true,null,"x"],"b":{}})",
+       "{\r\n\t\"a\": \r\n\t[\r\n\t\t1,\r\n\t\ttrue,\r\n\t\tnull,\r\n\t\t\"x\"\r\n\t],\r\n\t\"b\": \r\n\t{\r\n\r\n\t}"
+       "\r\n}\r\n"},
+      {{"json", "fmt", "--crlf", "--compact"},
+       "[1.5, 0.1, -0]",
+       "[1.5,0.1000000000000000055511151231257827021181583404541,0]\n"},
+      // A top-level scalar.
+      {{"json", "fmt"}, " 42\n", "42\n"},
+      {{"json", "fmt"}, "1.50", "1.5\n"},
+      {{"json", "fmt"}, "\"x\\u00e9\\n\"", "\"x\xC3\xA9\\n\"\n"},
+      {{"json", "fmt"}, "true", "true\n"},
+      {{"json", "fmt"}, "null", "null\n"},
+      // 64-bit floats unless asked.
+      {{"json", "to-ubjson"}, "[0.1]", std::string("[D\x3F\xB9\x99\x99\x99\x99\x99\x9A]", 11)},
+      {{"json", "to-ubjson", "--single"}, "[0.1]", std::string("[d\x3D\xCC\xCC\xCD]", 7)},
+      {{"ubjson", "to-json", "--compact"}, std::string("[d\x3D\xCC\xCC\xCD]", 7), "[0.10000000149011612]\n"},
+      // Optimized containers and high-precision numbers; white space after
+      // the document.
+      {{"ubjson", "to-json"}, "[$i#i\x03\x01\x02\x03\n", "[\n  1,\n  2,\n  3\n]\n"},
+      {{"ubjson", "to-json", "--compact"},
+       "{#i\x02i\x01"
+       "aTi\x01"
+       "b[$U#i\x01\xFF",
+       "{\"a\":true,\"b\":[255]}\n"},
+      {{"ubjson", "to-json", "--compact"},
+       "[Hi\x14"
+       "12345678901234567890Hi\x03"
+       "1.5]",
+       "[12345678901234567168.0,1.5]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " " + testing::PrintToString(c.input));
+    ToolResult result = runTool(c.args, c.input);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
+// json check is RFC 8259 by default; --lenient takes what JsonParse takes.
+TEST_F(JsonToolTest, CheckStrictAndLenient) {
+  static const struct {
+    std::string input;
+    const char* strict;  // the message, or "" when it passes
+    const char* lenient;
+  } cases[] = {
+      {"[1, 2.5e-3, -0, \"\\u00e9\\/\", {\"a\": null}]", "", ""},
+      {"42", "", "(byte offset 0): unexpected character '4'"},
+      {" \"x\" ", "", "(byte offset 1): unexpected character '\"'"},
+      {"[1e400]", "", ""},
+      {"[01]", "(byte offset 2): unexpected character '1'", ""},
+      {"[1.]", "(byte offset 3): unexpected character ']'", ""},
+      {"[1e]", "(byte offset 3): unexpected character ']'", ""},
+      {"[1.0e+]", "(byte offset 6): unexpected character ']'", ""},
+      {"[1 e 5]", "(byte offset 3): unexpected character 'e'", ""},
+      {"[-]", "(byte offset 2): unexpected character ']'", "(byte offset 2): unexpected character ']'"},
+      {"[\"\\q\"]", "(byte offset 3): unknown escape \\q", ""},
+      {"[\"\\'\"]", "(byte offset 3): unknown escape \\'", ""},
+      {"[\"a\tb\"]", "(byte offset 3): control character 0x09 in a string", ""},
+      {"[\"\xFF\"]", "(byte offset 2): invalid UTF-8 in a string", ""},
+      {"[\"\xED\xA0\x80\"]", "(byte offset 2): invalid UTF-8 in a string", ""},
+      {"[\"\xC0\xAF\"]", "(byte offset 2): invalid UTF-8 in a string", ""},
+      {"[\"\xF4\x90\x80\x80\"]", "(byte offset 2): invalid UTF-8 in a string", ""},
+      {"[\"\xF0\x9F\x98\x80\xC3\xA9\"] ", "", ""},
+      {"[1]  [2]", "(byte offset 5): data after the document", "(byte offset 5): data after the document"},
+      {"1 2", "(byte offset 2): data after the document", "(byte offset 0): unexpected character '1'"},
+      {"{\"a\":1,}", "(byte offset 7): unexpected character '}'", "(byte offset 7): unexpected character '}'"},
+      {"{\"a\" 1}", "(byte offset 5): unexpected character '1'", "(byte offset 5): unexpected character '1'"},
+      {"", "no document (empty input)", "no document (empty input)"},
+      {"  ", "line 1, column 3 (byte offset 2): unexpected end of input",
+       "line 1, column 3 (byte offset 2): unexpected end of input"},
+      {"\xEF\xBB\xBF[]", "byte offset 0): unexpected byte 0xEF (JSON has no byte-order mark)",
+       "byte offset 0): unexpected byte 0xEF (JSON has no byte-order mark)"},
+      {std::string(2000, '['), "line 1, column 1025 (byte offset 1024): nesting deeper than 1024 levels",
+       "line 1, column 1025 (byte offset 1024): nesting deeper than 1024 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    for (bool lenient : {false, true}) {
+      SCOPED_TRACE(lenient ? "--lenient" : "strict");
+      const char* message = lenient ? c.lenient : c.strict;
+      ToolResult result = runTool(
+          lenient ? std::vector<std::string>{"json", "check", "--lenient"} : std::vector<std::string>{"json", "check"},
+          c.input);
+      if (!*message) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        continue;
+      }
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find(std::string("ryxtext: json: standard input: ")), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    }
+  }
+}
+
+TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
+  // Positions past the first blocks of input: lines counted block by block.
+  std::string longInput = "[";
+  for (int i = 0; i < 40000; ++i) longInput += "1,\n";
+  std::string longUtf8 = "[\"" + std::string(70000, 'x') + "\xC3\xA9\xC3\xA9\" x]";
+  static const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
   } cases[] = {
       {{"json", "check"},
        R"({"a":[1,2,}})",
@@ -130,21 +231,47 @@ TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
       {{"json", "check"}, "[\"\xC3\xA9\xC3\xA9\" x]", "line 1, column 7 (byte offset 8): unexpected character 'x'"},
       {{"json", "check"}, "{\"a\":1", "line 1, column 7 (byte offset 6): unexpected end of input"},
       {{"json", "check"}, "[1]\n", ""},
-      {{"json", "check"}, "", "no document (empty input)"},
-      {{"json", "check"}, "[1]  [2]", "line 1, column 6 (byte offset 5): data after the document"},
-      {{"json", "check"}, "\xEF\xBB\xBF[]", "byte offset 0): unexpected byte 0xEF (JSON has no byte-order mark)"},
       {{"json", "check"}, "[\x01]", "unexpected byte 0x01"},
-      {{"json", "check"}, std::string(2000, '['), "line 1, column 1025 (byte offset 1024): nesting deeper than 1024"},
+      {{"json", "check"}, longInput + "x]", "line 40001, column 1 (byte offset 120001): unexpected character 'x'"},
+      {{"json", "check", "--lenient"},
+       longInput + "x]",
+       "line 40001, column 1 (byte offset 120001): unexpected character 'x'"},
+      {{"json", "fmt"}, longInput + "x]", "line 40001, column 1 (byte offset 120001): unexpected character 'x'"},
+      {{"json", "check"}, longUtf8, "line 1, column 70007 (byte offset 70008): unexpected character 'x'"},
+      {{"json", "fmt"}, longUtf8, "line 1, column 70007 (byte offset 70008): unexpected character 'x'"},
+      // The same message for a document nested too deep.
+      {{"json", "fmt"},
+       std::string(2000, '['),
+       "line 1, column 1025 (byte offset 1024): nesting deeper than 1024 levels"},
       {{"json", "fmt"}, "[1,]", "line 1, column 4 (byte offset 3): unexpected character ']'"},
+      {{"json", "fmt"}, "[1] x", "line 1, column 5 (byte offset 4): data after the document"},
+      // A number beyond the double range is refused, not written as null.
+      {{"json", "fmt"}, "[0,\n 1e400]", "line 2, column 2 (byte offset 5): number beyond the range of a double"},
+      {{"json", "fmt"}, "  -1e400", "line 1, column 3 (byte offset 2): number beyond the range of a double"},
+      {{"json", "fmt"}, " 01", "line 1, column 3 (byte offset 2): unexpected character '1'"},
+      {{"json", "fmt"}, "1 ]", "line 1, column 3 (byte offset 2): data after the document"},
+      {{"json", "fmt"}, "\"abc", "line 1, column 5 (byte offset 4): unexpected end of input"},
       {{"json", "to-ubjson"}, "{\"a\" 1}", "line 1, column 6 (byte offset 5): unexpected character '1'"},
+      {{"ubjson", "to-json"}, "", "byte offset 0: no document (empty input)"},
       {{"ubjson", "to-json"}, "[i", "byte offset 2: unexpected end of input"},
+      {{"ubjson", "to-json"}, "[x]", "byte offset 1: unknown marker 0x78"},
+      {{"ubjson", "to-json"}, "[A]", "byte offset 1: unknown marker 0x41"},
+      {{"ubjson", "to-json"}, "[}", "byte offset 1: unexpected marker '}'"},
+      {{"ubjson", "to-json"}, "[Si\xFF]", "byte offset 2: not a length or count"},
+      {{"ubjson", "to-json"}, "[$x#i\x01", "byte offset 2: optimized container"},
+      {{"ubjson", "to-json"},
+       "[Hi\x02"
+       "1x]",
+       "byte offset 1: high-precision number"},
+      {{"ubjson", "to-json"}, std::string(2000, '['), "byte offset 1024: nesting deeper than 1024 levels"},
       {{"ubjson", "to-json"}, "[$i#i\x01\x01]", "byte offset 7: data after the document"},
       {{"ubjson", "to-json"}, "[]Z", "byte offset 2: data after the document"},
+      {{"ubjson", "to-json"}, "[] \r\n", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(testing::PrintToString(c.args) + " " + testing::PrintToString(c.input.substr(0, 60)));
     ToolResult result = runTool(c.args, c.input);
-    if (!*c.message) {
+    if (c.message.empty()) {
       EXPECT_EQ(result.status, 0) << result.err;
       EXPECT_EQ(result.err, "");
       continue;
@@ -166,6 +293,11 @@ TEST_F(JsonToolTest, UsageErrorsExitTwo) {
       {{"json", "fmt", "a", "b"}, "expected at most one FILE"},
       {{"json", "fmt", "--single"}, "unknown option --single"},
       {{"json", "check", "--compact"}, "unknown option --compact"},
+      {{"json", "fmt", "--indent", "0"}, "--indent takes a number of spaces from 1 to 16"},
+      {{"json", "fmt", "--indent", "x"}, "--indent takes a number of spaces from 1 to 16"},
+      {{"json", "fmt", "--indent", "2", "--tab"}, "--indent and --tab exclude each other"},
+      {{"json", "fmt", "--crlf", "--tab"}, "--crlf writes the library's own layout"},
+      {{"ubjson", "to-json", "--crlf", "--indent", "3"}, "--crlf writes the library's own layout"},
       {{"ubjson"}, "expected to-json"},
       {{"ubjson", "fmt"}, "unknown action 'fmt'"},
   };

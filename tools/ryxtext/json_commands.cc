@@ -1,18 +1,20 @@
 // json and ubjson: structured data streamed from FILE (or standard input)
 // to standard output through the library's readers and writers, never held
 // whole.
-//   ryxtext json fmt [--compact] [FILE]       JSON laid out again
-//   ryxtext json to-ubjson [--single] [FILE]  JSON as UBJSON
-//   ryxtext json check [FILE]                 exit 0 when FILE reads as JSON
-//   ryxtext ubjson to-json [--compact] [FILE] UBJSON as JSON
-// A failed read says where it stopped (line, column and byte offset of the
-// byte the reader stopped on) and why.
+//   ryxtext json fmt [--compact] [--indent N|--tab|--crlf] [FILE]
+//   ryxtext json to-ubjson [--single] [FILE]
+//   ryxtext json check [--lenient] [FILE]
+//   ryxtext ubjson to-json [--compact] [--indent N|--tab|--crlf] [FILE]
+// A failed read says where it stopped (line, column and byte offset; byte
+// offset for UBJSON) and why; the readers report the offset through the
+// library's writer handler (IJsonWriterOptions), and the line and column
+// are worked out from it only then.
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "arguments.h"
@@ -20,215 +22,240 @@
 #include "file_stream.h"
 #include "filter.h"
 #include "input_file.h"
+#include "json_check.h"
+#include "json_input.h"
 
 namespace tool {
 namespace {
 
-// The input of a reader: the FILE read in large blocks and handed out at
-// most `perRead` bytes per read, so that when a reader stops, the bytes it
-// was given end at the byte it stopped on. Counts lines and columns of
-// what it handed out.
+// Takes every byte and keeps none: the output of a read that only checks.
 // Thread safety: one thread.
-class TrackedInput final : public CallerObject<IStream> {
+class NullStream final : public CallerObject<IStream> {
  public:
-  TrackedInput(std::FILE* file, int32_t perRead) : file_(file), perRead_(perRead), block_(new char[kBlock]) {}
-
-  int32_t read(void* buffer, int32_t size) override {
-    if (!buffer || size <= 0) return 0;
-    char* out = static_cast<char*>(buffer);
-    int32_t wanted = perRead_ > 0 && size > perRead_ ? perRead_ : size;
-    int32_t given = 0;
-    while (given < wanted) {
-      if (next_ == filled_ && !refill()) break;
-      size_t n = std::min(static_cast<size_t>(wanted - given), filled_ - next_);
-      for (size_t i = 0; i < n; ++i) count(block_[next_ + i]);
-      std::memcpy(out + given, block_.get() + next_, n);
-      next_ += n;
-      given += static_cast<int32_t>(n);
-    }
-    if (given < wanted) atEnd_ = true;
-    return given;
-  }
-  int32_t write(const void*, int32_t) override { return 0; }
-  int64_t tell() override { return offset_; }
+  int32_t read(void*, int32_t) override { return 0; }
+  int32_t write(const void*, int32_t size) override { return size; }
+  int64_t tell() override { return 0; }
   bool isSeekable() override { return false; }
   int64_t seek(int64_t, int32_t) override { return -1; }
-
-  // Bytes handed out so far.
-  int64_t offset() const { return offset_; }
-  // Whether a read found the end of the input (or a read error).
-  bool atEnd() const { return atEnd_; }
-  bool failed() const { return failed_; }
-  // The last byte handed out; -1 before the first.
-  int last() const { return last_; }
-  // "line L, column C (byte offset B)" of the last byte handed out, or of
-  // the end when `end`.
-  std::string where(bool end) const {
-    int64_t line = line_, column = column_;
-    int64_t offset = offset_ - 1;
-    if (end || last_ < 0) {
-      offset = offset_;
-      // The end sits after the last byte: on the next line after a newline.
-      if (last_ == '\n') {
-        ++line;
-        column = 0;
-      }
-      ++column;
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte offset " +
-           std::to_string(offset) + ")";
-  }
-  // Skips white space after the document; false when something else
-  // follows (the last byte is then that byte).
-  bool onlyWhitespaceLeft() {
-    char c;
-    int32_t saved = perRead_;
-    perRead_ = 1;
-    bool clean = true;
-    while (read(&c, 1) == 1) {
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-        clean = false;
-        break;
-      }
-    }
-    perRead_ = saved;
-    return clean;
-  }
-
- private:
-  static constexpr size_t kBlock = 65536;
-
-  bool refill() {
-    filled_ = std::fread(block_.get(), 1, kBlock, file_);
-    next_ = 0;
-    if (filled_ == 0 && std::ferror(file_)) failed_ = true;
-    return filled_ > 0;
-  }
-  // Keeps the line and column of the byte just handed out (columns count
-  // characters: UTF-8 continuation bytes do not start one).
-  void count(char byte) {
-    unsigned char c = static_cast<unsigned char>(byte);
-    if (last_ == '\n') {
-      ++line_;
-      column_ = 0;
-    }
-    if ((c & 0xC0) != 0x80) ++column_;
-    last_ = c;
-    ++offset_;
-  }
-
-  std::FILE* file_;
-  int32_t perRead_;
-  std::unique_ptr<char[]> block_;
-  size_t filled_ = 0;
-  size_t next_ = 0;
-  int64_t offset_ = 0;
-  int64_t line_ = 1;
-  int64_t column_ = 0;
-  int last_ = -1;
-  bool atEnd_ = false;
-  bool failed_ = false;
 };
 
-// The handler of json check: takes everything, and knows how deep the
-// document is.
+// Collects what is written, for a top-level scalar formatted apart.
 // Thread safety: one thread.
-class DepthHandler final : public CallerObject<IAttributeHandler> {
+class StringStream final : public CallerObject<IStream> {
  public:
-  bool startObject(const String&) override { return open(); }
-  bool endObject(const String&) override { return close(); }
-  bool startArray(const String&) override { return open(); }
-  bool endArray(const String&) override { return close(); }
-  bool setValueCString(const char*, const Variant&) override { return true; }
-  bool setValue(const String&, const Variant&) override { return true; }
-
-  int32_t deepest() const { return deepest_; }
-
- private:
-  bool open() {
-    if (++depth_ > deepest_) deepest_ = depth_;
-    return true;
+  int32_t read(void*, int32_t) override { return 0; }
+  int32_t write(const void* bytes, int32_t size) override {
+    text.append(static_cast<const char*>(bytes), static_cast<size_t>(size));
+    return size;
   }
-  bool close() {
-    --depth_;
-    return true;
-  }
-  int32_t depth_ = 0;
-  int32_t deepest_ = 0;
+  int64_t tell() override { return static_cast<int64_t>(text.size()); }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+  std::string text;
 };
 
-// Why a JSON reader stopped where `input` says.
-std::string whyJsonStopped(const TrackedInput& input, int32_t deepest) {
-  if (input.failed()) return "read error";
-  if (input.atEnd()) return input.offset() == 0 ? "no document (empty input)" : "unexpected end of input";
-  int c = input.last();
-  if ((c == '[' || c == '{') && deepest >= kJsonMaxDepth)
-    return "nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels";
-  if (input.offset() == 1 && c == 0xEF) return "unexpected byte 0xEF (JSON has no byte-order mark)";
-  char text[48];
-  if (c >= 0x21 && c < 0x7F) {
-    std::snprintf(text, sizeof text, "unexpected character '%c'", c);
-  } else if (c == 0) {
-    std::snprintf(text, sizeof text, "unexpected zero byte");
-  } else {
-    std::snprintf(text, sizeof text, "unexpected byte 0x%02X", c);
-  }
-  return text;
-}
-
-// What a reader needs to say where it stopped: the document read one byte
-// per read (JSON; UBJSON reads exact counts anyway).
-struct Source {
-  InputFile file;
-  Held<TrackedInput> input;
+// How fmt and to-json lay the text out.
+struct Layout {
+  bool compact = false;
+  bool library = false;  // --crlf: JsonStringify's own layout
+  int32_t indent = 2;    // spaces; 0 for a tab
 };
 
-bool openSource(std::string_view path, int32_t perRead, Source& source) {
-  if (!source.file.open(path)) return false;
-  source.input.reset(new TrackedInput(source.file.file(), perRead));
-  return true;
-}
-
-// Parses the whole input into `handler`; on failure prints where and why.
-// After the document only white space may follow.
-int readJson(Source& source, IAttributeHandler* handler, DepthHandler* depth) {
-  TrackedInput& input = *source.input;
-  if (JsonParse(&input, handler) != kResultOk) {
-    bool end = input.atEnd();
-    return fail(source.file.label() + ": " + input.where(end) + ": " +
-                whyJsonStopped(input, depth ? depth->deepest() : 0));
-  }
-  if (!input.onlyWhitespaceLeft()) {
-    if (input.failed()) return fail(source.file.label() + ": read error");
-    return fail(source.file.label() + ": " + input.where(false) + ": data after the document");
+// The options of fmt and to-json; kExitOk or the usage error's status.
+int parseLayout(const ParsedArgs& parsed, Layout& layout) {
+  layout.compact = parsed.has("--compact");
+  layout.library = parsed.has("--crlf");
+  bool tab = parsed.has("--tab");
+  bool indented = parsed.has("--indent");
+  if (layout.library && (tab || indented))
+    return usageError("--crlf writes the library's own layout (tabs, CR LF); it takes no --indent or --tab");
+  if (tab && indented) return usageError("--indent and --tab exclude each other");
+  if (tab) layout.indent = 0;
+  if (indented) {
+    std::string_view text = parsed.value("--indent", "2");
+    int32_t value = -1;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 || value > 16)
+      return usageError("--indent takes a number of spaces from 1 to 16");
+    layout.indent = value;
   }
   return kExitOk;
 }
 
-int readUBJson(Source& source, IAttributeHandler* handler) {
-  TrackedInput& input = *source.input;
-  if (UBJsonParse(&input, handler) != kResultOk) {
-    std::string why = input.failed()  ? "read error"
-                      : input.atEnd() ? (input.offset() == 0 ? "no document (empty input)" : "unexpected end of input")
-                                      : "not a UBJSON item, or nested too deep";
-    return fail(source.file.label() + ": byte offset " + std::to_string(input.offset()) + ": " + why);
+// A JSON writer over `out` laid out as asked.
+IAttributeHandler* makeJsonWriter(IStream* out, const Layout& layout) {
+  IAttributeHandler* writer = JsonStringify(out, layout.compact ? kJsonCompact : 0);
+  if (!writer || layout.library) return writer;
+  IJsonWriterOptions* options = nullptr;
+  if (writer->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)) == kResultOk) {
+    options->setLayout(layout.indent, kJsonLayoutLineFeed | kJsonLayoutInline | kJsonLayoutShortestNumbers);
+    options->release();
   }
-  char extra;
-  if (input.read(&extra, 1) == 1)
-    return fail(source.file.label() + ": byte offset " + std::to_string(input.offset() - 1) +
-                ": data after the document");
-  return input.failed() ? fail(source.file.label() + ": read error") : kExitOk;
+  return writer;
 }
 
-// Runs `read` with a writer over standard output; ends a text with a line
-// end like its own.
-template <class Read>
-int convert(IAttributeHandler* (*create)(IStream*, int32_t), int32_t flags, const char* lineEnd, Read read) {
+// What the last read into a library writer found.
+struct ReadResult {
+  int32_t reason = kJsonReadOk;
+  int64_t offset = 0;
+  int64_t end = -1;
+};
+
+ReadResult readResult(IAttributeHandler* writer) {
+  ReadResult result;
+  IJsonWriterOptions* options = nullptr;
+  if (writer->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)) == kResultOk) {
+    result.reason = options->getReadResult(&result.offset, &result.end);
+    options->release();
+  }
+  return result;
+}
+
+const char kTooDeep[] = "nesting deeper than 1024 levels";
+static_assert(kJsonMaxDepth == 1024, "the message names the readers' depth");
+
+// "LABEL: WHERE: WHY" for a JSON read; `base` is where the reader's input
+// began in `input`.
+int failJson(const InputFile& file, JsonInput& input, int64_t base, const ReadResult& result) {
+  int64_t at = base + result.offset;
+  std::string why;
+  switch (result.reason) {
+    case kJsonReadUnexpectedByte:
+      why = at == 0 && input.byteAt(0) == 0xEF ? "unexpected byte 0xEF (JSON has no byte-order mark)"
+                                               : unexpectedByte(input.byteAt(at));
+      break;
+    case kJsonReadUnexpectedEnd:
+      if (input.failed()) return fail(file.label() + ": read error");
+      why = at == 0 ? "no document (empty input)" : "unexpected end of input";
+      break;
+    case kJsonReadTooDeep:
+      why = kTooDeep;
+      break;
+    case kJsonReadNumberOutOfRange:
+      why = "number beyond the range of a double";
+      break;
+    case kJsonReadOutOfMemory:
+      why = "out of memory";
+      break;
+    default:
+      why = "unreadable (reason " + std::to_string(result.reason) + ")";
+      break;
+  }
+  return fail(file.label() + ": " + input.where(at) + ": " + why);
+}
+
+// After a JSON document read whole up to `end`: only white space may follow.
+int onlyWhitespaceAfter(const InputFile& file, JsonInput& input, int64_t end) {
+  input.rewindTo(end);
+  if (!input.skipWhitespace())
+    return fail(file.label() + ": " + input.where(input.offset()) + ": data after the document");
+  if (input.failed()) return fail(file.label() + ": read error");
+  return kExitOk;
+}
+
+// Reads the JSON document of `input` (an object or array, as the library's
+// reader reads it) into `writer`, one of the library's writers.
+int readJson(const InputFile& file, JsonInput& input, IAttributeHandler* writer, bool finiteNumbers) {
+  int64_t base = input.offset();
+  tresult read = JsonParse(&input, writer);
+  ReadResult result = readResult(writer);
+  if (read != kResultOk) return failJson(file, input, base, result);
+  if (finiteNumbers && result.reason == kJsonReadNumberOutOfRange) return failJson(file, input, base, result);
+  return onlyWhitespaceAfter(file, input, base + result.end);
+}
+
+// A top-level scalar: checked as JSON text, then written by the library's
+// writer inside an array whose brackets are taken off again.
+int formatScalar(const InputFile& file, JsonInput& input, const Layout& layout, IStream* out) {
+  int64_t base = input.offset();
+  std::string text;
+  size_t count;
+  for (;;) {
+    const unsigned char* rest = input.rest(&count);
+    text.append(reinterpret_cast<const char*>(rest), count);
+    input.skip(count);
+    if (input.peek() < 0) break;
+  }
+  if (input.failed()) return fail(file.label() + ": read error");
+  {
+    JsonInput check(text, false);
+    JsonProblem problem = checkStrictJson(check, kJsonMaxDepth);
+    if (problem.offset >= 0) {
+      // The position in the whole input: the bytes before the scalar are
+      // white space, in the blocks still held.
+      return fail(file.label() + ": " +
+                  (problem.offset == 0 && base == 0 ? check.where(0) : input.where(base + problem.offset)) + ": " +
+                  problem.why);
+    }
+  }
+  Held<StringStream> collected(new StringStream);
+  Layout inner = layout;
+  inner.compact = true;
+  Held<IAttributeHandler> writer(makeJsonWriter(collected.get(), inner));
+  if (!writer) return fail("out of memory");
+  JsonInput wrapped("[" + text + "]", false);
+  tresult read = JsonParse(&wrapped, writer.get());
+  ReadResult result = readResult(writer.get());
+  writer.reset();
+  if (read != kResultOk || result.reason != kJsonReadOk) {
+    result.offset -= 1;  // the bracket put before the text
+    return failJson(file, input, base, result);
+  }
+  std::string& formatted = collected->text;
+  if (formatted.size() < 2) return fail("out of memory");
+  std::string scalar = formatted.substr(1, formatted.size() - 2);
+  return out->write(scalar.data(), static_cast<int32_t>(scalar.size())) == static_cast<int32_t>(scalar.size())
+             ? kExitOk
+             : kExitFailure;
+}
+
+int readUBJson(const InputFile& file, JsonInput& input, IAttributeHandler* writer) {
+  tresult read = UBJsonParse(&input, writer);
+  ReadResult result = readResult(writer);
+  auto where = [&](int64_t offset) { return file.label() + ": byte offset " + std::to_string(offset) + ": "; };
+  if (read != kResultOk || result.reason == kJsonReadNumberOutOfRange) {
+    if (input.failed()) return fail(file.label() + ": read error");
+    int byte = input.byteAt(result.offset);
+    char text[64];
+    switch (result.reason) {
+      case kJsonReadUnexpectedEnd:
+        return fail(where(result.offset) +
+                    (result.offset == 0 ? "no document (empty input)" : "unexpected end of input"));
+      case kJsonReadUnknownMarker:
+        if (byte >= 0 && std::strchr("ZNTFiUIlLdDCSH[]{}$#", byte) && byte != 0) {
+          std::snprintf(text, sizeof text, "unexpected marker '%c'", byte);
+        } else {
+          std::snprintf(text, sizeof text, "unknown marker 0x%02X", byte < 0 ? 0 : byte);
+        }
+        return fail(where(result.offset) + text);
+      case kJsonReadBadLength:
+        return fail(where(result.offset) + "not a length or count (i, U, I, l or L and a value of 0 or more)");
+      case kJsonReadBadContainer:
+        return fail(where(result.offset) + "optimized container: a type (\"$\") needs a count (\"#\")");
+      case kJsonReadBadNumber:
+        return fail(where(result.offset) + "high-precision number whose text is not a JSON number");
+      case kJsonReadTooDeep:
+        return fail(where(result.offset) + kTooDeep);
+      case kJsonReadNumberOutOfRange:
+        return fail(where(result.offset) + "number beyond the range of a double");
+      default:
+        return fail(where(result.offset) + "out of memory");
+    }
+  }
+  // White space (a line end) may follow the document.
+  if (!input.skipWhitespace()) return fail(where(input.offset()) + "data after the document");
+  return input.failed() ? fail(file.label() + ": read error") : kExitOk;
+}
+
+// Runs `read` with a writer made by `make` over standard output; ends the
+// text with a line end when `lineEnd`.
+template <class Make, class Read>
+int convert(Make make, const char* lineEnd, Read read) {
   Held<FileStream> out(FileStream::create(stdout));
   if (!out) return fail("out of memory");
-  Held<IAttributeHandler> writer(create(out.get(), flags));
+  Held<IAttributeHandler> writer(make(out.get()));
   if (!writer) return fail("out of memory");
-  int status = read(writer.get());
+  int status = read(writer.get(), out.get());
   writer.reset();  // writes what is still buffered
   if (status == kExitOk && lineEnd) out->write(lineEnd, static_cast<int32_t>(std::strlen(lineEnd)));
   if (out->failed()) return fail("cannot write standard output");
@@ -242,37 +269,61 @@ int expectOneFile(const ParsedArgs& parsed, std::string_view& path) {
   return kExitOk;
 }
 
+const char* lineEndOf(const Layout& layout) { return layout.library && !layout.compact ? "\r\n" : "\n"; }
+
 int runJson(const std::vector<std::string_view>& args) {
   if (args.empty()) return usageError("expected fmt, to-ubjson or check");
   std::string_view action = args[0];
   std::vector<std::string_view> rest(args.begin() + 1, args.end());
   std::string_view path;
-  // JSON is handed to the reader one byte per read, so that it stops right
-  // on the byte a message points at.
-  Source source;
+  InputFile file;
   if (action == "fmt") {
-    ParsedArgs parsed = parseArgs(rest, {"--compact"}, {});
+    ParsedArgs parsed = parseArgs(rest, {"--compact", "--tab", "--crlf"}, {"--indent"});
     if (int status = expectOneFile(parsed, path)) return status;
-    if (!openSource(path, 1, source)) return kExitFailure;
-    bool compact = parsed.has("--compact");
-    return convert(JsonStringify, compact ? kJsonCompact : 0, compact ? "\n" : "\r\n",
-                   [&](IAttributeHandler* writer) { return readJson(source, writer, nullptr); });
+    Layout layout;
+    if (int status = parseLayout(parsed, layout)) return status;
+    if (!file.open(path)) return kExitFailure;
+    Held<JsonInput> input(new JsonInput(file.file(), false));
+    input->skipWhitespace();
+    int first = input->peek();
+    if (first != '{' && first != '[' && first >= 0 && !(first == 0xEF && input->offset() == 0)) {
+      Held<FileStream> out(FileStream::create(stdout));
+      if (!out) return fail("out of memory");
+      int status = formatScalar(file, *input, layout, out.get());
+      if (status == kExitOk) out->write("\n", 1);
+      if (out->failed()) return fail("cannot write standard output");
+      return status;
+    }
+    return convert([&](IStream* out) { return makeJsonWriter(out, layout); }, lineEndOf(layout),
+                   [&](IAttributeHandler* writer, IStream*) { return readJson(file, *input, writer, true); });
   }
   if (action == "to-ubjson") {
     ParsedArgs parsed = parseArgs(rest, {"--single"}, {});
     if (int status = expectOneFile(parsed, path)) return status;
-    if (!openSource(path, 1, source)) return kExitFailure;
+    if (!file.open(path)) return kExitFailure;
+    Held<JsonInput> input(new JsonInput(file.file(), false));
     // 64-bit floats unless asked: a converter must not lose precision.
     int32_t flags = parsed.has("--single") ? 0 : kJsonDoublePrecision;
-    return convert(UBJsonWrite, flags, nullptr,
-                   [&](IAttributeHandler* writer) { return readJson(source, writer, nullptr); });
+    return convert([&](IStream* out) { return UBJsonWrite(out, flags); }, nullptr,
+                   [&](IAttributeHandler* writer, IStream*) { return readJson(file, *input, writer, false); });
   }
   if (action == "check") {
-    ParsedArgs parsed = parseArgs(rest, {}, {});
+    ParsedArgs parsed = parseArgs(rest, {"--lenient"}, {});
     if (int status = expectOneFile(parsed, path)) return status;
-    if (!openSource(path, 1, source)) return kExitFailure;
-    Held<DepthHandler> handler(new DepthHandler);
-    return readJson(source, handler.get(), handler.get());
+    if (!file.open(path)) return kExitFailure;
+    Held<JsonInput> input(new JsonInput(file.file(), false));
+    if (parsed.has("--lenient")) {
+      // Exactly what JsonParse reads, through a library writer that keeps
+      // nothing, so that a failure's offset is known.
+      Held<NullStream> sink(new NullStream);
+      Held<IAttributeHandler> writer(JsonStringify(sink.get(), kJsonCompact));
+      if (!writer) return fail("out of memory");
+      return readJson(file, *input, writer.get(), false);
+    }
+    JsonProblem problem = checkStrictJson(*input, kJsonMaxDepth);
+    if (problem.offset < 0) return kExitOk;
+    if (problem.why == "read error") return fail(file.label() + ": read error");
+    return fail(file.label() + ": " + input->where(problem.offset) + ": " + problem.why);
   }
   return usageError("unknown action '" + std::string(action) + "' (expected fmt, to-ubjson or check)");
 }
@@ -282,14 +333,16 @@ int runUBJson(const std::vector<std::string_view>& args) {
   std::string_view action = args[0];
   if (action != "to-json") return usageError("unknown action '" + std::string(action) + "' (expected to-json)");
   std::vector<std::string_view> rest(args.begin() + 1, args.end());
-  ParsedArgs parsed = parseArgs(rest, {"--compact"}, {});
+  ParsedArgs parsed = parseArgs(rest, {"--compact", "--tab", "--crlf"}, {"--indent"});
   std::string_view path;
   if (int status = expectOneFile(parsed, path)) return status;
-  Source source;
-  if (!openSource(path, 0, source)) return kExitFailure;
-  bool compact = parsed.has("--compact");
-  return convert(JsonStringify, compact ? kJsonCompact : 0, compact ? "\n" : "\r\n",
-                 [&](IAttributeHandler* writer) { return readUBJson(source, writer); });
+  Layout layout;
+  if (int status = parseLayout(parsed, layout)) return status;
+  InputFile file;
+  if (!file.open(path)) return kExitFailure;
+  Held<JsonInput> input(new JsonInput(file.file(), true));
+  return convert([&](IStream* out) { return makeJsonWriter(out, layout); }, lineEndOf(layout),
+                 [&](IAttributeHandler* writer, IStream*) { return readUBJson(file, *input, writer); });
 }
 
 }  // namespace
@@ -298,24 +351,38 @@ extern const Command kJsonCommand = {
     "json",
     "fmt|to-ubjson|check [OPTION] [FILE]",
     "lay out, convert to UBJSON or check a JSON document",
-    "  fmt          write FILE again as JSON: one item per line, tab-indented,\n"
-    "               CR LF line ends (true and false stay, numbers as the reader\n"
-    "               read them: integers, or floats with all their digits)\n"
-    "    --compact  everything on one line\n"
-    "  to-ubjson    write FILE as UBJSON, floats as 64-bit D items\n"
-    "    --single   floats as 32-bit d items (values a float cannot hold stay D)\n"
-    "  check        exit 0 when FILE is one JSON object or array (and white space\n"
-    "               after it), else say where the reader stopped and why\n"
-    "A document that does not read says where the reader stopped (line, column\n"
-    "and byte offset) and why, and exits 1; output already written stays.\n",
+    "  fmt            write FILE again as JSON, as jq and Python lay it out: one\n"
+    "                 item per line, two-space indentation, LF line ends, floats\n"
+    "                 in their shortest round-trip form; true and false stay; a\n"
+    "                 top-level scalar must be strict JSON; a number beyond the\n"
+    "                 range of a double is refused\n"
+    "    --indent N   N spaces per level (1 to 16)\n"
+    "    --tab        a tab per level\n"
+    "    --crlf       the library's own layout: tabs, CR LF, brackets on their\n"
+    "                 own lines, floats with all their digits (\"%.50g\")\n"
+    "    --compact    everything on one line\n"
+    "  to-ubjson      write FILE (an object or array) as UBJSON, floats as 64-bit\n"
+    "                 D items\n"
+    "    --single     floats as 32-bit d items (values a float cannot hold stay D)\n"
+    "  check          exit 0 when FILE is one JSON text as RFC 8259 defines it\n"
+    "                 (any value, white space around it), else say where and why\n"
+    "    --lenient    accept exactly what the library's reader accepts: an object\n"
+    "                 or array, leading zeros, \"1.\", \\' and unknown escapes, raw\n"
+    "                 control characters, invalid UTF-8 (white space after it)\n"
+    "A document that does not read says where it stopped (line, column and byte\n"
+    "offset) and why, and exits 1; output already written stays. fmt and\n"
+    "to-ubjson read containers as the library's reader does (check --lenient).\n",
     runJson,
 };
 
 extern const Command kUBJsonCommand = {
     "ubjson",
-    "to-json [--compact] [FILE]",
+    "to-json [--compact] [--indent N|--tab|--crlf] [FILE]",
     "convert a UBJSON document to JSON",
-    "  to-json      write FILE as JSON, laid out as 'ryxtext json fmt' does\n"
+    "  to-json      write FILE as JSON, laid out as 'ryxtext json fmt' does (and\n"
+    "               with its options); reads the optimized containers (# count,\n"
+    "               $ type) and high-precision (H) numbers; white space may\n"
+    "               follow the document\n"
     "    --compact  everything on one line\n",
     runUBJson,
 };
