@@ -11,7 +11,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#if defined(RYXTEXT_BUILDING_LIBRARY)
+// On Windows the module-definition file made from cmake/ryxtext.map names
+// the exports, so no attribute marks them.
+#if defined(RYXTEXT_BUILDING_LIBRARY) && !defined(_WIN32)
 #define RYXTEXT_API extern "C" __attribute__((visibility("default")))
 #else
 #define RYXTEXT_API extern "C"

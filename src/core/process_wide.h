@@ -5,7 +5,7 @@
 // initialiser that uses it first builds it during load):
 //
 //   IUnicodeUtilities* unicodeUtilities() {
-//     static ProcessWide<PlatformUnicodeUtilities> instance;
+//     static ProcessWide<WindowsUnicodeUtilities> instance;
 //     return instance.get();
 //   }
 //   const String& indentText() {  // a value made from others

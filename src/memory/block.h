@@ -75,6 +75,10 @@ void reportFatal(const void* arena);
 // memory aligned to kGranularity (null on failure), and gives a mapping back.
 void* mapRegion(size_t size);
 void unmapRegion(void* base, size_t size);
+// Maps `size` bytes (a multiple of the page size) of zeroed read-write
+// memory with no alignment beyond the page, and gives such a mapping back.
+void* mapPages(size_t size);
+void unmapPages(void* base, size_t size);
 // Makes the pages of [base, base + size) present and writable ahead of a
 // copy into them, where the system offers that; else does nothing.
 void prefaultRegion(void* base, size_t size);

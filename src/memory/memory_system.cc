@@ -1,10 +1,7 @@
 #include "memory/memory_system.h"
 
-#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -12,6 +9,7 @@
 #include "memory/block.h"
 #include "memory/region_map.h"
 #include "memory/spin_lock.h"
+#include "memory/thread_binding.h"
 #include "memory/thread_cache.h"
 
 namespace ryx::memory {
@@ -33,7 +31,6 @@ struct MemorySystem {
   RecursiveSpinLock lock;
   std::atomic<int32_t> maximumArenas{0};  // 0 until initialised, then 16
   std::atomic<ThreadCache*> caches[kCacheSlots] = {};
-  pthread_key_t tlsIndex = 0;
   std::atomic<Arena*> arenas[kMaximumArenas + 1] = {};  // null-terminated
 };
 
@@ -44,29 +41,16 @@ constinit MemorySystem gSystem;
 // thread that was not bound yet runs on arena 0 without a cache.
 constinit std::atomic<bool> gKeyDeleted{false};
 
-// This thread's key value, mirrored because it is read on every call; the
-// key remains for its destructor at thread exit. Plain words, nothing to
-// destroy, in the initial-exec model: a read is one load from the thread
-// pointer, no call. The loader takes such variables of a library opened
-// later from its static TLS reserve, gives the space back when the library
-// is closed and clears them in every thread when it is opened again (the
-// load and unload cycles of tests/memory/unload_test.cc).
-// tCache is the cache of slot tBinding - 1 while tBinding > 0, else null.
-[[gnu::tls_model("initial-exec")]] constinit thread_local intptr_t tBinding = 0;
-[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadCache* tCache = nullptr;
-
 struct Binding {
   ThreadCache* cache;
   int32_t arena;
 };
 
 void setupParameters() {
-  long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0 || (page & (page - 1)) != 0) reportFatal(nullptr);
-  gParameters.pageSize = static_cast<size_t>(page);
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  uint64_t ticks = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  size_t page = tls::pageSize();
+  if (page == 0 || (page & (page - 1)) != 0) reportFatal(nullptr);
+  gParameters.pageSize = page;
+  uint64_t ticks = tls::tickCount();
   // Any per-process value with bit 3 set and bits 0-2 clear; arenas are
   // page-aligned, so every footer then has bit 3 set and cannot be a mark.
   uint64_t mixed = (ticks + 1) * 0x9E3779B97F4A7C15ull;
@@ -111,21 +95,16 @@ void resetAfterForkInChild() {
   gSetupLock.reset();
 }
 
-void registerForkHandlers() {
-  if (pthread_atfork(lockForFork, unlockAfterForkInParent, resetAfterForkInChild) != 0) abort();
-}
-
 [[gnu::noinline]] void initialise() {
   // Before any lock is taken, so that no fork can copy one held by another
   // thread. A fork while another thread registers is no hazard: the child
-  // runs pthread_once anew.
-  static pthread_once_t forkHandlers = PTHREAD_ONCE_INIT;
-  pthread_once(&forkHandlers, registerForkHandlers);
+  // registers them anew.
+  tls::onFork(lockForFork, unlockAfterForkInParent, resetAfterForkInChild);
   gSetupLock.acquire();
   if (gParameters.magic.load(std::memory_order_acquire) == 0) setupParameters();
   if (gSystem.maximumArenas.load(std::memory_order_acquire) == 0) {
     gSystem.lock.reset();
-    if (pthread_key_create(&gSystem.tlsIndex, releaseThread) != 0) abort();
+    if (!tls::create(releaseThread)) abort();
     Arena* first = Arena::create(0, gParameters.magic.load(std::memory_order_relaxed));
     if (first == nullptr) abort();
     gSystem.arenas[0].store(first, std::memory_order_release);
@@ -147,9 +126,7 @@ int32_t arenaTableCount() {
 }
 
 void setBinding(intptr_t value) {
-  if (pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(value)) != 0) abort();
-  tBinding = value;
-  tCache = value > 0 ? gSystem.caches[value - 1].load(std::memory_order_relaxed) : nullptr;
+  if (!tls::store(value, value > 0 ? gSystem.caches[value - 1].load(std::memory_order_relaxed) : nullptr)) abort();
 }
 
 ThreadCache* createCache() {
@@ -192,9 +169,9 @@ ThreadCache* createCache() {
 
 inline Binding lookupBinding() {
   // The cache's slot was filled by this very thread, and only it clears it.
-  if (ThreadCache* cache = tCache) [[likely]]
+  if (ThreadCache* cache = tls::loadCache()) [[likely]]
     return {cache, cache->arenaIndex};
-  intptr_t value = tBinding;
+  intptr_t value = tls::load();
   if (value < 0) return {nullptr, static_cast<int32_t>(~value)};
   return bindThread();
 }
@@ -335,7 +312,9 @@ void freeChunkTo(Arena* arena, Chunk* chunk) {
 
 void releaseThread(void* value) {
   // At thread exit: hand the cached blocks back and free the slot for the
-  // next thread. Later calls of this thread run without a cache.
+  // next thread. Later calls of this thread run without a cache. After the
+  // library unloaded, the hook does nothing (the slot's last calls).
+  if (gKeyDeleted.load(std::memory_order_acquire)) return;
   intptr_t binding = reinterpret_cast<intptr_t>(value);
   int32_t arena = 0;
   if (binding > 0) {
@@ -349,9 +328,7 @@ void releaseThread(void* value) {
   } else if (binding < 0) {
     arena = static_cast<int32_t>(~binding);
   }
-  pthread_setspecific(gSystem.tlsIndex, reinterpret_cast<void*>(~static_cast<intptr_t>(arena)));
-  tBinding = ~static_cast<intptr_t>(arena);
-  tCache = nullptr;
+  tls::store(~static_cast<intptr_t>(arena), nullptr);
 }
 
 // On unload, no thread may later run a key destructor whose code is gone.
@@ -359,7 +336,7 @@ void releaseThread(void* value) {
 [[gnu::destructor(101)]] void deleteThreadKey() {
   if (gSystem.maximumArenas.load(std::memory_order_acquire) == 0) return;
   gKeyDeleted.store(true, std::memory_order_release);
-  pthread_key_delete(gSystem.tlsIndex);
+  tls::destroy();
 }
 
 }  // namespace
@@ -509,7 +486,7 @@ Statistics statistics() {
 
 intptr_t threadBinding() {
   ensureInitialised();
-  return tBinding;
+  return tls::load();
 }
 
 ThreadCache* threadCache() {

@@ -2,7 +2,8 @@
 // process. Every allocation of the library and the core_malloc family
 // lead here. It initialises itself on first use and is never torn down.
 //
-// Each thread has a binding in a pthread key: 0 before its first call,
+// Each thread has a binding in a thread-local slot (thread_binding.h): 0
+// before its first call,
 // k > 0 when it owns cache slot k - 1 (the cache holds its arena index),
 // negative when it runs without a cache on arena ~value.
 #ifndef RYXTEXT_MEMORY_MEMORY_SYSTEM_H_

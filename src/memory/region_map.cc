@@ -1,7 +1,5 @@
 #include "memory/region_map.h"
 
-#include <sys/mman.h>
-
 #include <atomic>
 
 #include "memory/block.h"
@@ -26,12 +24,12 @@ uint8_t* leafFor(uintptr_t granule, bool create) {
   std::atomic<uint8_t*>& entry = gRoot[granule >> kLeafBits];
   uint8_t* leaf = entry.load(std::memory_order_acquire);
   if (leaf != nullptr || !create) return leaf;
-  void* fresh = mmap(nullptr, kLeafEntries, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (fresh == MAP_FAILED) return nullptr;
+  void* fresh = mapPages(kLeafEntries);
+  if (fresh == nullptr) return nullptr;
   if (entry.compare_exchange_strong(leaf, static_cast<uint8_t*>(fresh), std::memory_order_acq_rel)) {
     return static_cast<uint8_t*>(fresh);
   }
-  munmap(fresh, kLeafEntries);  // another thread created it meanwhile
+  unmapPages(fresh, kLeafEntries);  // another thread created it meanwhile
   return leaf;
 }
 

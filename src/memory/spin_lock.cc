@@ -1,31 +1,6 @@
 #include "memory/spin_lock.h"
 
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace ryx::memory {
-
-namespace {
-
-// A plain word without a destructor: it neither pins the library nor needs
-// teardown. The kernel id is never 0, which marks it not looked up yet.
-[[gnu::tls_model("initial-exec")]] constinit thread_local uint32_t tThreadId = 0;
-
-}  // namespace
-
-uint32_t currentThreadId() {
-  if (tThreadId == 0) tThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
-  return tThreadId;
-}
-
-void forgetThreadId() { tThreadId = 0; }
-
-namespace {
-
-inline void spinPause() { __builtin_ia32_pause(); }
-
-}  // namespace
 
 bool RecursiveSpinLock::tryAcquire() {
   uint32_t self = currentThreadId();
@@ -46,9 +21,9 @@ void RecursiveSpinLock::acquire() {
   uint32_t failures = 0;
   while (!tryAcquire()) {
     if ((++failures & 63) == 0) {
-      sched_yield();
+      yieldThread();
     } else {
-      spinPause();
+      __builtin_ia32_pause();
     }
   }
 }

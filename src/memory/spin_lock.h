@@ -10,10 +10,13 @@
 
 namespace ryx::memory {
 
+// The thread services (system_thread.cc, system_thread_win32.cc).
 // A small nonzero identifier of the calling thread (its kernel thread id).
 uint32_t currentThreadId();
 // In the child of a fork: its thread has a new id, to be looked up afresh.
 void forgetThreadId();
+// Gives the processor to another thread (sched_yield, SleepEx(0, FALSE)).
+void yieldThread();
 
 // Fields in this order: locked (0 or 1, changed only by exchange), count
 // (holds by the owner), owner (thread id, 0 when free). Zero is the free

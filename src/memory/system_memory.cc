@@ -1,27 +1,9 @@
-// The memory system's reports and its access to virtual memory.
-#include <stdio.h>
-#include <stdlib.h>
+// The memory system's access to virtual memory, over mmap.
 #include <sys/mman.h>
 
 #include "memory/block.h"
 
 namespace ryx::memory {
-
-void reportError(const void* first, const void* second) {
-  fprintf(stdout, "Memory System Error at %p %p\n", first, second);
-  fflush(stdout);
-}
-
-void reportFatal(const void* arena) {
-  fprintf(stdout, "Fatal Memory System Error at %p\n", arena);
-  fflush(stdout);
-}
-
-void reportDoubleFree(const void* block) {
-  fprintf(stderr, "Attempt to free already freed memory block %p - aborting!\n", block);
-  fflush(stderr);
-  abort();
-}
 
 void* mapRegion(size_t size) {
   // Aligned to the granularity, so that every granule the region map
@@ -40,6 +22,13 @@ void* mapRegion(size_t size) {
 }
 
 void unmapRegion(void* base, size_t size) { munmap(base, size); }
+
+void* mapPages(size_t size) {
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return mapped == MAP_FAILED ? nullptr : mapped;
+}
+
+void unmapPages(void* base, size_t size) { munmap(base, size); }
 
 void prefaultRegion(void* base, size_t size) {
   // Whole pages only; the first page of a direct region starts at its chunk.

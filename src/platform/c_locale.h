@@ -6,6 +6,11 @@
 #ifndef RYXTEXT_PLATFORM_C_LOCALE_H_
 #define RYXTEXT_PLATFORM_C_LOCALE_H_
 
+#if defined(_WIN32)
+// The C run-time's own locale objects (_locale_t), in c_locale_win32.h.
+#include "platform/c_locale_win32.h"
+#else
+
 #include <locale.h>
 
 #include <atomic>
@@ -53,4 +58,5 @@ class CLocaleScope {
 
 }  // namespace ryx::platform
 
+#endif  // !_WIN32
 #endif  // RYXTEXT_PLATFORM_C_LOCALE_H_

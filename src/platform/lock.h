@@ -1,14 +1,33 @@
-// The mutual-exclusion lock standing in for a critical section.
+// The mutual-exclusion lock: a pthread mutex (lock.cc), or on Windows a
+// critical section (lock_win32.cc).
 #ifndef RYXTEXT_PLATFORM_LOCK_H_
 #define RYXTEXT_PLATFORM_LOCK_H_
 
+#if !defined(_WIN32)
 #include <pthread.h>
+#endif
 
 namespace ryx::platform {
 
-// A non-recursive mutex over pthread. Constant-initialised, so a static Lock
-// needs no constructor to run and is usable during load; it has no destructor
-// (a default mutex holds no resource on Linux). Not copyable.
+// The lock's state. A critical section cannot be constant-initialised, so
+// on Windows it is made on first use under a one-time initialisation; its
+// storage is declared here without <windows.h> (lock_win32.cc checks the
+// size and alignment against CRITICAL_SECTION and INIT_ONCE).
+#if defined(_WIN32)
+struct NativeLock {
+  void* once = nullptr;                       // INIT_ONCE
+  alignas(8) unsigned char section[40] = {};  // CRITICAL_SECTION
+};
+#else
+struct NativeLock {
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+};
+#endif
+
+// A non-recursive mutex. Constant-initialised, so a static Lock needs no
+// constructor to run and is usable during load; it has no destructor (a
+// default mutex holds no resource on Linux; a critical section that is not
+// deleted holds none either once the process detaches). Not copyable.
 // Thread-safety: lock/unlock from any thread; unlock only by the holder.
 class Lock {
  public:
@@ -22,7 +41,7 @@ class Lock {
   bool tryLock();
 
  private:
-  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+  NativeLock native_;
 };
 
 // Holds a Lock for its scope.

@@ -20,6 +20,12 @@ namespace ryx::platform {
 // they do not fit in outSize (or outSize is negative).
 int32_t wideStringToUtf16(const wchar_t* text, char16_t* out, int32_t outSize);
 
+// Windows only (platform_string_win32.cc): a system string (SysAllocString)
+// holding `text` up to its NUL, null when out of memory; and its freeing
+// (SysFreeString; null is ignored).
+char16_t* allocateSystemString(const char16_t* text);
+void freeSystemString(char16_t* string);
+
 }  // namespace ryx::platform
 
 #endif  // RYXTEXT_PLATFORM_PLATFORM_STRING_H_

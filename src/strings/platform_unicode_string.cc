@@ -1,29 +1,13 @@
-// The operations of PlatformUnicodeString that hand text to and from the
-// platform: platform strings (NUL-terminated UTF-16 copies on the library
-// heap) and wide strings (UTF-32 on Linux, converted to UTF-16 by the
-// platform layer).
+// The operation of PlatformUnicodeString that takes text from the
+// platform: wide strings (UTF-32 on Linux, UTF-16 on Windows, converted by
+// the platform layer). The platform strings are in platform_string_copy.cc
+// and platform_string_copy_win32.cc.
 #include <stdint.h>
-#include <string.h>
 
-#include "core/heap.h"
 #include "platform/platform_string.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
-
-PlatformString PlatformUnicodeString::toPlatformString() {
-  size_t bytes = (static_cast<size_t>(getLength()) + 1) * sizeof(char16_t);
-  auto* copy = static_cast<char16_t*>(heap::allocate(bytes));
-  if (!copy) return nullptr;
-  if (chars_) {
-    memcpy(copy, chars_, bytes);
-  } else {
-    copy[0] = 0;
-  }
-  return copy;
-}
-
-void PlatformUnicodeString::freePlatformString(PlatformString string) { heap::free(string); }
 
 tresult PlatformUnicodeString::appendPlatformString(const wchar_t* text) {
   if (!text) return kResultOk;

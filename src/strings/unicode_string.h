@@ -14,7 +14,8 @@
 //   string_formatter.cc         IStringFormatter (number values, appendFormat, scanFormat)
 //   string_tokenizer.cc         tokenize (and the tokenizer object)
 //   fold_to_ascii.cc            foldToAscii
-//   platform_unicode_string.cc  toPlatformString, freePlatformString, appendPlatformString
+//   platform_unicode_string.cc  appendPlatformString
+//   platform_string_copy.cc     toPlatformString, freePlatformString (_win32.cc: over SysAllocString)
 //   empty_string.cc             the shared empty string (GetEmptyString)
 //
 // Storage invariant: chars_ is null and capacity_ 0, or chars_ is a heap

@@ -23,25 +23,25 @@ bool UnicodeUtilities::isUppercase(char16_t unit) { return iswupper_l(unit, cLoc
 
 // towlower/towupper of a BMP unit in the "C" locale stay in the BMP; the
 // check keeps that an invariant should a C library map further.
-char16_t UnicodeUtilities::toLowercase(char16_t unit) {
-  wint_t mapped = towlower_l(unit, cLocale());
-  return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : unit;
+// (wint_t has 16 bits on Windows, hence the test by shifting.)
+namespace {
+inline char16_t inBmpOr(wint_t mapped, char16_t unit) {
+  return (static_cast<uint64_t>(mapped) >> 16) == 0 ? static_cast<char16_t>(mapped) : unit;
 }
-char16_t UnicodeUtilities::toUppercase(char16_t unit) {
-  wint_t mapped = towupper_l(unit, cLocale());
-  return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : unit;
-}
+}  // namespace
+char16_t UnicodeUtilities::toLowercase(char16_t unit) { return inBmpOr(towlower_l(unit, cLocale()), unit); }
+char16_t UnicodeUtilities::toUppercase(char16_t unit) { return inBmpOr(towupper_l(unit, cLocale()), unit); }
 
-bool PlatformUnicodeUtilities::isAlpha(char16_t unit) { return platform::isCharAlpha(unit); }
-bool PlatformUnicodeUtilities::isAlphaNumeric(char16_t unit) { return platform::isCharAlphaNumeric(unit); }
-bool PlatformUnicodeUtilities::isLowercase(char16_t unit) { return platform::isCharLower(unit); }
-bool PlatformUnicodeUtilities::isUppercase(char16_t unit) { return platform::isCharUpper(unit); }
-char16_t PlatformUnicodeUtilities::toLowercase(char16_t unit) { return platform::charToLower(unit); }
-char16_t PlatformUnicodeUtilities::toUppercase(char16_t unit) { return platform::charToUpper(unit); }
+bool WindowsUnicodeUtilities::isAlpha(char16_t unit) { return platform::isCharAlpha(unit); }
+bool WindowsUnicodeUtilities::isAlphaNumeric(char16_t unit) { return platform::isCharAlphaNumeric(unit); }
+bool WindowsUnicodeUtilities::isLowercase(char16_t unit) { return platform::isCharLower(unit); }
+bool WindowsUnicodeUtilities::isUppercase(char16_t unit) { return platform::isCharUpper(unit); }
+char16_t WindowsUnicodeUtilities::toLowercase(char16_t unit) { return platform::charToLower(unit); }
+char16_t WindowsUnicodeUtilities::toUppercase(char16_t unit) { return platform::charToUpper(unit); }
 
 IUnicodeUtilities* unicodeUtilities() {
   // Callers borrow it; the module teardown ends it.
-  static ProcessWide<PlatformUnicodeUtilities> shared;
+  static ProcessWide<WindowsUnicodeUtilities> shared;
   return shared.get();
 }
 

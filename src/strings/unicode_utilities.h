@@ -31,10 +31,11 @@ class UnicodeUtilities : public ObjectImpl<IUnicodeUtilities> {
 };
 
 // Letters, case and case mapping from the platform's character tables
-// (src/platform/character_table.h); white space, digits, ASCII and
-// printability stay portable. No fields.
+// (src/platform/character_table.h): on Windows the user32 functions
+// IsCharAlphaW ... CharUpperBuffW, elsewhere ICU's tables standing in for
+// them. White space, digits, ASCII and printability stay portable. No fields.
 // Thread-safety: stateless; any thread, concurrently.
-class PlatformUnicodeUtilities : public UnicodeUtilities {
+class WindowsUnicodeUtilities : public UnicodeUtilities {
  public:
   bool isAlpha(char16_t unit) override;
   bool isAlphaNumeric(char16_t unit) override;
@@ -44,10 +45,10 @@ class PlatformUnicodeUtilities : public UnicodeUtilities {
   char16_t toUppercase(char16_t unit) override;
 
  protected:
-  ~PlatformUnicodeUtilities() override = default;
+  ~WindowsUnicodeUtilities() override = default;
 };
 
-// The shared PlatformUnicodeUtilities (what GetUnicodeUtilities returns):
+// The shared WindowsUnicodeUtilities (what GetUnicodeUtilities returns):
 // a ProcessWide object, built on first use, ended by the module teardown.
 // Never null. Thread-safe.
 IUnicodeUtilities* unicodeUtilities();

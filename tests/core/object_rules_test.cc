@@ -10,7 +10,9 @@
 #include "collections/string_dictionary.h"
 #include "encoding/text_streamer.h"
 #include "json/writer_handler.h"
+#if !defined(RYXTEXT_WITHOUT_REGEX)
 #include "regex/regular_expression.h"
+#endif
 #include "strings/constant_string.h"
 #include "strings/mutable_cstring.h"
 #include "strings/string_tokenizer.h"
@@ -43,7 +45,7 @@ constexpr bool kAllSealed = (kSealed<T> && ...);
 // core, strings, collections
 static_assert(
     kAllSealed<Object, PlatformUnicodeString, UnicodeString, UnicodeStringBase, MutableCString, UnicodeUtilities,
-               PlatformUnicodeUtilities, ConstantTable, StringTokenizer, StringDictionary, CStringDictionary>);
+               WindowsUnicodeUtilities, ConstantTable, StringTokenizer, StringDictionary, CStringDictionary>);
 // codecs
 static_assert(kAllSealed<DataTransformer<>, TextDecoder, ByteDecoder, Utf8Decoder, Utf16Decoder, TextEncoder,
                          AsciiEncoder, Latin1Encoder, Utf8Encoder, Utf16Encoder>);
@@ -51,7 +53,9 @@ static_assert(kAllSealed<DataTransformer<>, TextDecoder, ByteDecoder, Utf8Decode
 static_assert(kAllSealed<BaseNEncoder, BaseNDecoder, ZlibDeflater, ZlibInflater, ReadingTransformStream,
                          WritingTransformStream, TextStreamer>);
 // regex, xml, writers, translation, json
+#if !defined(RYXTEXT_WITHOUT_REGEX)
 static_assert(kAllSealed<RegularExpression>);
+#endif
 static_assert(kAllSealed<TextEscaper, XmlEscaper, PlainTextWriter, XmlWriter>);
 static_assert(kAllSealed<DocumentFormatter, HtmlFormatter, DocBookFormatter, RtfFormatter, RtfEscaper, TextTable,
                          TextTableRow, TextTableCell>);

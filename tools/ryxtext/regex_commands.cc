@@ -1,7 +1,6 @@
 // ryxtext regex: whole-subject matching with the library's regular
 // expression. PCRE is asked directly only for the text of a compile error,
 // which the library's interface keeps to itself by design.
-#include <pcre.h>
 #include <ryxtext/regex.h>
 
 #include <cstdio>
@@ -13,6 +12,12 @@
 #include "text_operand.h"
 
 namespace tool {
+
+// PCRE's message for a pattern that does not compile with `flags`, with
+// the byte offset where it stopped; empty when it compiles
+// (regex_compile_error.cc; without PCRE, regex_compile_error_none.cc).
+std::string compileError(const std::string& pattern, int32_t flags);
+
 namespace {
 
 // Releases the expression when the command ends.
@@ -22,20 +27,6 @@ struct RegexHolder {
     if (regex) regex->release();
   }
 };
-
-// PCRE's message for a pattern that does not compile with `flags`, with
-// the byte offset where it stopped; empty when it compiles.
-std::string compileError(const std::string& pattern, int32_t flags) {
-  const char* error = nullptr;
-  int offset = 0;
-  int options = PCRE_UTF8 | ((flags & kRegexCaseInsensitive) ? PCRE_CASELESS : 0);
-  pcre* compiled = pcre_compile(pattern.c_str(), options, &error, &offset, nullptr);
-  if (compiled) {
-    pcre_free(compiled);
-    return {};
-  }
-  return "PATTERN does not compile at offset " + std::to_string(offset) + ": " + (error ? error : "unknown error");
-}
 
 // Prints "match" or "no match" for one subject; false when the subject
 // cannot be matched as given (a NUL byte) or the output fails.
@@ -66,7 +57,7 @@ int runRegex(const std::vector<std::string_view>& args) {
   if (!error.empty()) return usageError(error);
 
   RegexHolder holder;
-  if (!holder.regex) return fail("out of memory");
+  if (!holder.regex) return fail("no regular expression (out of memory, or a library built without PCRE)");
   holder.regex->setPatternCString(pattern.c_str(), flags);
   bool allMatched = true;
   if (parsed.operands.size() == 1) {

@@ -1,0 +1,42 @@
+#include <windows.h>
+
+#include "platform/lock.h"
+
+namespace ryx::platform {
+namespace {
+
+static_assert(sizeof(CRITICAL_SECTION) <= sizeof(NativeLock::section) &&
+              alignof(CRITICAL_SECTION) <= alignof(NativeLock));
+static_assert(sizeof(INIT_ONCE) == sizeof(void*));
+
+BOOL CALLBACK initialiseSection(INIT_ONCE*, void* section, void**) {
+  InitializeCriticalSection(static_cast<CRITICAL_SECTION*>(section));
+  return TRUE;
+}
+
+// The critical section, initialised by the first caller of any thread.
+CRITICAL_SECTION* sectionOf(NativeLock& native) {
+  auto* section = reinterpret_cast<CRITICAL_SECTION*>(native.section);
+  InitOnceExecuteOnce(reinterpret_cast<INIT_ONCE*>(&native.once), initialiseSection, section, nullptr);
+  return section;
+}
+
+}  // namespace
+
+void Lock::lock() { EnterCriticalSection(sectionOf(native_)); }
+
+void Lock::unlock() { LeaveCriticalSection(sectionOf(native_)); }
+
+// A critical section is recursive, the Lock is not: a second entry by the
+// holder is undone and reported as not taken.
+bool Lock::tryLock() {
+  CRITICAL_SECTION* section = sectionOf(native_);
+  if (!TryEnterCriticalSection(section)) return false;
+  if (section->RecursionCount > 1) {
+    LeaveCriticalSection(section);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ryx::platform
