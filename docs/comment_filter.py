@@ -10,7 +10,8 @@ Doxygen comments as Doxygen reads them, leaving the headers as they are:
   plain comment;
 - lines indented by three or more spaces inside a comment are code;
 - the characters Doxygen would take as commands or markup (\\ @ < > & #)
-  are escaped outside `backtick` spans.
+  are escaped outside `backtick` and "quoted" spans, which it reads as
+  they are.
 Usage (Doxygen's INPUT_FILTER): comment_filter.py HEADER
 """
 import re
@@ -19,15 +20,31 @@ import sys
 SPECIAL = re.compile(r"([\\@<>&#])")
 
 
+SPAN = re.compile(r'(`[^`]*`|"(?:[^"\\]|\\.)*")')
+
+
 def escape(text):
-    parts = text.split("`")
-    for i in range(0, len(parts), 2):  # outside backtick spans
-        parts[i] = SPECIAL.sub(r"\\\1", parts[i])
-    return "`".join(parts) if len(parts) % 2 == 1 else "`".join(parts[:-1]) + SPECIAL.sub(r"\\\1", "`" + parts[-1])
+    # Doxygen reads `code` and "quoted" spans as they are; elsewhere the
+    # special characters are escaped.
+    return "".join(part if SPAN.fullmatch(part) else SPECIAL.sub(r"\\\1", part) for part in SPAN.split(text))
+
+
+def join_quotations(block):
+    """Joins a line that leaves a "quotation" open with the next one, so that
+    the quotation's second line cannot read as a list item or heading."""
+    joined = []
+    for indent, text in block:
+        code = text.startswith("   ") or (joined and joined[-1][1].startswith("   "))
+        if joined and not code and joined[-1][1].count('"') % 2 == 1 and text.strip():
+            joined[-1] = (joined[-1][0], joined[-1][1] + " " + text.strip())
+        else:
+            joined.append((indent, text))
+    return joined
 
 
 def comment_lines(block, prefix):
     """The text of consecutive `//` lines as Doxygen lines after `prefix`."""
+    block = join_quotations(block)
     out = []
     in_code = False
     in_item = False  # inside a " - " list item, whose lines continue indented
