@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/heap.h"
+#include "json/counted_string.h"
 #include "json/utf8.h"
 #include "json/writer_handler.h"
 #include "strings/unicode_string.h"
@@ -31,9 +32,34 @@ bool assignUtf8(UnicodeString* string, Utf8Text text) {
   return string->appendCString(kEncodingUtf8, text.bytes, text.length) != kOutOfMemory;
 }
 
+// Whether `text` holds a zero byte (U+0000): then it needs a string object
+// that counts its units.
+bool holdsZero(Utf8Text text) { return text.length > 0 && memchr(text.bytes, 0, static_cast<size_t>(text.length)); }
+
+// A new string object holding `text`, which holds a zero byte, whole: the
+// bytes repaired first when malformed. Null when memory is refused.
+UnicodeString* newCountedString(Utf8Text text) {
+  CountedString* string = CountedString::create();
+  if (!string) return nullptr;
+  bool made;
+  if (utf8::validPrefix(text.bytes, text.length) == text.length) {
+    made = string->assignUtf8(text.bytes, text.length);
+  } else {
+    ByteBuilder repaired;
+    made = utf8::appendRepaired(repaired, text.bytes, text.length) &&
+           string->assignUtf8(repaired.data(), repaired.length());
+  }
+  if (!made) {
+    string->release();
+    return nullptr;
+  }
+  return string;
+}
+
 // A new string object holding `text`, with one reference; null when
 // memory is refused.
 UnicodeString* newString(Utf8Text text) {
+  if (holdsZero(text)) return newCountedString(text);
   PlatformUnicodeString* string = PlatformUnicodeString::create();
   if (string && !assignUtf8(string, text)) {
     string->release();
@@ -113,7 +139,7 @@ const String* HandlerAdapter::nameValue(Utf8Text name) {
       noNameCache_ = true;
     }
   }
-  if (names_ && name.length <= kNameBytes) {
+  if (names_ && name.length <= kNameBytes && !holdsZero(name)) {
     NameSlot& slot = names_[hashBytes(name) & (kNameSlots - 1)];
     if (slot.value && slot.length == name.length && sameBytes(slot.bytes, name.bytes, name.length)) {
       if (soleHolder(slot.value->get())) return &*slot.value;
@@ -132,7 +158,8 @@ const String* HandlerAdapter::nameValue(Utf8Text name) {
   return &*name_;
 }
 
-IString* HandlerAdapter::valueString(Utf8Text text) {
+IString* HandlerAdapter::valueString(Utf8Text text, bool counted) {
+  if (counted) return newCountedString(text);  // never kept spare
   if (spare_) {
     IString* string = spare_;  // one of ours: a PlatformUnicodeString
     spare_ = nullptr;
@@ -229,7 +256,8 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
   }
   // The variant does not hold the reference: the object is released after
   // the call, so a handler that keeps it retains it.
-  IString* made = valueString(text);
+  bool counted = holdsZero(text);
+  IString* made = valueString(text, counted);
   if (!made) {
     failed_ = true;
     return false;
@@ -238,8 +266,9 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
   variant.type = kVariantString;
   variant.string = made;
   bool result = value(name, variant);
-  // Kept spare when the handler did not keep it, else released.
-  if (soleHolder(made)) {
+  // Kept spare when the handler did not keep it (and it is a plain string),
+  // else released.
+  if (soleHolder(made) && !counted) {
     spare_ = made;
   } else {
     made->release();

@@ -1,6 +1,7 @@
 // HandlerAdapter: what the readers call. It turns each callback into one
 // call on the caller's IAttributeHandler, with the name and a string value
-// as new string objects decoded from UTF-8 and the value as a Variant; for a
+// as new string objects decoded from UTF-8 (a text holding U+0000 as a
+// CountedString, so that it arrives whole) and the value as a Variant; for a
 // handler of this library's own writers it calls the writer directly with
 // the same texts (malformed UTF-8 repaired as the string conversion would).
 #ifndef RYXTEXT_JSON_HANDLER_ADAPTER_H_
@@ -55,8 +56,9 @@ class HandlerAdapter final : public AttributeHandler {
   // The name as a String value for one call; null when memory is refused.
   const String* nameValue(Utf8Text name);
   // A string object holding `text` with one reference for the adapter
-  // (the spare one when free); null when memory is refused.
-  IString* valueString(Utf8Text text);
+  // (the spare one when free; a CountedString when `counted`, the text
+  // holding a zero byte); null when memory is refused.
+  IString* valueString(Utf8Text text, bool counted);
   // The text for the direct writer: `text` itself when well-formed, else a
   // repaired copy in `scratch`. False when memory is refused.
   bool wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out);

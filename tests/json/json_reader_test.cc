@@ -305,6 +305,48 @@ TEST(JsonParseTest, Reasons) {
   json_test::runReasonCases(JsonParse, cases);
 }
 
+// A text holding U+0000 reaches a caller's handler whole: the string
+// object counts every unit, through both readers; the library's writers,
+// fed by such a handler, write it whole as \u0000.
+TEST(JsonParseTest, ZeroUnitsArriveWhole) {
+  using namespace std::string_literals;
+  static const struct {
+    json_test::Reader reader;
+    std::string bytes;
+    std::string log;
+    std::string json;  // what JsonStringify writes when the handler passes the calls on
+  } cases[] = {
+      {JsonParse, R"(["a\u0000b",{"k\u0000":"\u0000"},"\u0000\u00e9\ud83d\ude00"])",
+       "[0: 0:=3:a\0b {0: 2:k\0=1:\0 }0: 0:=4:\0\xC3\xA9\xF0\x9F\x98\x80 ]0:"s,
+       "[\"a\\u0000b\",{\"k\\u0000\": \"\\u0000\"},\"\\u0000\xC3\xA9\xF0\x9F\x98\x80\"]"},
+      {UBJsonParse,
+       "{i\x02k\0Si\x03"
+       "a\0bi\x01"
+       "cC\0}"s,
+       "{0: 2:k\0=3:a\0b 1:c=1:\0 }0:"s, "{\"k\\u0000\": \"a\\u0000b\",\"c\": \"\\u0000\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    testing_support::MemoryStream* stream = testing_support::MemoryStream::create(c.bytes);
+    auto* handler = new json_test::CountingHandler;
+    EXPECT_EQ(c.reader(stream, handler), kResultOk);
+    EXPECT_EQ(handler->log(), c.log);
+    handler->release();
+    stream->release();
+    // Through a caller's handler into the library's writer.
+    testing_support::MemoryStream* in = testing_support::MemoryStream::create(c.bytes);
+    testing_support::MemoryStream* out = testing_support::MemoryStream::create();
+    IAttributeHandler* writer = JsonStringify(out, kJsonCompact);
+    auto* forwarder = new json_test::ForwardingHandler(writer);
+    EXPECT_EQ(c.reader(in, forwarder), kResultOk);
+    forwarder->release();
+    writer->release();
+    EXPECT_EQ(out->bytes(), c.json);
+    in->release();
+    out->release();
+  }
+}
+
 // The reader tells the library's own writers from a caller's handler
 // without asking the handler anything.
 TEST(JsonParseTest, NeverQueriesTheHandler) {

@@ -119,6 +119,68 @@ inline void expectNeverQueried(Reader reader, const std::string& bytes) {
   }
 }
 
+// A caller's handler that notes each name and string value by what the
+// string object says of itself: getLength and the units at getChars (so a
+// zero unit inside shows), as "<length>:<UTF-8>" tokens.
+class CountingHandler final : public CallerObject<IAttributeHandler> {
+ public:
+  bool startObject(const String& name) override { return note("{", name.get()); }
+  bool endObject(const String& name) override { return note("}", name.get()); }
+  bool startArray(const String& name) override { return note("[", name.get()); }
+  bool endArray(const String& name) override { return note("]", name.get()); }
+  bool setValueCString(const char*, const Variant&) override { return false; }
+  bool setValue(const String& name, const Variant& value) override {
+    note("", name.get());
+    if (value.kind() == kVariantString) {
+      log_ += "=";
+      text(value.string);
+    }
+    return true;
+  }
+  const std::string& log() const { return log_; }
+
+ private:
+  bool note(const char* what, IString* string) {
+    if (!log_.empty()) log_ += ' ';
+    log_ += what;
+    text(string);
+    return true;
+  }
+  void text(IString* string) {
+    int32_t length = string->getLength();
+    StringChars chars{nullptr, 0};
+    string->getChars(chars);
+    log_ += std::to_string(length) + ":";
+    if (length > 0) {
+      log_ += testing_support::utf8Of(chars.chars, static_cast<size_t>(length));
+      // What the other operations make of it agrees with the count.
+      EXPECT_EQ(string->getCharAt(length - 1), chars.chars[length - 1]);
+    }
+    string->releaseChars(chars);
+    EXPECT_EQ(string->getCharAt(length), 0);
+    IString* copy = string->clone();
+    EXPECT_EQ(copy->getLength(), length);
+    copy->release();
+  }
+  std::string log_;
+};
+
+// A caller's handler that passes every call on to another handler (held
+// by the caller).
+class ForwardingHandler final : public CallerObject<IAttributeHandler> {
+ public:
+  explicit ForwardingHandler(IAttributeHandler* to) : to_(to) {}
+  bool startObject(const String& name) override { return to_->startObject(name); }
+  bool endObject(const String& name) override { return to_->endObject(name); }
+  bool startArray(const String& name) override { return to_->startArray(name); }
+  bool endArray(const String& name) override { return to_->endArray(name); }
+  bool setValueCString(const char* name, const Variant& value) override { return to_->setValueCString(name, value); }
+  bool setValue(const String& name, const Variant& value) override { return to_->setValue(name, value); }
+
+ private:
+  IAttributeHandler* to_;
+};
+
 // A read into the library's JSON writer, and what the writer reports of it.
 struct Outcome {
   tresult result;
