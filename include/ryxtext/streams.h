@@ -142,9 +142,10 @@ class OwnedMemoryStream final : public CallerObject<IMemoryStream> {
 
   OwnedMemoryStream() = default;
   // Starts with a copy of `size` bytes at `data`, positioned at the start;
-  // when memory runs out it starts empty (size() says so).
+  // when memory runs out, or for more than kMaxSize bytes, it starts empty
+  // (size() says so).
   OwnedMemoryStream(const void* data, size_t size) {
-    write(data, size > kMaxSize ? static_cast<int32_t>(kMaxSize) : static_cast<int32_t>(size));
+    if (size <= kMaxSize) write(data, static_cast<int32_t>(size));
     cursor_.moveTo(0);
   }
   explicit OwnedMemoryStream(std::string_view bytes) : OwnedMemoryStream(bytes.data(), bytes.size()) {}

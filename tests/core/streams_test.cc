@@ -150,6 +150,8 @@ TEST(MemoryStreamsTest, AViewBeyondTwoGibibytesSeeksButIsNoMemoryStream) {
     EXPECT_EQ(view.read(buffer, 4), 2);
     EXPECT_EQ(buffer[0], 0);
     EXPECT_EQ(view.tell(), static_cast<int64_t>(size));
+    OwnedMemoryStream copy(pages, size);
+    EXPECT_EQ(copy.size(), 0u) << "more than an owned stream can count: not copied, not cut";
   }
   munmap(pages, size);
 }
