@@ -125,8 +125,9 @@ constexpr int32_t kJsonLayoutLineFeed = 1;
 // A member's container opens on the member's line ("name": [), an empty
 // container is written [] or {}, and no line ends with a space.
 constexpr int32_t kJsonLayoutInline = 2;
-// Floats in the shortest form that reads back to the same double (0.1,
-// 1e+300; an integral value keeps ".0": 3.0) instead of "%.50g".
+// Floats in the shortest digits that read back to the same double, laid
+// out as Python writes a float (0.1, 3.0, 1e+16, 2.5e-05, 1e+300) instead
+// of "%.50g".
 constexpr int32_t kJsonLayoutShortestNumbers = 4;
 
 // Reads one JSON object or array from `stream` (not null; retained for the

@@ -9,6 +9,9 @@
 namespace ryx::text::json {
 namespace {
 
+// The room of a number text with its NUL.
+constexpr int32_t kNumberFieldBytes = Writer::kNumberField + 1;
+
 // What each byte is written as inside quotation marks: 0 copied, 'u' as
 // \u00XX, any other letter as a backslash and that letter.
 struct EscapeTable {
@@ -167,25 +170,57 @@ bool Writer::setInt(Utf8Text name, int64_t number) {
   return value(name, text, static_cast<int32_t>(end - text));
 }
 
+// The shortest digits that read back to the same double, laid out as
+// Python's repr lays a float out (what its json module and so most JSON
+// users see): positional for decimal exponents from -4 to 15, with ".0"
+// when integral; else d.ddde+XX with at least two exponent digits.
+static int32_t formatShortest(double number, char* out) {
+  char sci[40];
+  char* end = std::to_chars(sci, sci + sizeof sci, number, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  char* o = out;
+  if (*p == '-') *o++ = *p++;
+  char digits[24];
+  int32_t count = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[count++] = *p;
+  int32_t exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+  if (exponent >= -4 && exponent < 16) {
+    if (exponent < 0) {
+      *o++ = '0';
+      *o++ = '.';
+      for (int32_t i = -1; i > exponent; --i) *o++ = '0';
+      for (int32_t i = 0; i < count; ++i) *o++ = digits[i];
+    } else {
+      for (int32_t i = 0; i <= exponent; ++i) *o++ = i < count ? digits[i] : '0';
+      *o++ = '.';
+      if (count <= exponent + 1) *o++ = '0';
+      for (int32_t i = exponent + 1; i < count; ++i) *o++ = digits[i];
+    }
+  } else {
+    *o++ = digits[0];
+    if (count > 1) {
+      *o++ = '.';
+      for (int32_t i = 1; i < count; ++i) *o++ = digits[i];
+    }
+    *o++ = 'e';
+    *o++ = exponent < 0 ? '-' : '+';
+    int32_t magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) *o++ = '0';
+    o = std::to_chars(o, out + kNumberFieldBytes, magnitude).ptr;
+  }
+  *o = 0;
+  return static_cast<int32_t>(o - out);
+}
+
 int32_t Writer::formatFloat(double number, char* out, bool shortest) {
   // JSON has no NaN or infinity.
   if (!isfinite(number)) {
     memcpy(out, "null", 5);
     return 4;
   }
-  if (shortest) {
-    // The shortest text that reads back to the same double; a float keeps
-    // a point or an exponent, so 3.0 does not read back as an integer.
-    char* end = std::to_chars(out, out + kNumberField - 2, number).ptr;
-    bool marked = false;
-    for (char* p = out; p < end; ++p) marked |= *p == '.' || *p == 'e';
-    if (!marked) {
-      *end++ = '.';
-      *end++ = '0';
-    }
-    *end = 0;
-    return static_cast<int32_t>(end - out);
-  }
+  if (shortest) return formatShortest(number, out);
   // std::to_chars with a precision formats as printf does ("%.1f",
   // "%.50g", "%.17g"), in the "C" locale whatever the process has set.
   std::to_chars_result result{};

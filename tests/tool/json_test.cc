@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -147,7 +149,7 @@ TEST_F(JsonToolTest, Layout) {
        "[Hi\x14"
        "12345678901234567890Hi\x03"
        "1.5]",
-       "[12345678901234567168.0,1.5]\n"},
+       "[1.2345678901234567e+19,1.5]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + " " + testing::PrintToString(c.input));
@@ -281,6 +283,162 @@ TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   expectRefusal(runTool({"json", "check", path("missing.json")}), 1, "missing.json: No such file or directory");
+}
+
+// fmt writes floats as Python writes them: the same shortest digits in
+// the same layout, for random doubles of every magnitude and the edges.
+TEST_F(JsonToolTest, FloatsAsPythonWritesThem) {
+  std::string doubles =
+      "[0.1,0.30000000000000004,1e16,1e15,9999999999999998,0.0001,0.00001,1.5e-5,5e-324,"
+      "2.2250738585072014e-308,1.7976931348623157e308,-0.0,100.0,123456789012345680000.0,"
+      "9007199254740993.0,1e22,1e21,3.14159";
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    uint64_t bits = state ^ (state >> 29);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    char text[40];
+    std::snprintf(text, sizeof text, ",%.17g", value);
+    doubles += text;
+  }
+  doubles += "]";
+  std::ofstream(path("doubles.json")) << doubles;
+  std::string output;
+  for (const char* indent : {"0", "2"}) {
+    SCOPED_TRACE(indent);
+    std::string options = std::string(indent) == "0" ? "--compact " : "";
+    ASSERT_EQ(
+        shell(tool("json fmt " + options + "'" + path("doubles.json") + "' > '" + path("out.json") + "'"), &output), 0)
+        << output;
+    EXPECT_EQ(shell(peer("as-python '" + path("doubles.json") + "' '" + path("out.json") + "' " + indent), &output), 0)
+        << output;
+  }
+}
+
+// json fmt of every benchmark file is, byte for byte, what Python's
+// json.dumps(indent=2, ensure_ascii=False) writes (the hexadecimal digits
+// of \u00XX aside), and --compact what it writes with compact separators.
+TEST_F(JsonToolTest, BenchFilesAsPythonWritesThem) {
+  const char* data = std::getenv("RYXTEXT_BENCH_DATA");
+  if (!data) GTEST_SKIP() << "RYXTEXT_BENCH_DATA is not set";
+  std::string folder = std::string(data) + "/json";
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) files.push_back(name);
+    }
+    closedir(dir);
+  }
+  if (files.empty()) GTEST_SKIP() << "no JSON files in " << folder;
+  std::sort(files.begin(), files.end());
+  std::string output;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    std::string original = folder + "/" + name;
+    for (const char* indent : {"0", "2"}) {
+      SCOPED_TRACE(indent);
+      std::string options = std::string(indent) == "0" ? "--compact " : "";
+      ASSERT_EQ(shell(tool("json fmt " + options + "'" + original + "' > '" + path("out.json") + "'"), &output), 0)
+          << output;
+      EXPECT_EQ(shell(peer("as-python '" + original + "' '" + path("out.json") + "' " + indent), &output), 0) << output;
+    }
+    ASSERT_EQ(shell(tool("json check '" + original + "'"), &output), 0) << output;
+  }
+}
+
+// json check's verdicts are json.loads's (NaN and Infinity, which Python
+// reads and RFC 8259 does not have, are counted as refused on its side;
+// nesting stays below Python's recursion limit), for the table above and
+// for texts made by mutating valid documents.
+TEST_F(JsonToolTest, StrictCheckAgreesWithPython) {
+  std::vector<std::string> inputs = {"[1, 2.5e-3, -0, \"\\u00e9\\/\", {\"a\": null}]",
+                                     "42",
+                                     " \"x\" ",
+                                     "[1e400]",
+                                     "[01]",
+                                     "[1.]",
+                                     "[1e]",
+                                     "[1 e 5]",
+                                     "[-]",
+                                     "[\"\\q\"]",
+                                     "[\"\\'\"]",
+                                     "[\"a\tb\"]",
+                                     "[\"\xFF\"]",
+                                     "[\"\xED\xA0\x80\"]",
+                                     "[\"\xC0\xAF\"]",
+                                     "[\"\xF4\x90\x80\x80\"]",
+                                     "[\"\xF0\x9F\x98\x80\"]",
+                                     "[1]  [2]",
+                                     "1 2",
+                                     "{\"a\":1,}",
+                                     "{\"a\" 1}",
+                                     "",
+                                     "  ",
+                                     "\xEF\xBB\xBF[]",
+                                     "[NaN]",
+                                     "-Infinity",
+                                     "[\"\\ud800\"]",
+                                     "{\"a\":[{},[]],\"b\":\"\\\"\"}",
+                                     "[-01.5]",
+                                     "[.5]",
+                                     "[+1]",
+                                     "[0x1]",
+                                     "[1E+2,1e-2,0.0e0]",
+                                     "tru",
+                                     "nul",
+                                     "[true,false,null]",
+                                     "{\"\":\"\"}",
+                                     "[\"\\u12G4\"]",
+                                     std::string(500, '[') + std::string(500, ']')};
+  static const char* const seeds[] = {R"({"a":[1,-2.5e+3,"x\n\u00e9",true,null,{}],"b":{"c":[]}})",
+                                      "[0,-0.0,1e5,\"\\\\\",false]"};
+  static const char kBytes[] = "[]{},:\"\\ 0123456789.eE+-tfnulx\x01\x7F\xC3\xA9\xFF";
+  uint64_t state = 12345;
+  auto next = [&]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::string text = seeds[i % 2];
+    for (int edits = 1 + next() % 3; edits > 0; --edits) {
+      size_t at = next() % (text.size() + 1);
+      char byte = kBytes[next() % (sizeof kBytes - 1)];
+      switch (next() % 3) {
+        case 0:
+          text.insert(at, 1, byte);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default:
+          if (at < text.size()) text[at] = byte;
+          break;
+      }
+    }
+    inputs.push_back(text);
+  }
+  std::string list;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::string name = path("in" + std::to_string(i) + ".json");
+    std::ofstream(name, std::ios::binary) << inputs[i];
+    list += " '" + name + "'";
+  }
+  std::string python;
+  ASSERT_EQ(shell(peer("verdicts" + list), &python), 0) << python;
+  std::istringstream lines(python);
+  int agreed = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(inputs[i]));
+    std::string verdict;
+    ASSERT_TRUE(std::getline(lines, verdict));
+    ToolResult ours = runTool({"json", "check", path("in" + std::to_string(i) + ".json")});
+    EXPECT_EQ(ours.status == 0 ? "1" : "0", verdict) << ours.err;
+    agreed += (ours.status == 0) == (verdict == "1");
+  }
+  EXPECT_EQ(agreed, static_cast<int>(inputs.size()));
 }
 
 TEST_F(JsonToolTest, UsageErrorsExitTwo) {
