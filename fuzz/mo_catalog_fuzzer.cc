@@ -9,7 +9,9 @@
 // - every entry the listener hears is found again: with its context, the
 //   translation last loaded for that context and key; a key heard with one
 //   context only gives that translation for every context;
-// - loading the same bytes in other chunks gives the same entries.
+// - loading the same bytes in other chunks gives the same entries;
+// - every entry heard has its text as form 0, and plural look-ups of it
+//   under the header's rule (however hostile) give a form or the fallback.
 #include <ryxtext/caller_object.h>
 #include <ryxtext/translation.h>
 
@@ -112,6 +114,23 @@ std::vector<Heard> load(const std::string& bytes, int32_t chunk, bool expectOk) 
       FUZZ_CHECK(utf8Of(out) == text);
     }
   }
+  // Plural look-ups of every key heard, under whatever rule the header
+  // gave: a form or the fallback, never a failure; form 0 is the text.
+  void* plurals = nullptr;
+  FUZZ_CHECK(table->queryInterface(IPluralTranslationTable::iid, &plurals) == kResultOk);
+  auto* pluralTable = static_cast<IPluralTranslationTable*>(plurals);
+  for (const auto& [place, text] : last) {
+    const auto& [context, key] = place;
+    CString contextValue(context.c_str()), keyValue(key.c_str()), pluralValue("p");
+    String out;
+    FUZZ_CHECK(pluralTable->getForm(&out, &contextValue, &keyValue, 0) == kResultOk);
+    FUZZ_CHECK(utf8Of(out) == text);
+    for (uint64_t count : {0ull, 1ull, 2ull, 5ull, 11ull, 101ull, 18446744073709551615ull}) {
+      tresult result = pluralTable->translatePluralCString(&out, &contextValue, &keyValue, &pluralValue, count);
+      FUZZ_CHECK(result == kResultOk || result == kResultFalse);
+    }
+  }
+  pluralTable->release();
   stream->release();
   table->release();
   return listener.heard;

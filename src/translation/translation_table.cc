@@ -112,14 +112,20 @@ class Scratch {
 }  // namespace
 
 MessageEntry* MessageEntry::create(const char* key, size_t length, uint64_t hash) {
-  char* copy = copyText(key, length);
-  if (!copy) return nullptr;
-  MessageEntry* entry = new (std::nothrow) MessageEntry(copy, length, hash);
-  if (!entry) heap::free(copy);
+  void* block = heap::allocate(sizeof(MessageEntry) + length + 1);
+  if (!block) return nullptr;
+  MessageEntry* entry = new (block) MessageEntry(length, hash);
+  char* copy = reinterpret_cast<char*>(entry + 1);
+  memcpy(copy, key, length);
+  copy[length] = 0;
   return entry;
 }
 
-MessageEntry::~MessageEntry() { heap::free(key_); }
+void MessageEntry::destroy(MessageEntry* entry) {
+  if (!entry) return;
+  entry->~MessageEntry();
+  heap::free(entry);
+}
 
 VariableEntry* VariableEntry::create(const char* name, const String& value) {
   char* copy = copyText(name, strlen(name));
@@ -134,7 +140,7 @@ VariableEntry::~VariableEntry() { heap::free(name_); }
 TranslationTable::TranslationTable() : seed_(newSeed(this)) {}
 
 TranslationTable::~TranslationTable() {
-  messages_.forEach([](MessageEntry* entry) { delete entry; });
+  messages_.forEach([](MessageEntry* entry) { MessageEntry::destroy(entry); });
 }
 
 TranslationTable* TranslationTable::create() {
@@ -271,6 +277,11 @@ bool PluralForms::form(uint64_t index, String* out, bool emptyToo) const {
   return true;
 }
 
+const String& TranslationTable::textOfChoice(MessageEntry* entry, const char* context) const {
+  if (context[0] && entry->items().count() > 1) return choose(entry, context)->text;
+  return entry->firstText();
+}
+
 bool TranslationTable::formOf(const MessageItem* item, uint64_t index, String* out) {
   if (index == 0) {
     *out = item->text;
@@ -300,6 +311,7 @@ tresult TranslationTable::add(const char* context, const char* key, size_t keyLe
       delete item->plurals;
       item->plurals = plurals;
       item->rule = rule;
+      if (item == entry->items().at(0)) entry->syncFirst();
       return kResultOk;
     }
   }
@@ -345,11 +357,12 @@ tresult TranslationTable::add(const char* context, const char* key, size_t keyLe
   item->entry = entry;
   if (!entry->items().append(item)) {
     delete item;
-    delete entry;
+    MessageEntry::destroy(entry);
     return kOutOfMemory;
   }
+  entry->syncFirst();
   if (!messages_.insert(hash, entry)) {
-    delete entry;
+    MessageEntry::destroy(entry);
     return kOutOfMemory;
   }
   return kResultOk;
@@ -368,7 +381,7 @@ tresult TranslationTable::translateCString(String* out, const CString* context, 
     return kResultOk;
   }
   if (MessageEntry* entry = findEntry(keyText, strlen(keyText))) {
-    *out = choose(entry, textOf(context))->text;
+    *out = textOfChoice(entry, textOf(context));
     return kResultOk;
   }
   String ascii;
@@ -387,7 +400,7 @@ tresult TranslationTable::translate(String* out, const CString* context, const S
   if (escaper_->escapeToCString(key, *text) != kResultOk) return kOutOfMemory;
   const char* keyText = textOf(&key);
   if (MessageEntry* entry = findEntry(keyText, strlen(keyText))) {
-    *out = choose(entry, textOf(context))->text;
+    *out = textOfChoice(entry, textOf(context));
     return kResultOk;
   }
   return expandVariables(*text, *out) == kResultOk ? kResultOk : kOutOfMemory;

@@ -62,30 +62,42 @@ struct MessageItem : HeapAllocated {
 };
 
 // A key and its translations in the order they were first added; never
-// without one. Thread safety: as the table that owns it.
-class MessageEntry final : public HeapAllocated {
+// without one. One heap block holds the entry and its key, and the entry
+// keeps a second reference to its first item's text, so that a look-up
+// without a context reads the index slot, this block and the string.
+// Invariant: once an item is added, first_ holds items_.at(0)->text.
+// Thread safety: as the table that owns it.
+class MessageEntry final {
  public:
   // A new entry for a copy of `key` (length bytes) with no item yet; null
-  // when out of memory.
+  // when out of memory. Ended by destroy().
   static MessageEntry* create(const char* key, size_t length, uint64_t hash);
-  ~MessageEntry();
+  static void destroy(MessageEntry* entry);
   MessageEntry(const MessageEntry&) = delete;
   MessageEntry& operator=(const MessageEntry&) = delete;
 
-  const char* key() const { return key_; }
+  const char* key() const { return reinterpret_cast<const char*>(this + 1); }
   size_t length() const { return length_; }
   uint64_t hash() const { return hash_; }
-  bool hasKey(const char* key, size_t length) const { return length == length_ && memcmp(key, key_, length) == 0; }
+  bool hasKey(const char* key, size_t length) const {
+    return length == length_ && memcmp(key, this->key(), length) == 0;
+  }
 
   EntryArray<MessageItem>& items() { return items_; }
+  // items().at(0)->text.
+  const String& firstText() const { return first_; }
+  // Refreshes firstText() after the first item's text changed or was added.
+  void syncFirst() { first_ = items_.at(0)->text; }
 
  private:
-  MessageEntry(char* key, size_t length, uint64_t hash) : key_(key), length_(length), hash_(hash) {}
+  MessageEntry(size_t length, uint64_t hash) : length_(length), hash_(hash) {}
+  ~MessageEntry() = default;
 
-  char* key_;  // NUL-terminated, length_ bytes before the NUL, on the library heap
   size_t length_;
-  uint64_t hash_;  // hashKey(key_, length_, the table's seed)
+  uint64_t hash_;  // hashKey(key(), length_, the table's seed)
+  String first_;
   EntryArray<MessageItem> items_;
+  // The key follows the entry in its block: length_ bytes and a NUL.
 };
 
 // A variable: its name and value. Later definitions of a name are stored
@@ -159,6 +171,9 @@ class TranslationTable final : public ObjectImpl<ITranslationTable, IPluralTrans
   // non-empty context, the first with that context; otherwise (and when
   // none has it) the first.
   MessageItem* choose(MessageEntry* entry, const char* context) const;
+  // choose(entry, context)->text, without reading the item when the first
+  // answers.
+  const String& textOfChoice(MessageEntry* entry, const char* context) const;
   uint64_t itemHash(const MessageEntry* entry, const char* context) const;
   // out = the UTF-8 text with XML references read back; false when out of
   // memory (out is then unchanged).

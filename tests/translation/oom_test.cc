@@ -113,6 +113,38 @@ TEST(TranslationTableOomTest, AddTranslationStoresAllOrNothing) {
   }
 }
 
+TEST(TranslationTableOomTest, TheFifthContextOfAKeyIsIndexedWholeOrNotAtAll) {
+  // A key's first contexts are scanned; the fifth makes an index of all.
+  CString key("key");
+  String text = stringValue(u"fifth");
+  refuseEachIn(
+      [&] {
+        auto table = RefPtr<ITranslationTable>::adopt(CreateTranslationTable());
+        for (const char* context : {"a", "b", "c", "d"}) {
+          CString contextValue(context);
+          String value = stringValue(u"before");
+          EXPECT_EQ(table->addTranslation(&contextValue, &key, &value), kResultOk);
+        }
+        return table;
+      },
+      [&](RefPtr<ITranslationTable>& table) {
+        CString fifth("e");
+        tresult result = table->addTranslation(&fifth, &key, &text);
+        bool refused = heap::faults::failed();
+        admitTheRest();
+        EXPECT_EQ(result, refused ? kOutOfMemory : kResultOk);
+        EXPECT_EQ(lookUp(table.get(), "e", "key"), refused ? u"before" : u"fifth");
+        EXPECT_EQ(lookUp(table.get(), "d", "key"), u"before");
+        // And a sixth, once indexed, is found as well.
+        CString sixth("f");
+        String value = stringValue(u"sixth");
+        EXPECT_EQ(table->addTranslation(&sixth, &key, &value), kResultOk);
+        EXPECT_EQ(lookUp(table.get(), "f", "key"), u"sixth");
+        EXPECT_EQ(lookUp(table.get(), "c", "key"), u"before");
+        table.reset();
+      });
+}
+
 TEST(TranslationTableOomTest, LoadReportsWhatItCouldNotStore) {
   std::string catalog = testing_support::msgfmtCatalog("app", "little");
   struct Fixture {
@@ -134,6 +166,41 @@ TEST(TranslationTableOomTest, LoadReportsWhatItCouldNotStore) {
         EXPECT_TRUE(hello == u"Bonjour" || (refused && hello == u"Hello"));
         std::u16string bold = lookUp(fixture.table.get(), "", "Bold");
         EXPECT_TRUE(bold == u"<b>gras</b> & \u00e9t\u00e9" || (refused && bold == u"Bold"));
+        fixture = Fixture{};
+      });
+}
+
+TEST(TranslationTableOomTest, PluralFormsAndEscapedKeysAreWholeOrAbsent) {
+  std::string catalog = testing_support::msgfmtCatalog("gettext", "big");
+  struct Fixture {
+    RefPtr<ITranslationTable> table;
+    RefPtr<MemoryStream> stream;
+  };
+  refuseEachIn(
+      [&] {
+        return Fixture{RefPtr<ITranslationTable>::adopt(CreateTranslationTable()),
+                       RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog))};
+      },
+      [&](Fixture& fixture) {
+        tresult result = fixture.table->load(fixture.stream.get(), nullptr);
+        bool refused = heap::faults::failed();
+        admitTheRest();
+        // A refused block that only shrinks a string loses nothing: the
+        // load may then succeed whole.
+        EXPECT_TRUE(result == kResultOk || (refused && result == kOutOfMemory)) << result;
+        bool whole = result == kResultOk;
+        void* out = nullptr;
+        ASSERT_EQ(fixture.table->queryInterface(IPluralTranslationTable::iid, &out), kResultOk);
+        auto plurals = RefPtr<IPluralTranslationTable>::adopt(static_cast<IPluralTranslationTable*>(out));
+        String form;
+        CString context, singular("Gr&#246;&#223;e"), plural("many");
+        tresult found = plurals->translatePluralCString(&form, &context, &singular, &plural, 2);
+        EXPECT_TRUE((found == kResultOk && textOf(form) == u"sizes") ||
+                    (!whole && found == kResultFalse && textOf(form) == u"many"));
+        std::u16string greeting = lookUp(fixture.table.get(), "", "Gr&#252;&#223;e");
+        EXPECT_TRUE(greeting == u"Greetings" || (!whole && greeting == u"Gr&#252;&#223;e"));
+        std::u16string menu = lookUp(fixture.table.get(), "Men\xc3\xbc", "&#214;ffnen");
+        EXPECT_TRUE(menu == u"Open (menu)" || (!whole && menu == u"&#214;ffnen"));
         fixture = Fixture{};
       });
 }
