@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "arguments.h"
 #include "command.h"
@@ -136,226 +140,676 @@ class EventPrinter final : public CallerObject<IXmlHandler> {
   std::string problem_;
 };
 
-// A stream over UTF-16 units held by the tool: the content of a CDATA
-// section handed to the writer. Thread safety: one thread.
-class UnitStream final : public CallerObject<IStream> {
- public:
-  explicit UnitStream(const std::u16string& units) : units_(units) {}
-  int32_t read(void* buffer, int32_t size) override {
-    size_t bytes = units_.size() * 2;
-    size_t n = size > 0 ? std::min(bytes - at_, static_cast<size_t>(size)) : 0;
-    std::memcpy(buffer, reinterpret_cast<const char*>(units_.data()) + at_, n);
-    at_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void*, int32_t) override { return 0; }
-  int64_t tell() override { return static_cast<int64_t>(at_); }
-  bool isSeekable() override { return true; }
-  int64_t seek(int64_t position, int32_t mode) override {
-    if (mode != 0 || position < 0 || static_cast<size_t>(position) > units_.size() * 2) return -1;
-    at_ = static_cast<size_t>(position);
-    return position;
-  }
-
- private:
-  const std::u16string& units_;
-  size_t at_ = 0;
+// An output encoding of `pretty`: how units become bytes, which characters
+// it holds, and the name its declaration gives.
+struct OutputEncoding {
+  enum Kind { kUtf8, kUtf16LE, kUtf16BE, kLatin1, kAscii, kCodePage } kind = kUtf8;
+  TextEncoding codePage = kEncodingUnknown;  // kCodePage: the library's 8-bit encoding
+  const char* name = "UTF-8";                // for the declaration
 };
 
-// Re-writes the events through an XML writer: every element, attribute,
-// comment, CDATA section, processing instruction and piece of text that is
-// not blank. Blank text between tags becomes the writer's indentation; other
-// text is written line by line, each line trimmed and indented. An element
-// with no content is written as an empty tag. Past kIndentedDepth levels the
-// lines are no longer indented, so that deep nesting cannot make the output
-// grow with the square of the depth.
-// Thread safety: one parse.
-class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
- public:
-  static constexpr int32_t kIndentedDepth = 64;
-
-  explicit Prettifier(IXmlWriter* writer) : writer_(writer) { lineReady_ = line_.unshare(); }
-
-  tresult startElement(const String& name, IStringDictionary* attributes) override {
-    tresult result = flushContent();
-    if (result != kResultOk) return result;
-    // The attributes live for this call only: a copy waits with the name.
-    pendingAttributes_.reset();
-    if (attributes->countEntries() > 0) {
-      Held<IStringDictionary> copy(CreateStringDictionary());
-      if (!copy) return fault(kOutOfMemory);
-      copy->copyFrom(attributes);
-      if (copy->countEntries() != attributes->countEntries()) return fault(kOutOfMemory);
-      pendingAttributes_ = std::move(copy);
-    }
-    pendingName_ = name;
-    pending_ = true;
-    return kResultOk;
-  }
-  tresult endElement(const String& name) override {
-    if (pending_ && isBlank(text_)) {
-      text_.clear();
-      return flushStart(true);
-    }
-    tresult result = flushContent();
-    if (result != kResultOk) return result;
-    result = check(writer_->endElement(name));
-    indentFor(writer_->getDepth());
-    return result;
-  }
-  tresult characterData(const char16_t* units, int32_t count) override {
-    (inCData_ ? cdata_ : text_).append(units, static_cast<size_t>(count));
-    return kResultOk;
-  }
-  tresult processingInstruction(const String& target, const String& data) override {
-    tresult result = flushContent();
-    if (result != kResultOk) return result;
-    String line = indentation();
-    bool ok = line.append(u"<?") == kResultOk && line.append(target) == kResultOk;
-    if (ok && !data.isEmpty()) ok = line.append(u" ") == kResultOk && line.append(data) == kResultOk;
-    ok = ok && line.append(u"?>") == kResultOk;
-    return ok ? check(writer_->writeText(line, true)) : fault(kOutOfMemory);
-  }
-  tresult startNamespace(const String&, const String&) override { return kResultOk; }
-  tresult endNamespace(const String&) override { return kResultOk; }
-
-  tresult comment(const char16_t* units, int32_t count) override {
-    tresult result = flushContent();
-    if (result != kResultOk) return result;
-    // Written as it came: the writer's writeComment would escape its text,
-    // and a comment holds no references. What Expat hands over never holds
-    // "--" nor ends in "-".
-    String line = indentation();
-    bool ok =
-        line.append(u"<!--") == kResultOk && line.append(units, count) == kResultOk && line.append(u"-->") == kResultOk;
-    return ok ? check(writer_->writeText(line, true)) : fault(kOutOfMemory);
-  }
-  tresult startCData() override {
-    tresult result = flushContent();
-    if (result != kResultOk) return result;
-    inCData_ = true;
-    cdata_.clear();
-    return kResultOk;
-  }
-  tresult endCData() override {
-    inCData_ = false;
-    Held<UnitStream> content(new UnitStream(cdata_));
-    tresult result = check(writer_->writeCData(content.get(), 0));
-    cdata_.clear();
-    return result;
-  }
-  tresult xmlDeclaration(const String&, const String&, int32_t) override { return kResultOk; }
-  tresult startDocType(const String&, const String&, const String&, bool) override { return kResultOk; }
-  tresult endDocType(const String&) override { return kResultOk; }
-
-  // Writes what is still pending (nothing for a well-formed document).
-  tresult finish() { return flushContent(); }
-  // The first writer result that stopped the parse, kResultOk when none.
-  tresult problem() const { return problem_; }
-
- private:
-  static bool isSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-  static bool isBlank(const std::u16string& text) {
-    for (char16_t c : text)
-      if (!isSpace(c)) return false;
-    return true;
-  }
-
-  tresult fault(tresult result) {
-    if (problem_ == kResultOk) problem_ = result;
-    return result == kResultOk ? kResultFalse : result;
-  }
-  tresult check(tresult result) { return result == kResultOk ? kResultOk : fault(result); }
-
-  void indentFor(int32_t depth) { writer_->setIndentation(depth <= kIndentedDepth); }
-
-  String indentation() {
-    String tabs;
-    int32_t depth = writer_->getDepth();
-    if (depth > kIndentedDepth) return tabs;
-    for (int32_t i = 0; i < depth; ++i) tabs.append(u"\t");
-    return tabs;
-  }
-
-  tresult flushStart(bool empty) {
-    tresult result = check(writer_->startElement(pendingName_, pendingAttributes_.get(), empty));
-    pendingAttributes_.reset();
-    pending_ = false;
-    indentFor(writer_->getDepth());
-    return result;
-  }
-
-  // The pending start tag, then the pending text.
-  tresult flushContent() {
-    if (pending_) {
-      tresult result = flushStart(false);
-      if (result != kResultOk) return result;
-    }
-    if (text_.empty()) return kResultOk;
-    tresult result = kResultOk;
-    size_t at = 0;
-    if (!isBlank(text_)) {
-      // Line by line, each trimmed; blank lines at either end dropped.
-      size_t first = 0, last = text_.size();
-      while (first < last && isSpace(text_[first])) ++first;
-      while (last > first && isSpace(text_[last - 1])) --last;
-      at = first;
-      while (at <= last && result == kResultOk) {
-        size_t end = text_.find(u'\n', at);
-        if (end == std::u16string::npos || end > last) end = last;
-        size_t from = at, to = end;
-        while (from < to && isSpace(text_[from])) ++from;
-        while (to > from && isSpace(text_[to - 1])) --to;
-        // One string of our own for every line, changed in place (the
-        // writer keeps no reference to it): its block is used again.
-        int32_t units = static_cast<int32_t>(to - from);
-        if (units == 0 && line_.length() > 0) line_->truncate(0);
-        if (!lineReady_ || (units > 0 && line_->assign(text_.data() + from, units) != kResultOk)) {
-          result = fault(kOutOfMemory);
-          break;
-        }
-        result = check(writer_->writeLine(line_));
-        at = end + 1;
-      }
-    }
-    text_.clear();
-    return result;
-  }
-
-  IXmlWriter* writer_;
-  String pendingName_;                         // a start tag not yet written
-  Held<IStringDictionary> pendingAttributes_;  // its attributes, when it has any
-  bool pending_ = false;                       // a start tag waits
-  String line_;                                // the text line being written, ours alone
-  bool lineReady_ = false;                     // line_ holds a string of its own
-  std::u16string text_;                        // character data not yet written
-  std::u16string cdata_;                       // the CDATA section being read
-  bool inCData_ = false;
-  tresult problem_ = kResultOk;
-};
-
-// The output encodings `pretty` takes, by their usual names.
-bool encodingNamed(std::string_view name, TextEncoding& encoding) {
+// The encodings `pretty` writes, by their usual names (any case).
+bool outputEncodingNamed(std::string_view name, OutputEncoding& out) {
   static const struct {
     const char* name;
-    TextEncoding encoding;
+    OutputEncoding encoding;
   } names[] = {
-      {"UTF-8", kEncodingUtf8},       {"UTF8", kEncodingUtf8},        {"UTF-16", kEncodingUtf16LE},
-      {"UTF-16LE", kEncodingUtf16LE}, {"UTF-16BE", kEncodingUtf16BE}, {"ISO-8859-1", kEncodingLatin1},
-      {"LATIN1", kEncodingLatin1},    {"US-ASCII", kEncodingAscii},   {"ASCII", kEncodingAscii},
+      {"UTF-8", {OutputEncoding::kUtf8, kEncodingUnknown, "UTF-8"}},
+      {"UTF8", {OutputEncoding::kUtf8, kEncodingUnknown, "UTF-8"}},
+      {"UTF-16", {OutputEncoding::kUtf16LE, kEncodingUnknown, "UTF-16"}},
+      {"UTF-16LE", {OutputEncoding::kUtf16LE, kEncodingUnknown, "UTF-16"}},
+      {"UTF-16BE", {OutputEncoding::kUtf16BE, kEncodingUnknown, "UTF-16"}},
+      {"ISO-8859-1", {OutputEncoding::kLatin1, kEncodingUnknown, "ISO-8859-1"}},
+      {"ISO8859-1", {OutputEncoding::kLatin1, kEncodingUnknown, "ISO-8859-1"}},
+      {"ISO_8859-1", {OutputEncoding::kLatin1, kEncodingUnknown, "ISO-8859-1"}},
+      {"LATIN1", {OutputEncoding::kLatin1, kEncodingUnknown, "ISO-8859-1"}},
+      {"US-ASCII", {OutputEncoding::kAscii, kEncodingUnknown, "US-ASCII"}},
+      {"ASCII", {OutputEncoding::kAscii, kEncodingUnknown, "US-ASCII"}},
+      {"windows-1252", {OutputEncoding::kCodePage, kEncodingAnsi, "windows-1252"}},
+      {"cp1252", {OutputEncoding::kCodePage, kEncodingAnsi, "windows-1252"}},
+      {"IBM437", {OutputEncoding::kCodePage, kEncodingCp437, "IBM437"}},
+      {"cp437", {OutputEncoding::kCodePage, kEncodingCp437, "IBM437"}},
+      {"macintosh", {OutputEncoding::kCodePage, kEncodingMacRoman, "macintosh"}},
+      {"x-mac-roman", {OutputEncoding::kCodePage, kEncodingMacRoman, "macintosh"}},
+      {"Shift_JIS", {OutputEncoding::kCodePage, kEncodingShiftJis, "Shift_JIS"}},
+      {"SJIS", {OutputEncoding::kCodePage, kEncodingShiftJis, "Shift_JIS"}},
+      {"windows-31j", {OutputEncoding::kCodePage, kEncodingShiftJis, "Shift_JIS"}},
+      {"cp932", {OutputEncoding::kCodePage, kEncodingShiftJis, "Shift_JIS"}},
   };
   for (const auto& entry : names) {
     if (name.size() == std::char_traits<char>::length(entry.name) &&
         strncasecmp(name.data(), entry.name, name.size()) == 0) {
-      encoding = entry.encoding;
+      out = entry.encoding;
       return true;
     }
   }
   return false;
 }
 
-// Parses FILE (or standard input) with `handler`; prints the parser's
-// message and returns kExitFailure when the document is not well-formed.
+// Re-writes a document with the layout `xmllint --format` gives it and
+// changes nothing else. An element whose content holds text that is not
+// blank, a CDATA section, or only blank text is written as it came, its
+// whole content on the line where it starts (mixed content keeps every
+// character). Any other element gets each child on a line of its own,
+// indented two spaces a level (at most 60 spaces), and the blank text
+// between them is dropped; an element without content becomes an empty
+// tag. xml:space="preserve" keeps the blank text too. The XML declaration,
+// the document type with its internal subset as written, comments and
+// processing instructions are kept; entity references come out expanded.
+//
+// Whether an element's content is mixed is known only at its end or at its
+// first text: the events after its start wait in a queue until then, at
+// most kLookahead units of them; past that the outermost waiting element
+// is taken as not mixed, so memory stays bounded (a text that still comes
+// in it is written where it stands, without indentation around it).
+// Thread safety: one parse.
+class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
+ public:
+  static constexpr size_t kLookahead = 1 << 16;  // UTF-16 units of queued events
+  static constexpr int kLargestIndent = 60;      // spaces, as libxml2 caps it
+
+  Prettifier(bool encodingGiven, const OutputEncoding& encoding, bool byteOrderMark)
+      : encodingGiven_(encodingGiven), encoding_(encoding), byteOrderMark_(byteOrderMark) {}
+
+  tresult startElement(const String& name, IStringDictionary* attributes) override {
+    if (!begin() || !flushText()) return kResultFalse;
+    auto element = std::make_shared<Element>();
+    element->name.assign(name.text() ? name.text() : u"", static_cast<size_t>(name.length()));
+    element->depth = static_cast<int>(open_.size());
+    element->preserve = open_.empty() ? false : open_.back()->preserve;
+    Event event{Event::kStart, parent(), element, {}, {}, {}};
+    int32_t count = attributes->countEntries();
+    event.attributes.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const String& key = attributes->getKeyAt(i);
+      const String& value = attributes->getValueAt(i);
+      std::u16string k(key.text() ? key.text() : u"", static_cast<size_t>(key.length()));
+      std::u16string v(value.text() ? value.text() : u"", static_cast<size_t>(value.length()));
+      if (k == u"xml:space") element->preserve = v == u"preserve" ? true : v == u"default" ? false : element->preserve;
+      event.attributes.emplace_back(std::move(k), std::move(v));
+    }
+    if (auto up = parent()) up->hadChild = true;
+    open_.push_back(element);
+    return queue(std::move(event));
+  }
+  tresult endElement(const String&) override {
+    if (!flushText()) return kResultFalse;
+    std::shared_ptr<Element> element = open_.back();
+    open_.pop_back();
+    if (!element->decided) {
+      element->decided = true;
+      element->inlined = element->hasBlank && !element->hadChild;
+    }
+    return queue(Event{Event::kEnd, parent(), element, {}, {}, {}});
+  }
+  tresult characterData(const char16_t* units, int32_t count) override {
+    (inCData_ ? cdata_ : text_).append(units, static_cast<size_t>(count));
+    return kResultOk;
+  }
+  tresult processingInstruction(const String& target, const String& data) override {
+    // One inside the internal subset is in the subset's text already.
+    if (inDocType_) return kResultOk;
+    if (!begin() || !flushText()) return kResultFalse;
+    Event event{Event::kInstruction, parent(), nullptr, {}, {}, {}};
+    event.text.assign(target.text() ? target.text() : u"", static_cast<size_t>(target.length()));
+    event.data.assign(data.text() ? data.text() : u"", static_cast<size_t>(data.length()));
+    if (auto up = parent()) up->hadChild = true;
+    return queue(std::move(event));
+  }
+  tresult startNamespace(const String&, const String&) override { return kResultOk; }
+  tresult endNamespace(const String&) override { return kResultOk; }
+
+  tresult comment(const char16_t* units, int32_t count) override {
+    if (!begin() || !flushText()) return kResultFalse;
+    Event event{Event::kComment, parent(), nullptr, std::u16string(units, static_cast<size_t>(count)), {}, {}};
+    if (auto up = parent()) up->hadChild = true;
+    return queue(std::move(event));
+  }
+  tresult startCData() override {
+    if (!begin() || !flushText()) return kResultFalse;
+    inCData_ = true;
+    cdata_.clear();
+    return kResultOk;
+  }
+  tresult endCData() override {
+    inCData_ = false;
+    auto up = parent();
+    if (up) {
+      up->hadChild = true;
+      decideInline(*up);
+    }
+    Event event{Event::kCData, up, nullptr, std::move(cdata_), {}, {}};
+    cdata_.clear();
+    return queue(std::move(event));
+  }
+  tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) override {
+    declared_ = true;
+    version_.assign(version.text() ? version.text() : u"", static_cast<size_t>(version.length()));
+    declaredEncoding_.assign(encoding.text() ? encoding.text() : u"", static_cast<size_t>(encoding.length()));
+    standalone_ = standalone;
+    return begin() ? kResultOk : kResultFalse;
+  }
+  tresult startDocType(const String& name, const String& publicId, const String& systemId, bool) override {
+    if (!begin()) return kResultFalse;
+    inDocType_ = true;
+    std::u16string line = u"<!DOCTYPE ";
+    line.append(name.text(), static_cast<size_t>(name.length()));
+    if (!publicId.isEmpty()) {
+      line += u" PUBLIC ";
+      quoted(line, publicId);
+      line += u" ";
+      quoted(line, systemId);
+    } else if (!systemId.isEmpty()) {
+      line += u" SYSTEM ";
+      quoted(line, systemId);
+    }
+    return writeRaw(line) ? kResultOk : kResultFalse;
+  }
+  tresult endDocType(const String& internalSubset) override {
+    inDocType_ = false;
+    std::u16string line;
+    if (!internalSubset.isEmpty()) {
+      line = u" [";
+      line.append(internalSubset.text(), static_cast<size_t>(internalSubset.length()));
+      line += u"]";
+    }
+    line += u">\n";
+    return writeRaw(line) ? kResultOk : kResultFalse;
+  }
+
+  // Writes out what waits (called after a successful parse); false with
+  // problem() set when the output failed.
+  bool finish() {
+    if (!begin() || !flushText()) return false;
+    forceAll_ = true;
+    if (!drain()) return false;
+    return flushOut();
+  }
+  // Why the prettifier stopped the parse or failed; empty when it did not.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  // An element as the layout sees it. Invariant: once decided, inlined
+  // says how its content is written.
+  struct Element {
+    std::u16string name;
+    int depth = 0;
+    bool preserve = false;  // xml:space="preserve" in force
+    bool decided = false;
+    bool inlined = false;      // its content is written as it came
+    bool hasBlank = false;     // some child is blank text
+    bool hadChild = false;     // some child is not blank text (so far)
+    bool firstIsText = false;  // the first such child is text
+    bool wroteChild = false;   // output: a child was written
+  };
+  struct Event {
+    enum Kind { kStart, kEnd, kText, kCData, kComment, kInstruction } kind;
+    std::shared_ptr<Element> parent;   // null at the top level
+    std::shared_ptr<Element> element;  // kStart, kEnd
+    std::u16string text;               // text, CDATA, comment, instruction target
+    std::u16string data;               // instruction data
+    std::vector<std::pair<std::u16string, std::u16string>> attributes;
+  };
+
+  static bool isBlank(const std::u16string& text) {
+    for (char16_t c : text)
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    return true;
+  }
+
+  std::shared_ptr<Element> parent() const { return open_.empty() ? nullptr : open_.back(); }
+
+  void decideInline(Element& element) {
+    if (element.decided) {
+      // Taken as not mixed for want of room: what follows stays as it came.
+      element.inlined = true;
+      return;
+    }
+    element.decided = true;
+    element.inlined = true;
+  }
+
+  tresult fault(const std::string& why) {
+    if (problem_.empty()) problem_ = why;
+    return kResultFalse;
+  }
+
+  // The declaration, before the first thing written: the document's own
+  // encoding unless --encoding names one.
+  bool begin() {
+    if (begun_) return problem_.empty();
+    begun_ = true;
+    if (!encodingGiven_ && !declaredEncoding_.empty()) {
+      std::string name(declaredEncoding_.begin(), declaredEncoding_.end());
+      if (outputEncodingNamed(name, encoding_)) {
+        declaredName_ = declaredEncoding_;  // written as the document wrote it
+      } else {
+        encoding_ = OutputEncoding{};  // a name the library reads but cannot write
+      }
+    }
+    if (declaredName_.empty() &&
+        (encodingGiven_ || !declaredEncoding_.empty() || encoding_.kind != OutputEncoding::kUtf8))
+      declaredName_.assign(encoding_.name, encoding_.name + std::strlen(encoding_.name));
+    if (encoding_.kind == OutputEncoding::kUtf16LE) bytes_ += "\xFF\xFE";
+    if (encoding_.kind == OutputEncoding::kUtf16BE) bytes_ += "\xFE\xFF";
+    if (encoding_.kind == OutputEncoding::kUtf8 && byteOrderMark_) bytes_ += "\xEF\xBB\xBF";
+    std::u16string line = u"<?xml version=\"";
+    line += declared_ && !version_.empty() ? version_ : u"1.0";
+    line += u"\"";
+    if (!declaredName_.empty()) line += u" encoding=\"" + declaredName_ + u"\"";
+    if (standalone_ >= 0) line += standalone_ ? u" standalone=\"yes\"" : u" standalone=\"no\"";
+    line += u"?>\n";
+    return writeRaw(line);
+  }
+
+  bool flushText() {
+    if (text_.empty()) return true;
+    Event event{Event::kText, parent(), nullptr, std::move(text_), {}, {}};
+    text_.clear();
+    if (auto up = parent()) {
+      bool blank = isBlank(event.text);
+      if (blank) {
+        up->hasBlank = true;
+      } else {
+        if (!up->hadChild) up->firstIsText = true;
+        up->hadChild = true;
+      }
+      if (!blank || up->preserve) decideInline(*up);
+    }
+    return queue(std::move(event)) == kResultOk;
+  }
+
+  // Every event but text comes after flushText, so that text keeps its
+  // place and its parent.
+  tresult queue(Event event) {
+    queued_ += event.text.size() + event.data.size() + 16;
+    for (const auto& attribute : event.attributes) queued_ += attribute.first.size() + attribute.second.size();
+    pending_.push_back(std::move(event));
+    // Past the lookahead the outermost waiting element is taken as not
+    // mixed, until the queue is short enough again.
+    while (queued_ > kLookahead) {
+      if (!drain()) return kResultFalse;
+      if (queued_ <= kLookahead) break;
+      Element* waiting = nullptr;
+      for (const auto& element : open_) {
+        if (!element->decided) {
+          waiting = element.get();
+          break;
+        }
+      }
+      if (!waiting) break;
+      waiting->decided = true;
+    }
+    return drain() ? kResultOk : kResultFalse;
+  }
+
+  // Writes the events at the front of the queue whose layout is known.
+  bool drain() {
+    while (!pending_.empty()) {
+      Event& event = pending_.front();
+      if (event.parent && !event.parent->decided && !forceAll_) break;
+      if (!write(event)) return false;
+      queued_ -= std::min(queued_, event.text.size() + event.data.size() + 16);
+      for (const auto& attribute : event.attributes)
+        queued_ -= std::min(queued_, attribute.first.size() + attribute.second.size());
+      pending_.pop_front();
+    }
+    return problem_.empty();
+  }
+
+  void indent(std::u16string& out, int depth) {
+    out += u'\n';
+    int spaces = std::min(depth * 2, kLargestIndent);
+    out.append(static_cast<size_t>(spaces), u' ');
+  }
+
+  // Closes the start tag still open ("<name attrs") before a child.
+  void closeStartTag(std::u16string& out) {
+    if (!startOpen_) return;
+    out += u'>';
+    startOpen_ = false;
+  }
+
+  bool write(const Event& event) {
+    std::u16string& out = line_;  // its block serves every event
+    out.clear();
+    Element* up = event.parent.get();
+    bool inlined = up && up->inlined;
+    if (event.kind == Event::kEnd) {
+      Element& element = *event.element;
+      if (startOpen_) {
+        out += u"/>";
+        startOpen_ = false;
+      } else {
+        if (!element.inlined && element.wroteChild) indent(out, element.depth);
+        out += u"</";
+        if (!name(out, element.name)) return false;
+        out += u'>';
+      }
+      if (!up) out += u'\n';
+      return writeRaw(out);
+    }
+    // Blank text goes, as libxml2 drops it, unless xml:space keeps it, it
+    // is the whole content, or it follows a text that came first (the
+    // layout then changes nothing in the element).
+    if (event.kind == Event::kText && isBlank(event.text) &&
+        !(inlined && (up->preserve || up->firstIsText || !up->hadChild)))
+      return true;
+    closeStartTag(out);
+    if (up) {
+      if (!inlined) indent(out, up->depth + 1);
+      up->wroteChild = true;
+    }
+    switch (event.kind) {
+      case Event::kStart:
+        out += u'<';
+        if (!name(out, event.element->name)) return false;
+        for (const auto& attribute : event.attributes) {
+          out += u' ';
+          if (!name(out, attribute.first)) return false;
+          out += u"=\"";
+          escaped(out, attribute.second, true);
+          out += u'"';
+        }
+        startOpen_ = true;
+        break;
+      case Event::kText:
+        escaped(out, event.text, false);
+        break;
+      case Event::kCData:
+        cdata(out, event.text);
+        break;
+      case Event::kComment:
+        out += u"<!--";
+        if (!verbatim(out, event.text, "a comment")) return false;
+        out += u"-->";
+        break;
+      case Event::kInstruction:
+        out += u"<?";
+        if (!name(out, event.text)) return false;
+        if (!event.data.empty()) {
+          out += u' ';
+          if (!verbatim(out, event.data, "a processing instruction")) return false;
+        }
+        out += u"?>";
+        break;
+      case Event::kEnd:
+        break;
+    }
+    if (!up && event.kind != Event::kStart) out += u'\n';
+    return writeRaw(out);
+  }
+
+  // The code point at `at` (a pair taken whole); `at` moves past it.
+  static char32_t next(const std::u16string& text, size_t& at) {
+    char32_t c = text[at++];
+    if (c >= 0xD800 && c <= 0xDBFF && at < text.size() && text[at] >= 0xDC00 && text[at] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[at++] - 0xDC00);
+    return c;
+  }
+  static void append(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  static void reference(std::u16string& out, char32_t c) {
+    std::string digits = "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
+    out.append(digits.begin(), digits.end());
+  }
+
+  // Whether the output encoding holds every character (a UTF).
+  bool holdsAll() const {
+    return encoding_.kind == OutputEncoding::kUtf8 || encoding_.kind == OutputEncoding::kUtf16LE ||
+           encoding_.kind == OutputEncoding::kUtf16BE;
+  }
+  // Whether the output encoding holds `c`.
+  bool holds(char32_t c) {
+    if (c < 0x80) return true;
+    switch (encoding_.kind) {
+      case OutputEncoding::kAscii:
+        return false;
+      case OutputEncoding::kLatin1:
+        return c < 0x100;
+      case OutputEncoding::kCodePage:
+        break;
+      default:
+        return true;
+    }
+    auto known = held_.find(c);
+    if (known != held_.end()) return known->second;
+    // Held when it goes through the code page and comes back.
+    std::u16string units;
+    append(units, c);
+    String one;
+    char bytes[16] = {};
+    bool ok = one.assign(units.data(), static_cast<int32_t>(units.size())) == kResultOk &&
+              one->toCString(encoding_.codePage, bytes, sizeof bytes) == kResultOk;
+    String back;
+    ok = ok && back.appendCString(encoding_.codePage, bytes) == kResultOk && back.length() == one.length() &&
+         std::equal(units.begin(), units.end(), back.text());
+    held_[c] = ok;
+    return ok;
+  }
+
+  // A name, which must be written as it is.
+  bool name(std::u16string& out, const std::u16string& text) { return verbatim(out, text, "a name"); }
+  bool verbatim(std::u16string& out, const std::u16string& text, const char* what) {
+    if (holdsAll()) {
+      out += text;
+      return true;
+    }
+    for (size_t at = 0; at < text.size();) {
+      char32_t c = next(text, at);
+      if (!holds(c)) {
+        fault(std::string("cannot write ") + what + " holding U+" + hex(c) + " in " + encoding_.name);
+        return false;
+      }
+      append(out, c);
+    }
+    return true;
+  }
+  static std::string hex(char32_t c) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(c));
+    return digits;
+  }
+  // Text or an attribute value with its markup characters as references;
+  // a character the encoding lacks as a numeric reference. In a value the
+  // characters normalisation would change (tab, line feed) are references
+  // too; a carriage return is one everywhere (a raw one would be read as a
+  // line end).
+  void escaped(std::u16string& out, const std::u16string& text, bool attribute) {
+    bool all = holdsAll();
+    for (size_t at = 0; at < text.size();) {
+      // A run that needs nothing is copied at once.
+      size_t run = at;
+      while (run < text.size()) {
+        char16_t u = text[run];
+        if (u == '&' || u == '<' || u == '>' || u == '\r' || (attribute && (u == '"' || u == '\n' || u == '\t')) ||
+            (u >= 0x80 && !all))
+          break;
+        ++run;
+      }
+      if (run > at) {
+        out.append(text, at, run - at);
+        at = run;
+        continue;
+      }
+      char32_t c = next(text, at);
+      switch (c) {
+        case '&':
+          out += u"&amp;";
+          break;
+        case '<':
+          out += u"&lt;";
+          break;
+        case '>':
+          out += u"&gt;";
+          break;
+        case '\r':
+          out += attribute ? u"&#13;" : u"&#xD;";  // as libxml2 writes them
+          break;
+        case '"':
+          out += attribute ? u"&quot;" : u"\"";
+          break;
+        case '\n':
+          out += attribute ? u"&#10;" : u"\n";
+          break;
+        case '\t':
+          out += attribute ? u"&#9;" : u"\t";
+          break;
+        default:
+          if (holds(c)) {
+            append(out, c);
+          } else {
+            reference(out, c);
+          }
+      }
+    }
+  }
+  // A CDATA section; a character the encoding lacks ends the section and
+  // stands as a reference between it and the next (libxml2 writes the
+  // reference inside, where it is no longer that character).
+  void cdata(std::u16string& out, const std::u16string& text) {
+    bool open = false;
+    for (size_t at = 0; at < text.size();) {
+      char32_t c = next(text, at);
+      if (holds(c)) {
+        if (!open) out += u"<![CDATA[";
+        open = true;
+        append(out, c);
+        continue;
+      }
+      if (open) out += u"]]>";
+      open = false;
+      reference(out, c);
+    }
+    if (open || text.empty()) out += open ? u"]]>" : u"<![CDATA[]]>";
+  }
+  void quoted(std::u16string& out, const String& text) {
+    std::u16string value(text.text() ? text.text() : u"", static_cast<size_t>(text.length()));
+    char16_t quote = value.find(u'"') == std::u16string::npos ? u'"' : u'\'';
+    out += quote;
+    out += value;
+    out += quote;
+  }
+
+  // Adds `units` to the output in the output encoding; writes full blocks.
+  bool writeRaw(const std::u16string& units) {
+    if (!problem_.empty()) return false;
+    if (encoding_.kind == OutputEncoding::kUtf8) {
+      // Every unit takes at most three bytes (a pair four for two).
+      size_t old = bytes_.size();
+      bytes_.resize(old + units.size() * 3);
+      char* to = bytes_.data() + old;
+      for (size_t at = 0; at < units.size();) {
+        if (units[at] < 0x80) {
+          *to++ = static_cast<char>(units[at++]);
+          continue;
+        }
+        char32_t c = next(units, at);
+        if (c < 0x800) {
+          *to++ = static_cast<char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+          *to++ = static_cast<char>(0xE0 | (c >> 12));
+          *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+          *to++ = static_cast<char>(0xF0 | (c >> 18));
+          *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+          *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
+      }
+      bytes_.resize(static_cast<size_t>(to - bytes_.data()));
+      return bytes_.size() < 65536 || flushOut();
+    }
+    for (size_t at = 0; at < units.size();) {
+      char32_t c = next(units, at);
+      if (!holds(c) && encoding_.kind != OutputEncoding::kCodePage) {
+        fault(std::string("cannot write U+") + hex(c) + " in " + encoding_.name);
+        return false;
+      }
+      switch (encoding_.kind) {
+        case OutputEncoding::kUtf8:  // above
+          break;
+        case OutputEncoding::kUtf16LE:
+        case OutputEncoding::kUtf16BE: {
+          std::u16string pair;
+          append(pair, c);
+          for (char16_t unit : pair) {
+            char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+            bytes_ += encoding_.kind == OutputEncoding::kUtf16LE ? low : high;
+            bytes_ += encoding_.kind == OutputEncoding::kUtf16LE ? high : low;
+          }
+          break;
+        }
+        case OutputEncoding::kLatin1:
+        case OutputEncoding::kAscii:
+          bytes_ += static_cast<char>(c);
+          break;
+        case OutputEncoding::kCodePage:
+          append(codePageUnits_, c);
+          break;
+      }
+    }
+    if (encoding_.kind == OutputEncoding::kCodePage && codePageUnits_.size() >= 16384 && !convertCodePage())
+      return false;
+    if (bytes_.size() >= 65536) return flushOut();
+    return true;
+  }
+  // The units waiting for the code page, converted into bytes_ (every one
+  // is held: the rest were written as references or refused).
+  bool convertCodePage() {
+    if (codePageUnits_.empty()) return true;
+    String text;
+    std::string buffer(codePageUnits_.size() * 2 + 1, '\0');
+    bool ok = text.assign(codePageUnits_.data(), static_cast<int32_t>(codePageUnits_.size())) == kResultOk &&
+              text->toCString(encoding_.codePage, buffer.data(), static_cast<int32_t>(buffer.size())) == kResultOk;
+    codePageUnits_.clear();
+    if (!ok) return fault("out of memory") == kResultOk;
+    bytes_.append(buffer.c_str());
+    return true;
+  }
+  bool flushOut() {
+    if (encoding_.kind == OutputEncoding::kCodePage && !convertCodePage()) return false;
+    bool ok = writeOut(bytes_);
+    bytes_.clear();
+    if (!ok) fault("cannot write standard output");
+    return ok;
+  }
+
+  bool encodingGiven_;
+  OutputEncoding encoding_;
+  bool byteOrderMark_;
+  bool begun_ = false;  // the declaration is written
+  bool declared_ = false;
+  std::u16string version_;
+  std::u16string declaredEncoding_;  // as the document's declaration names it
+  std::u16string declaredName_;      // as the output's declaration names it
+  int32_t standalone_ = -1;
+  bool inDocType_ = false;
+  std::vector<std::shared_ptr<Element>> open_;  // the elements open in the parse
+  std::deque<Event> pending_;                   // events whose layout is not yet known
+  size_t queued_ = 0;                           // their size, roughly in units
+  bool forceAll_ = false;                       // the end: everything is written
+  bool startOpen_ = false;                      // "<name attrs" written, ">" not yet
+  std::u16string text_;                         // character data not yet queued
+  std::u16string cdata_;                        // the CDATA section being read
+  bool inCData_ = false;
+  std::unordered_map<char32_t, bool> held_;  // what the code page holds, as found
+  std::u16string codePageUnits_;             // output waiting for the code page
+  std::string bytes_;                        // output not yet written
+  std::u16string line_;                      // what write lays out for one event
+  std::string problem_;
+};
+
+// Parses FILE (or standard input) with `handler` (and `lexical`, when
+// given); says where and why as "FILE:LINE:COLUMN: reason" (column from 1)
+// and returns kExitFailure when the document is not well-formed. A stop by
+// the handler gives kExitFailure without a word (the handler says why).
 int parseInput(std::string_view path, bool namespaces, IXmlHandler* handler, bool& parsed,
                IXmlLexicalHandler* lexical = nullptr) {
   parsed = false;
@@ -364,18 +818,20 @@ int parseInput(std::string_view path, bool namespaces, IXmlHandler* handler, boo
   Held<FileStream> stream(FileStream::create(input.file()));
   Held<IXmlParser> parser(CreateXmlParser(namespaces));
   if (!stream || !parser) return fail("out of memory");
-  parser->setHandler(handler);
   void* found = nullptr;
   if (parser->queryInterface(IXmlParserExtension::iid, &found) != kResultOk) return fail("no parser extension");
   Held<IXmlParserExtension> extension(static_cast<IXmlParserExtension*>(found));
+  parser->suppressErrorMessage(true);  // the failure record says it all
+  parser->setHandler(handler);
   if (lexical) extension->setLexicalHandler(lexical);
   tresult result = parser->parse(stream.get());
   if (stream->failed()) return fail(input.label() + ": read error");
   parsed = result == kResultOk;
   if (parsed) return kExitOk;
-  std::string message;
-  if (parser->getErrorMessage().isEmpty() || !toUtf8(parser->getErrorMessage(), message)) return kExitFailure;
-  return fail(input.label() + ": " + message);
+  XmlParseFailure failure{};
+  if (!extension->getFailure(&failure)) return kExitFailure;
+  return fail(input.label() + ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column) + ": " +
+              failure.reason);
 }
 
 std::string_view fileOperand(const ParsedArgs& parsed) {
@@ -416,30 +872,56 @@ int runEscaping(const std::vector<std::string_view>& args, bool escaping) {
   tresult result = escaping ? writer->escape(out, text) : writer->unescape(out, text);
   std::string utf8;
   if (result != kResultOk || !toUtf8(out, utf8)) return fail("out of memory");
-  return writeOut(utf8 + "\n") ? kExitOk : fail("cannot write standard output");
+  if (!writeOut(utf8 + "\n")) return fail("cannot write standard output");
+  if (escaping) return kExitOk;
+  // The escaper drops a reference it cannot resolve (an unknown name, a
+  // number that is no XML character); its result stays as it is, and each
+  // such reference is named here. A reference is "&", up to 32 units without
+  // white space, "&" or "<", and ";"; the escaper itself tells whether it
+  // drops one (what it leaves as it stands is no reference to it).
+  std::u16string units(text.text() ? text.text() : u"", static_cast<size_t>(text.length()));
+  std::vector<std::u16string> dropped;
+  for (size_t at = units.find(u'&'); at != std::u16string::npos; at = units.find(u'&', at + 1)) {
+    size_t end = at + 1;
+    while (end < units.size() && end - at <= 32 && units[end] != u';' && units[end] != u'&' && units[end] != u'<' &&
+           units[end] != u' ' && units[end] != u'\t' && units[end] != u'\n' && units[end] != u'\r')
+      ++end;
+    if (end >= units.size() || units[end] != u';' || end == at + 1) continue;
+    std::u16string reference = units.substr(at, end + 1 - at);
+    String one, resolved;
+    if (one.assign(reference.data(), static_cast<int32_t>(reference.size())) != kResultOk ||
+        writer->unescape(resolved, one) != kResultOk)
+      return fail("out of memory");
+    if (resolved.isEmpty() && std::find(dropped.begin(), dropped.end(), reference) == dropped.end())
+      dropped.push_back(reference);
+  }
+  for (const std::u16string& reference : dropped) {
+    String value;
+    std::string shown;
+    if (value.assign(reference.data(), static_cast<int32_t>(reference.size())) != kResultOk || !toUtf8(value, shown))
+      return fail("out of memory");
+    warn("dropped " + shown + (reference[1] == u'#' ? ": not an XML character" : ": no such entity"));
+  }
+  return dropped.empty() ? kExitOk : kExitFailure;
 }
 
 int runPretty(const std::vector<std::string_view>& args) {
-  ParsedArgs parsed = parseArgs(args, {}, {"--encoding"});
+  ParsedArgs parsed = parseArgs(args, {"--bom"}, {"--encoding"});
   if (!parsed.error.empty()) return usageError(parsed.error);
   if (parsed.operands.size() > 2) return usageError("pretty takes at most one FILE");
-  TextEncoding encoding = kEncodingUtf8;
-  if (parsed.has("--encoding") && !encodingNamed(parsed.value("--encoding", ""), encoding))
-    return usageError("unknown --encoding (UTF-8, UTF-16, UTF-16LE, UTF-16BE, ISO-8859-1 or US-ASCII)");
-  Held<FileStream> out(FileStream::create(stdout));
-  Held<IXmlWriter> writer(CreateXmlWriter());
-  if (!out || !writer) return fail("out of memory");
-  writer->setLineFormat(kLineFormatLF);
-  if (writer->open(out.get(), encoding) != kResultOk) return fail("cannot write standard output");
-  Held<Prettifier> prettifier(new Prettifier(writer.get()));
+  OutputEncoding encoding;
+  bool given = parsed.has("--encoding");
+  if (given && !outputEncodingNamed(parsed.value("--encoding", ""), encoding))
+    return usageError(
+        "unknown --encoding (UTF-8, UTF-16, UTF-16LE, UTF-16BE, ISO-8859-1, US-ASCII, windows-1252, IBM437, "
+        "macintosh or Shift_JIS)");
+  Held<Prettifier> prettifier(new Prettifier(given, encoding, parsed.has("--bom")));
   bool complete = false;
   int status = parseInput(fileOperand(parsed), false, prettifier.get(), complete, prettifier.get());
-  tresult finished = complete ? prettifier->finish() : kResultOk;
-  tresult closed = writer->close();
-  if (std::fflush(stdout) != 0 || closed != kResultOk || out->failed() || prettifier->problem() == kResultFalse ||
-      finished == kResultFalse)
-    return fail("cannot write standard output");
-  if (prettifier->problem() != kResultOk || finished != kResultOk) return fail("cannot re-write the document");
+  // What was laid out before an error is still written.
+  bool finished = complete ? prettifier->finish() : prettifier->problem().empty();
+  if (!prettifier->problem().empty()) return fail(prettifier->problem());
+  if (!finished || std::fflush(stdout) != 0) return fail("cannot write standard output");
   return status;
 }
 
@@ -456,27 +938,34 @@ int runXml(const std::vector<std::string_view>& args) {
 
 }  // namespace
 
-extern const Command kXmlCommand = {
-    "xml", "events|check|pretty|escape|unescape [OPTION]... [FILE|TEXT]",
-    "read, check, escape and re-write XML",
-    "  events [--namespaces] [FILE]  print each parse event on a line:\n"
-    "      start NAME key=\"value\"..., end NAME, text \"...\", pi TARGET \"DATA\",\n"
-    "      and with --namespaces ns \"PREFIX\" \"URI\", endns \"PREFIX\" and names\n"
-    "      as \"uri:local\"; \\n, \\t, \\r, \\\\ and \\\" stand for those characters\n"
-    "  check [FILE]  exit 0 when the document is well-formed, else say why\n"
-    "  escape TEXT   print TEXT with the XML writer's references (\"-\": stdin)\n"
-    "  unescape TEXT print TEXT with its references replaced by characters\n"
-    "  pretty [--encoding ENC] [FILE]  re-write the document through the XML\n"
-    "      writer, indented by tabs, with LF line ends; ENC is UTF-8 (default),\n"
-    "      UTF-16, UTF-16LE, UTF-16BE, ISO-8859-1 or US-ASCII. Elements,\n"
-    "      attributes, comments, CDATA sections, processing instructions and\n"
-    "      text are kept; blank text between tags becomes indentation and text\n"
-    "      lines are trimmed. The document type is not kept.\n"
-    "Every document gets the entities nbsp, copy, reg, euro, trade, tab, nl and\n"
-    "cr unless it is declared standalone; nothing outside it is ever read.\n"
-    "Exit status: 0 on success, 1 when the document is not well-formed or\n"
-    "cannot be read or written (the message names line and column), 2 for a\n"
-    "wrong command line.\n",
-    runXml};
+extern const Command kXmlCommand = {"xml", "events|check|pretty|escape|unescape [OPTION]... [FILE|TEXT]",
+                                    "read, check, escape and re-write XML",
+                                    "  events [--namespaces] [FILE]  print each parse event on a line:\n"
+                                    "      start NAME key=\"value\"..., end NAME, text \"...\", pi TARGET \"DATA\",\n"
+                                    "      and with --namespaces ns \"PREFIX\" \"URI\", endns \"PREFIX\" and names\n"
+                                    "      as \"uri:local\"; \\n, \\t, \\r, \\\\ and \\\" stand for those characters\n"
+                                    "  check [FILE]  exit 0 when the document is well-formed, else say why\n"
+                                    "      as FILE:LINE:COLUMN: reason (columns from 1)\n"
+                                    "  escape TEXT   print TEXT with the XML writer's references (\"-\": stdin)\n"
+                                    "  unescape TEXT print TEXT with its references replaced by characters; a\n"
+                                    "      reference that names no entity or no XML character is dropped, named\n"
+                                    "      on standard error, and the exit status is 1\n"
+                                    "  pretty [--encoding ENC] [--bom] [FILE]  change the layout only, as\n"
+                                    "      xmllint --format does: an element with text or CDATA in it (or only\n"
+                                    "      blank text) is kept as it came; any other gets one child a line,\n"
+                                    "      indented by two spaces, and loses the blank text between them. The\n"
+                                    "      declaration, document type, comments and instructions are kept;\n"
+                                    "      entity references come out expanded. The output is in the\n"
+                                    "      document's encoding, or ENC: UTF-8 (without a declared one),\n"
+                                    "      UTF-16, UTF-16LE, UTF-16BE, ISO-8859-1, US-ASCII, windows-1252,\n"
+                                    "      IBM437, macintosh or Shift_JIS; a character it lacks becomes a\n"
+                                    "      reference. --bom starts UTF-8 with a byte-order mark (UTF-16 has one).\n"
+                                    "Documents in UTF-8, UTF-16, ISO-8859-1, US-ASCII, windows-1252, IBM437,\n"
+                                    "macintosh and Shift_JIS are read (with the usual aliases of the names).\n"
+                                    "Every document gets the entities nbsp, copy, reg, euro, trade, tab, nl and\n"
+                                    "cr unless it is declared standalone; nothing outside it is ever read.\n"
+                                    "Exit status: 0 on success, 1 when the document is not well-formed or\n"
+                                    "cannot be read or written, 2 for a wrong command line.\n",
+                                    runXml};
 
 }  // namespace tool
