@@ -6,7 +6,11 @@
 //   hands out everything or one byte at a time;
 // - every start has its end when the parse succeeds; names and text hold
 //   only XML characters (no lone surrogate, no NUL);
-// - a failed parse has a message; a successful one none;
+// - a failed parse has a message and a failure record (line and column
+//   from 1); a successful one neither;
+// - a lexical handler registered through IXmlParserExtension changes
+//   nothing of the result, the message or the handler's events, and what
+//   it gets (comments, declarations, the internal subset) is XML text;
 // - a document that parses is written through the XML writer, and the
 //   writer's document parses again into the same events (blank text and
 //   the whitespace around text aside, which indentation changes).
@@ -70,11 +74,14 @@ struct Event {
   std::u16string text;
 };
 
-// Records the events, joins character data and checks nesting.
-class Recorder final : public CallerObject<IXmlHandler> {
+// Records the events, joins character data and checks nesting; as the
+// lexical handler, keeps what it gets apart, in `lexical`.
+class Recorder final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
  public:
   std::vector<Event> events;
+  std::u16string lexical;
   int32_t depth = 0;
+  int32_t cdataDepth = 0;
 
   tresult startElement(const String& name, IStringDictionary* attributes) override {
     Event event{'s', textOf(name), {}, {}};
@@ -110,6 +117,35 @@ class Recorder final : public CallerObject<IXmlHandler> {
     textOf(prefix);
     return kResultOk;
   }
+  tresult comment(const char16_t* units, int32_t count) override {
+    lexical += u"comment ";
+    take(units, count, lexical);
+    return kResultOk;
+  }
+  tresult startCData() override {
+    FUZZ_CHECK(++cdataDepth == 1);
+    lexical += u"cdata ";
+    return kResultOk;
+  }
+  tresult endCData() override {
+    FUZZ_CHECK(--cdataDepth == 0);
+    lexical += u"endcdata ";
+    return kResultOk;
+  }
+  tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) override {
+    FUZZ_CHECK(standalone >= -1 && standalone <= 1);
+    lexical += u"decl " + textOf(version) + textOf(encoding);
+    return kResultOk;
+  }
+  tresult startDocType(const String& name, const String& publicId, const String& systemId, bool) override {
+    FUZZ_CHECK(!name.isEmpty());
+    lexical += u"doctype " + textOf(name) + textOf(publicId) + textOf(systemId);
+    return kResultOk;
+  }
+  tresult endDocType(const String& internalSubset) override {
+    lexical += u"enddoctype " + textOf(internalSubset);
+    return kResultOk;
+  }
 };
 
 struct Outcome {
@@ -118,21 +154,30 @@ struct Outcome {
   std::u16string message;
 };
 
-Outcome parse(const std::string& document, bool namespaces, int32_t chunk) {
+Outcome parse(const std::string& document, bool namespaces, int32_t chunk, bool lexical = false) {
   IXmlParser* parser = CreateXmlParser(namespaces);
   FUZZ_CHECK(parser);
+  void* found = nullptr;
+  FUZZ_CHECK(parser->queryInterface(IXmlParserExtension::iid, &found) == kResultOk);
+  IXmlParserExtension* extension = static_cast<IXmlParserExtension*>(found);
   Recorder recorder;  // on the stack; its own reference is never released
   parser->setHandler(&recorder);
+  if (lexical) extension->setLexicalHandler(&recorder);
   MemoryStream* stream = MemoryStream::create(document);
   stream->setMaxChunk(chunk);
   Outcome outcome{parser->parse(stream), std::move(recorder.events), textOf(parser->getErrorMessage())};
+  XmlParseFailure failure{};
+  bool failed = extension->getFailure(&failure);
   if (outcome.result == kResultOk) {
     FUZZ_CHECK(recorder.depth == 0);
     FUZZ_CHECK(outcome.message.empty());
+    FUZZ_CHECK(!failed);
   } else {
     FUZZ_CHECK(outcome.result == kResultFalse);
     FUZZ_CHECK(!outcome.message.empty());
+    FUZZ_CHECK(failed && failure.reason && failure.line >= 1 && failure.column >= 1 && failure.byteIndex >= 0);
   }
+  extension->release();
   stream->release();
   parser->release();
   return outcome;
@@ -242,6 +287,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(whole.result == bytewise.result);
   FUZZ_CHECK(whole.message == bytewise.message);
   FUZZ_CHECK(sameEvents(whole.events, bytewise.events));
+  Outcome lexical = parse(document, namespaces, chunk, true);
+  FUZZ_CHECK(whole.result == lexical.result);
+  FUZZ_CHECK(whole.message == lexical.message);
+  FUZZ_CHECK(sameEvents(whole.events, lexical.events));
 
   if (whole.result == kResultOk && !namespaces) {
     std::string written;
