@@ -1,6 +1,8 @@
 // The regular expression over any pattern and subjects. Input: one byte of
-// flags, then the pattern up to the first 0x00 byte, then subjects
-// separated by 0x00 bytes.
+// flags (bit 0 kRegexCaseInsensitive, bits 1-2 the thread's stack: 64, 128,
+// 256 or 512 KiB), then the pattern up to the first 0x00 byte, then subjects
+// separated by 0x00 bytes. Everything but the reference compile runs on a
+// thread with that small a stack.
 // Invariants:
 // - a pattern that PCRE does not compile as written matches no subject;
 // - a subject of valid UTF-8 gives the same answer through isFullMatch (a
@@ -9,14 +11,18 @@
 //   exactly, unless the subject holds "\E" or is invalid UTF-8, and the
 //   pattern "(*UCP)" + that same quote does too: the whole-match form never
 //   breaks a valid pattern;
+// - the JIT gives the interpreter's answer on the same compiled form,
+//   unless either reaches a limit (they count differently);
 // - nothing crashes or overflows the stack, whatever the pattern.
 #include <pcre.h>
+#include <pthread.h>
 #include <ryxtext/regex.h>
 
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "regex/regular_expression.h"
 
 namespace {
 
@@ -60,46 +66,55 @@ bool toUtf16(const std::string& in, std::u16string& out) {
   return true;
 }
 
+bool limitReached(int result) {
+  return result == PCRE_ERROR_MATCHLIMIT || result == PCRE_ERROR_RECURSIONLIMIT || result == PCRE_ERROR_JIT_STACKLIMIT;
+}
+
+void expectEnginesAgree(int jit, int interpreter) {
+  if (!limitReached(jit) && !limitReached(interpreter)) FUZZ_CHECK((jit >= 0) == (interpreter >= 0));
+}
+
 String stringOf(const std::u16string& units) {
   String value;
   if (!units.empty()) FUZZ_CHECK(value.assign(units.c_str(), static_cast<int32_t>(units.size())) == kResultOk);
   return value;
 }
 
-}  // namespace
+struct Run {
+  int32_t flags;
+  std::vector<std::string> parts;  // the pattern, then the subjects
+  bool valid;                      // whether PCRE compiles the pattern on a large stack
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  int32_t flags = data[0] & 1;
-  std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t at; (at = rest.find('\0', start)) != std::string::npos; start = at + 1)
-    parts.push_back(rest.substr(start, at - start));
-  parts.push_back(rest.substr(start));
-  const std::string& pattern = parts[0];
-
+void runOnSmallStack(const Run& run) {
+  using Engine = ryx::RegularExpression::Engine;
+  const std::string& pattern = run.parts[0];
   IRegularExpression* regex = CreateRegularExpression();
   FUZZ_CHECK(regex);
-  FUZZ_CHECK(regex->setPatternCString(pattern.c_str(), flags) == kResultOk);
-  bool valid = compiles(pattern, flags);
+  FUZZ_CHECK(regex->setPatternCString(pattern.c_str(), run.flags) == kResultOk);
+  auto* object = static_cast<ryx::RegularExpression*>(regex);
   std::u16string units;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    const std::string& subject = parts[i];
+  for (size_t i = 1; i < run.parts.size(); ++i) {
+    const std::string& subject = run.parts[i];
     bool matched = regex->isFullMatchCString(subject.c_str());
-    if (!valid) FUZZ_CHECK(!matched);
+    if (!run.valid) FUZZ_CHECK(!matched);
     FUZZ_CHECK(regex->isFullMatchCString(subject.c_str()) == matched);
+    expectEnginesAgree(object->matchResult(Engine::kAny, subject.c_str(), subject.size()),
+                       object->matchResult(Engine::kInterpreter, subject.c_str(), subject.size()));
     if (toUtf16(subject, units)) {
       String value = stringOf(units);
       FUZZ_CHECK(regex->isFullMatch(&value) == matched);
+      if (object->isCompiledForUtf16())
+        expectEnginesAgree(object->matchResult(Engine::kAny, units.c_str(), units.size()),
+                           object->matchResult(Engine::kInterpreter, units.c_str(), units.size()));
     }
   }
 
   // An open quote of each subject matches exactly that subject.
   IRegularExpression* quoted = CreateRegularExpression();
   FUZZ_CHECK(quoted);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& text = parts[i];
+  for (size_t i = 0; i < run.parts.size(); ++i) {
+    const std::string& text = run.parts[i];
     if (text.find("\\E") != std::string::npos || !toUtf16(text, units)) continue;
     for (const char* prefix : {"\\Q", "(*UCP)\\Q"}) {
       FUZZ_CHECK(quoted->setPatternCString((prefix + text).c_str(), 0) == kResultOk);
@@ -109,5 +124,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   quoted->release();
   regex->release();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  Run run;
+  run.flags = data[0] & 1;
+  size_t stackBytes = size_t{64 * 1024} << ((data[0] >> 1) & 3);
+  std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  size_t start = 0;
+  for (size_t at; (at = rest.find('\0', start)) != std::string::npos; start = at + 1)
+    run.parts.push_back(rest.substr(start, at - start));
+  run.parts.push_back(rest.substr(start));
+  // On this thread's stack: PCRE's own nesting limit keeps it within 8 MiB.
+  run.valid = compiles(run.parts[0], run.flags);
+
+  pthread_attr_t attributes;
+  FUZZ_CHECK(pthread_attr_init(&attributes) == 0);
+  FUZZ_CHECK(pthread_attr_setstacksize(&attributes, stackBytes) == 0);
+  pthread_t thread;
+  auto body = [](void* argument) -> void* {
+    runOnSmallStack(*static_cast<const Run*>(argument));
+    return nullptr;
+  };
+  FUZZ_CHECK(pthread_create(&thread, &attributes, body, &run) == 0);
+  FUZZ_CHECK(pthread_join(thread, nullptr) == 0);
+  pthread_attr_destroy(&attributes);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/heap.h"
 #include "platform/code_page.h"
 #include "platform/stack_space.h"
+#include "regex/compile_bound.h"
 #include "regex/utf8_argument.h"
 #include "regex/whole_match_form.h"
 
@@ -43,6 +44,81 @@ pcre* compile(const char* pattern, int options) {
   return pcre_compile(pattern, options, &error, &offset, nullptr);
 }
 
+// The two libraries behind one set of names, for the match that serves
+// both.
+struct Library8 {
+  using Compiled = pcre;
+  using Extra = pcre_extra;
+  using JitStack = pcre_jit_stack;
+  using Unit = char;
+  static int exec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int* ovector,
+                  int size) {
+    return pcre_exec(compiled, extra, subject, length, 0, 0, ovector, size);
+  }
+  static JitStack* allocateStack(int most) {
+    return pcre_jit_stack_alloc(RegularExpression::kJitStackStartBytes, most);
+  }
+  static void freeStack(JitStack* stack) { pcre_jit_stack_free(stack); }
+  static void assignStack(Extra* extra, JitStack* stack) { pcre_assign_jit_stack(extra, nullptr, stack); }
+};
+
+struct Library16 {
+  using Compiled = pcre16;
+  using Extra = pcre16_extra;
+  using JitStack = pcre16_jit_stack;
+  using Unit = PCRE_UCHAR16;
+  static int exec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int* ovector,
+                  int size) {
+    return pcre16_exec(compiled, extra, subject, length, 0, 0, ovector, size);
+  }
+  static JitStack* allocateStack(int most) {
+    return pcre16_jit_stack_alloc(RegularExpression::kJitStackStartBytes, most);
+  }
+  static void freeStack(JitStack* stack) { pcre16_jit_stack_free(stack); }
+  static void assignStack(Extra* extra, JitStack* stack) { pcre16_assign_jit_stack(extra, nullptr, stack); }
+};
+
+// Runs `compiled` (anchored when compiled) over `length` units of
+// `subject` from offset 0: by the JIT when `studied` holds its code, a JIT
+// stack can be had and `engine` allows it, else by the interpreter; with the
+// limits either way. PCRE's result: >= 0 matched (0 only says the vector was
+// too small for every group), below 0 no match, invalid UTF, or a limit.
+template <class Library>
+int runWholeMatch(RegularExpression::Engine engine, const typename Library::Compiled* compiled,
+                  const typename Library::Extra* studied, typename Library::JitStack*& stack, bool& grown,
+                  const typename Library::Unit* subject, int length, int ovectorSize) {
+  typename Library::Extra extra;
+  if (studied) {
+    extra = *studied;
+  } else {
+    memset(&extra, 0, sizeof extra);
+  }
+  extra.flags |= PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+  extra.match_limit = RegularExpression::kMatchLimit;
+  extra.match_limit_recursion = RegularExpression::recursionLimitHere();
+  bool jit = (extra.flags & PCRE_EXTRA_EXECUTABLE_JIT) && engine == RegularExpression::Engine::kAny;
+  if (jit && !stack) {
+    stack = Library::allocateStack(RegularExpression::kJitStackFirstBytes);
+    grown = false;
+  }
+  if (!jit || !stack) extra.flags &= ~PCRE_EXTRA_EXECUTABLE_JIT;
+  // Without a stack of its own the JIT would take 32 KiB of the caller's.
+  if (extra.flags & PCRE_EXTRA_EXECUTABLE_JIT) Library::assignStack(&extra, stack);
+  int ovector[kOvectorInts];
+  int size = ovectorSize <= kOvectorInts ? ovectorSize : kOvectorInts;
+  int result = Library::exec(compiled, &extra, subject, length, ovector, size);
+  if (result == PCRE_ERROR_JIT_STACKLIMIT && !grown) {
+    // Once per object: the first stack is given up for the largest.
+    Library::freeStack(stack);
+    stack = Library::allocateStack(RegularExpression::kJitStackMostBytes);
+    grown = true;
+    if (!stack) return result;
+    Library::assignStack(&extra, stack);
+    result = Library::exec(compiled, &extra, subject, length, ovector, size);
+  }
+  return result;
+}
+
 }  // namespace
 
 unsigned long RegularExpression::recursionLimitHere() {
@@ -54,17 +130,35 @@ unsigned long RegularExpression::recursionLimitHere() {
   return limit < kMatchLimit ? static_cast<unsigned long>(limit) : kMatchLimit;
 }
 
-RegularExpression::~RegularExpression() { dropPattern(); }
+RegularExpression::~RegularExpression() {
+  dropPattern();
+  if (jitStack_) pcre_jit_stack_free(jitStack_);
+  if (jitStack16_) pcre16_jit_stack_free(jitStack16_);
+}
 
 void RegularExpression::dropPattern() {
+  if (study_) pcre_free_study(study_);
   if (wholeMatch_) pcre_free(wholeMatch_);
+  if (study16_) pcre16_free_study(study16_);
   if (wholeMatch16_) pcre16_free(wholeMatch16_);
   wholeMatch_ = nullptr;
+  study_ = nullptr;
   wholeMatch16_ = nullptr;
+  study16_ = nullptr;
   ovectorSize_ = 0;
 }
 
-void RegularExpression::compileForUtf16(const char* form, int options) {
+bool RegularExpression::isJitCompiled() const {
+  int jit = 0;
+  return wholeMatch_ && pcre_fullinfo(wholeMatch_, study_, PCRE_INFO_JIT, &jit) == 0 && jit;
+}
+
+bool RegularExpression::isJitCompiledForUtf16() const {
+  int jit = 0;
+  return wholeMatch16_ && pcre16_fullinfo(wholeMatch16_, study16_, PCRE_INFO_JIT, &jit) == 0 && jit;
+}
+
+void RegularExpression::compileForUtf16(const char* form, int options, bool studyIt) {
   // \C is one code unit: a byte here, a 16-bit unit there. (A literal
   // backslash before C is taken for it too; such patterns only lose speed.)
   if (strstr(form, "\\C")) return;
@@ -77,6 +171,7 @@ void RegularExpression::compileForUtf16(const char* form, int options) {
     int offset = 0;
     int options16 = (options & ~PCRE_UTF8) | PCRE_UTF16;
     wholeMatch16_ = pcre16_compile(reinterpret_cast<PCRE_SPTR16>(text), options16, &error, &offset, nullptr);
+    if (wholeMatch16_ && studyIt) study16_ = pcre16_study(wholeMatch16_, PCRE_STUDY_JIT_COMPILE, &error);
   }
   heap::free(text);
 }
@@ -85,18 +180,25 @@ tresult RegularExpression::setPatternCString(const char* pattern, int32_t flags)
   dropPattern();
   if (!pattern) return kResultOk;
   int options = PCRE_UTF8 | ((flags & kRegexCaseInsensitive) ? PCRE_CASELESS : 0);
+  CompileBound bound;
   pcre* asPassed = compile(pattern, options);
-  if (!asPassed) return kResultOk;  // invalid: never matches
+  if (!asPassed) return kResultOk;  // invalid, or nested deeper than the stack allows: never matches
   pcre_free(asPassed);
+  // Anchored when compiled: the JIT cannot take PCRE_ANCHORED at match time
+  // (pcre_exec would hand the match to the interpreter).
   for (WholeMatchEnding ending : {WholeMatchEnding::kPlain, WholeMatchEnding::kCommentEnd}) {
     char* form = makeWholeMatchForm(pattern, ending);
     if (!form) return kResultOk;  // no memory: no pattern
-    wholeMatch_ = compile(form, options);
-    if (wholeMatch_) compileForUtf16(form, options);
+    wholeMatch_ = compile(form, options | PCRE_ANCHORED);
+    if (wholeMatch_) compileForUtf16(form, options | PCRE_ANCHORED, bound.jitFits());
     heap::free(form);
     if (wholeMatch_) break;
   }
   if (!wholeMatch_) return kResultOk;
+  if (bound.jitFits()) {
+    const char* error = nullptr;
+    study_ = pcre_study(wholeMatch_, PCRE_STUDY_JIT_COMPILE, &error);
+  }
   int backReferences = 0;
   pcre_fullinfo(wholeMatch_, nullptr, PCRE_INFO_BACKREFMAX, &backReferences);
   // Only the back references need slots; the groups beyond them are not
@@ -118,47 +220,35 @@ tresult RegularExpression::setPattern(const String* pattern, int32_t flags) {
   return setPatternCString(text.text(), flags);
 }
 
-namespace {
-
-// Runs `exec` (pcre_exec or pcre16_exec) on `compiled` over `length` units
-// of `subject`, anchored at 0, with the limits; PCRE's result: >= 0 matched
-// (0 only says the vector was too small for every group), below 0 no match,
-// invalid UTF, or a limit reached.
-template <class Compiled, class Extra, class Unit>
-int runAnchored(int (*exec)(const Compiled*, const Extra*, const Unit*, int, int, int, int*, int),
-                const Compiled* compiled, const Unit* subject, int length, int ovectorSize) {
-  Extra extra;
-  memset(&extra, 0, sizeof extra);
-  extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-  extra.match_limit = RegularExpression::kMatchLimit;
-  extra.match_limit_recursion = RegularExpression::recursionLimitHere();
-  int ovector[kOvectorInts];
-  int size = ovectorSize <= kOvectorInts ? ovectorSize : kOvectorInts;
-  return exec(compiled, &extra, subject, length, 0, PCRE_ANCHORED, ovector, size);
+int RegularExpression::matchResult(Engine engine, const char* subject, size_t length) {
+  if (!wholeMatch_) return PCRE_ERROR_NULL;
+  if (length > static_cast<size_t>(INT32_MAX)) return PCRE_ERROR_BADLENGTH;
+  return runWholeMatch<Library8>(engine, wholeMatch_, study_, jitStack_, jitStackGrown_, subject,
+                                 static_cast<int>(length), ovectorSize_);
 }
 
-}  // namespace
-
-bool RegularExpression::matchUtf8(const char* subject, size_t length) {
-  if (!wholeMatch_ || length > static_cast<size_t>(INT32_MAX)) return false;
-  return runAnchored(pcre_exec, wholeMatch_, subject, static_cast<int>(length), ovectorSize_) >= 0;
+int RegularExpression::matchResult(Engine engine, const char16_t* subject, size_t length) {
+  if (!wholeMatch16_) return PCRE_ERROR_NULL;
+  if (length > static_cast<size_t>(INT32_MAX)) return PCRE_ERROR_BADLENGTH;
+  if (length == 0) subject = u"";  // an empty String may have no text
+  return runWholeMatch<Library16>(engine, wholeMatch16_, study16_, jitStack16_, jitStack16Grown_,
+                                  reinterpret_cast<PCRE_SPTR16>(subject), static_cast<int>(length), ovectorSize_);
 }
 
 bool RegularExpression::isFullMatchCString(const char* subject) {
   if (!subject) subject = "";
-  return matchUtf8(subject, strlen(subject));
+  return matchResult(Engine::kAny, subject, strlen(subject)) >= 0;
 }
 
 bool RegularExpression::isFullMatch(const String* subject) {
   if (!wholeMatch_) return false;
   if (wholeMatch16_) {
     int32_t units = subject ? subject->length() : 0;
-    const char16_t* text = units ? subject->text() : u"";
-    int result = runAnchored(pcre16_exec, wholeMatch16_, reinterpret_cast<PCRE_SPTR16>(text), units, ovectorSize_);
+    int result = matchResult(Engine::kAny, units ? subject->text() : nullptr, static_cast<size_t>(units));
     if (result != PCRE_ERROR_BADUTF16) return result >= 0;
   }
   Utf8Argument text(subject);
-  return text.text() && matchUtf8(text.text(), text.length());
+  return text.text() && matchResult(Engine::kAny, text.text(), text.length()) >= 0;
 }
 
 }  // namespace ryx

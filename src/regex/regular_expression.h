@@ -13,8 +13,18 @@ namespace ryx {
 // Setting a pattern compiles it twice, as pcrecpp::RE does: as passed (a
 // pattern that fails there is invalid and never matches) and, only when
 // that succeeds, in its whole-match form (whole_match_form.h), which is the
-// one kept. Matching runs pcre_exec on that form, anchored at offset 0, with
-// the match limit and a recursion limit sized to the caller's free stack.
+// one kept, compiled anchored. Both compiles are bounded by the caller's
+// free stack (compile_bound.h): a pattern nested deeper than that counts as
+// one that does not compile.
+//
+// The kept form is studied with PCRE's JIT where the JIT compiler fits in
+// the stack too. A JIT match keeps its backtracking on a JIT stack of the
+// object's own (allocated on first use, kJitStackFirstBytes at most, and
+// replaced once by one of kJitStackMostBytes when a match needs more), so
+// its depth does not depend on the caller's stack. Where the JIT is refused
+// (no room, no executable memory, no stack) the interpreter runs, with the
+// match limit and a recursion limit sized to the caller's free stack. A
+// limit reached is a non-match.
 //
 // String subjects are matched without converting them: the whole-match form
 // is also compiled by PCRE's 16-bit library in UTF-16 mode, which gives the
@@ -23,13 +33,24 @@ namespace ryx {
 // unit, which is a byte in one and a unit in the other), a form the 16-bit
 // library does not take ((*UTF8)), a subject with an unpaired surrogate
 // (UTF-16 mode refuses it; its UTF-8 conversion holds U+FFFD), or no memory
-// for the 16-bit form.
+// or stack for the 16-bit form.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class RegularExpression final : public ObjectImpl<IRegularExpression> {
  public:
   // PCRE's own default, pinned so that a differently built PCRE cannot
   // lift it: calls of its internal match() per pcre_exec.
   static constexpr unsigned long kMatchLimit = 10000000;
+  // The JIT stack: what one is given first, and the most, a byte for each
+  // step the match limit allows (a repetition of a group takes 12 to 32
+  // bytes there: some 300 000 repetitions, where the interpreter stops near
+  // 4 000 on an 8 MiB thread). Address space, taken as the match grows.
+  static constexpr int kJitStackStartBytes = 32 * 1024;
+  static constexpr int kJitStackFirstBytes = 1024 * 1024;
+  static constexpr int kJitStackMostBytes = static_cast<int>(kMatchLimit);
+
+  // Which engine a match may use; kInterpreter serves the tests that hold
+  // the JIT against it.
+  enum class Engine { kAny, kInterpreter };
 
   // A new expression without a pattern (one reference); null when out of
   // memory.
@@ -40,9 +61,17 @@ class RegularExpression final : public ObjectImpl<IRegularExpression> {
   bool isFullMatchCString(const char* subject) override;
   bool isFullMatch(const String* subject) override;
 
-  // Whether a whole-match form is compiled, and its UTF-16 twin, for tests.
+  // Whether a whole-match form is compiled, its UTF-16 twin, and which of
+  // them the JIT compiled, for tests.
   bool isCompiled() const { return wholeMatch_ != nullptr; }
   bool isCompiledForUtf16() const { return wholeMatch16_ != nullptr; }
+  bool isJitCompiled() const;
+  bool isJitCompiledForUtf16() const;
+  // PCRE's result for a subject of `length` bytes (UTF-8) or units (UTF-16,
+  // which needs the twin; null when empty): >= 0 matched; PCRE_ERROR_NOMATCH; another
+  // PCRE_ERROR_* (a limit, invalid UTF); or PCRE_ERROR_NULL without a form.
+  int matchResult(Engine engine, const char* subject, size_t length);
+  int matchResult(Engine engine, const char16_t* subject, size_t length);
   // The recursion limit a match started here would get: the free stack
   // less a reserve, in PCRE frames.
   static unsigned long recursionLimitHere();
@@ -52,12 +81,17 @@ class RegularExpression final : public ObjectImpl<IRegularExpression> {
   ~RegularExpression() override;
 
   void dropPattern();
-  void compileForUtf16(const char* form, int options);
-  bool matchUtf8(const char* subject, size_t length);
+  void compileForUtf16(const char* form, int options, bool studyIt);
 
-  pcre* wholeMatch_ = nullptr;      // from pcre_malloc; null: no pattern, or it did not compile
-  pcre16* wholeMatch16_ = nullptr;  // the same form for UTF-16 subjects; null: they go through UTF-8
-  int32_t ovectorSize_ = 0;         // ints of pcre_exec's vector: 3 per group, back references included
+  pcre* wholeMatch_ = nullptr;              // from pcre_malloc; null: no pattern, or it did not compile
+  pcre_extra* study_ = nullptr;             // its study, with the JIT's code when compiled; may be null
+  pcre16* wholeMatch16_ = nullptr;          // the same form for UTF-16 subjects; null: they go through UTF-8
+  pcre16_extra* study16_ = nullptr;         // its study; may be null
+  pcre_jit_stack* jitStack_ = nullptr;      // null until a JIT match of the 8-bit form needs one
+  pcre16_jit_stack* jitStack16_ = nullptr;  // the same for the 16-bit form
+  bool jitStackGrown_ = false;              // jitStack_ holds kJitStackMostBytes
+  bool jitStack16Grown_ = false;
+  int32_t ovectorSize_ = 0;  // ints of pcre_exec's vector: 3 per group, back references included
 };
 
 }  // namespace ryx

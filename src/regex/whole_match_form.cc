@@ -38,7 +38,7 @@ size_t leadingSettingsLength(const char* pattern, size_t length) {
 }
 
 char* makeWholeMatchForm(const char* pattern, WholeMatchEnding ending) {
-  static const char kOpen[] = "(?:";
+  static const char kOpen[] = "\\A(?:";
   const char* close = ending == WholeMatchEnding::kPlain ? "\\E)\\z" : "\\E\r\n)\\z";
   size_t length = strlen(pattern);
   size_t lead = leadingSettingsLength(pattern, length);

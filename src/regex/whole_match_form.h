@@ -7,9 +7,12 @@
 
 namespace ryx {
 
-// What is put around the pattern. kPlain is "(?:" pattern "\E)\z"; the
+// What is put around the pattern. kPlain is "\A(?:" pattern "\E)\z"; the
 // start-of-pattern settings such as (*UCP) or (*CR), which PCRE accepts only
-// at the very start, stay in front of the "(?:"; the "\E" ends a \Q quote
+// at the very start, stay in front of the "\A(?:"; the "\A" repeats the
+// anchoring the form is compiled with, because PCRE's JIT lets (*SKIP)
+// move an anchored match on to a later start ("d(*SKIP)e|aab" would match
+// "daab" there); the "\E" ends a \Q quote
 // left open at the end, which would otherwise take ")\z" as literal text.
 // kCommentEnd adds CR LF before the ")", which ends a comment of extended
 // mode ("(?x)a # note") left open at the end in every newline convention and

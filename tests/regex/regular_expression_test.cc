@@ -5,12 +5,17 @@
 // of a small thread stack.
 #include "regex/regular_expression.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <pcre.h>
 #include <pthread.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/ref_ptr.h"
 #include "regex/whole_match_form.h"
@@ -86,9 +91,11 @@ TEST(RegularExpressionTest, WholeMatchFormKeepsValidPatternsValid) {
       {"(*CR)a.b", 0, "a\nb", true},  // with CR as the newline, LF is any character
       {"(*CR)a.b", 0, "a\rb", false},
       {"(*LIMIT_MATCH=1000)a+", 0, "aaa", true},
-      {"(*LIMIT_MATCH=)a", 0, "a", false},  // a limit of 0 matches nothing
       {"(*ACCEPTED)a", 0, "a", false},      // not a setting: does not compile
       {"(*FAIL)|a", 0, "a", true},          // a verb stays inside the group
+      {"d(*SKIP)e|aab", 0, "daab", false},  // and moves no match past the start
+      {"(?:d(*SKIP)e)+|aab", 0, "ddaab", false},
+      {"d(*SKIP)e|aab", 0, "aab", true},
       // An open \Q quote ends before the group closes.
       {"a\\Qb.c", 0, "ab.c", true},
       {"a\\Qb.c", 0, "abxc", false},
@@ -117,13 +124,13 @@ TEST(WholeMatchFormTest, TextAroundThePattern) {
     WholeMatchEnding ending;
     const char* form;
   } cases[] = {
-      {"", WholeMatchEnding::kPlain, "(?:\\E)\\z"},
-      {"a|b", WholeMatchEnding::kPlain, "(?:a|b\\E)\\z"},
-      {"(*UCP)(*CR)x", WholeMatchEnding::kPlain, "(*UCP)(*CR)(?:x\\E)\\z"},
-      {"(*LIMIT_RECURSION=12)x", WholeMatchEnding::kPlain, "(*LIMIT_RECURSION=12)(?:x\\E)\\z"},
-      {"(*LIMIT_MATCH=x)", WholeMatchEnding::kPlain, "(?:(*LIMIT_MATCH=x)\\E)\\z"},
-      {"x(*UCP)", WholeMatchEnding::kPlain, "(?:x(*UCP)\\E)\\z"},
-      {"(?x)a#c", WholeMatchEnding::kCommentEnd, "(?:(?x)a#c\\E\r\n)\\z"},
+      {"", WholeMatchEnding::kPlain, "\\A(?:\\E)\\z"},
+      {"a|b", WholeMatchEnding::kPlain, "\\A(?:a|b\\E)\\z"},
+      {"(*UCP)(*CR)x", WholeMatchEnding::kPlain, "(*UCP)(*CR)\\A(?:x\\E)\\z"},
+      {"(*LIMIT_RECURSION=12)x", WholeMatchEnding::kPlain, "(*LIMIT_RECURSION=12)\\A(?:x\\E)\\z"},
+      {"(*LIMIT_MATCH=x)", WholeMatchEnding::kPlain, "\\A(?:(*LIMIT_MATCH=x)\\E)\\z"},
+      {"x(*UCP)", WholeMatchEnding::kPlain, "\\A(?:x(*UCP)\\E)\\z"},
+      {"(?x)a#c", WholeMatchEnding::kCommentEnd, "\\A(?:(?x)a#c\\E\r\n)\\z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -249,11 +256,23 @@ TEST(RegularExpressionTest, AnswersItsInterfaces) {
   EXPECT_EQ(out, nullptr);
 }
 
-// Runs `body` on a thread with a 256 KiB stack.
-void onSmallStack(const std::function<void()>& body) {
+TEST(RegularExpressionTest, ASettingWithoutDigitsIsALimitOfZero) {
+  // Kept in front of the group (inside it, it would not compile): the
+  // interpreter then stops at once; the JIT, which counts only some steps,
+  // does not reach it on a subject that needs no backtracking.
+  RefPtr<IRegularExpression> regex = create();
+  ASSERT_EQ(regex->setPatternCString("(*LIMIT_MATCH=)a", 0), kResultOk);
+  auto* object = static_cast<RegularExpression*>(regex.get());
+  ASSERT_TRUE(object->isCompiled());
+  EXPECT_EQ(object->matchResult(RegularExpression::Engine::kInterpreter, "a", 1), PCRE_ERROR_MATCHLIMIT);
+  EXPECT_FALSE(regex->isFullMatchCString("b"));
+}
+
+// Runs `body` on a thread with a stack of `bytes`.
+void onStack(size_t bytes, const std::function<void()>& body) {
   pthread_attr_t attributes;
   ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
   pthread_t thread;
   auto run = [](void* argument) -> void* {
     (*static_cast<const std::function<void()>*>(argument))();
@@ -264,21 +283,140 @@ void onSmallStack(const std::function<void()>& body) {
   pthread_attr_destroy(&attributes);
 }
 
-TEST(RegularExpressionTest, DeepRecursionIsANonMatchOnASmallStack) {
+void onSmallStack(const std::function<void()>& body) { onStack(256 * 1024, body); }
+
+bool jitAvailable() {
+  int jit = 0;
+  return pcre_config(PCRE_CONFIG_JIT, &jit) == 0 && jit;
+}
+
+// `depth` groups around "a", as "((a))" for 2.
+std::string nested(int depth) { return std::string(depth, '(') + "a" + std::string(depth, ')'); }
+
+TEST(RegularExpressionTest, CompilingIsBoundedByTheFreeStack) {
+  // Nesting that overflowed these stacks inside PCRE's compiler: each is now
+  // a pattern that does not compile there, or one that compiles whole.
+  static const struct {
+    size_t stackKiB;
+    int depth;
+  } cases[] = {{32, 50}, {64, 100}, {128, 200}, {192, 250}, {32, 249}, {64, 249}, {128, 249}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " levels on " << c.stackKiB << " KiB");
+    std::string pattern = nested(c.depth);
+    String patternString = stringValue(std::u16string(pattern.begin(), pattern.end()).c_str());
+    String a = stringValue(u"a");
+    bool compiled = true, matchesA = false, matchesStringA = false, oldPatternGone = false, viaString = true;
+    onStack(c.stackKiB * 1024, [&] {
+      RefPtr<IRegularExpression> regex = create();
+      ASSERT_EQ(regex->setPatternCString("x", 0), kResultOk);
+      ASSERT_EQ(regex->setPatternCString(pattern.c_str(), 0), kResultOk);
+      compiled = static_cast<RegularExpression*>(regex.get())->isCompiled();
+      matchesA = regex->isFullMatchCString("a");
+      matchesStringA = regex->isFullMatch(&a);
+      oldPatternGone = !regex->isFullMatchCString("x");
+      ASSERT_EQ(regex->setPatternCString("x", 0), kResultOk);
+      ASSERT_EQ(regex->setPattern(&patternString, 0), kResultOk);
+      viaString = static_cast<RegularExpression*>(regex.get())->isCompiled();
+    });
+    // About 800 bytes a level: none of these fits.
+    EXPECT_FALSE(compiled);
+    EXPECT_FALSE(viaString);
+    EXPECT_FALSE(matchesA);
+    EXPECT_FALSE(matchesStringA);
+    EXPECT_TRUE(oldPatternGone);
+  }
+  // PCRE's own nesting limit (250) is what bounds this thread's larger stack.
+  RefPtr<IRegularExpression> regex = create();
+  ASSERT_EQ(regex->setPatternCString(nested(200).c_str(), 0), kResultOk);
+  EXPECT_TRUE(regex->isFullMatchCString("a"));
+  ASSERT_EQ(regex->setPatternCString(nested(250).c_str(), 0), kResultOk);
+  EXPECT_FALSE(regex->isFullMatchCString("a"));
+}
+
+TEST(RegularExpressionTest, TheDeepestNestingThatCompilesGrowsWithTheStack) {
+  // Found by bisection on each thread: never more than the stack holds at
+  // some 700 bytes a level, and still a useful depth on small threads,
+  // where what compiles matches. (On 32 KiB a form that the JIT compiler
+  // does not fit goes to the interpreter, which has no recursion there.)
+  static const size_t kStacksKiB[] = {32, 64, 128, 192, 256};
+  int previous = -1;
+  for (size_t kib : kStacksKiB) {
+    SCOPED_TRACE(testing::Message() << kib << " KiB");
+    int deepest = -1;
+    bool agrees = true;
+    onStack(kib * 1024, [&] {
+      RefPtr<IRegularExpression> regex = create();
+      int low = 0, high = 250;  // low compiles (or is 0), high does not
+      while (high - low > 1) {
+        int middle = (low + high) / 2;
+        regex->setPatternCString(nested(middle).c_str(), 0);
+        bool compiled = static_cast<RegularExpression*>(regex.get())->isCompiled();
+        if (kib >= 64) agrees = agrees && compiled == regex->isFullMatchCString("a");
+        (compiled ? low : high) = middle;
+      }
+      deepest = low;
+    });
+    EXPECT_TRUE(agrees);
+    EXPECT_GT(deepest, previous);
+    EXPECT_LT(static_cast<size_t>(deepest) * 700, kib * 1024);
+    if (kib >= 64) {
+      EXPECT_GE(deepest, 10);
+    }
+    previous = deepest;
+  }
+}
+
+TEST(RegularExpressionTest, LongRepetitionsMatchOnASmallStack) {
+  if (!jitAvailable()) GTEST_SKIP() << "PCRE built without the JIT";
+  // 100 000 repetitions of a group: far beyond the interpreter's recursion
+  // in 256 KiB; the JIT keeps them on its own stack.
+  std::string subject(100000, 'a');
+  for (size_t i = 0; i < subject.size(); i += 3) subject[i] = 'b';
+  std::u16string units(subject.begin(), subject.end());
+  String subjectString = stringValue(units.c_str());
+  std::string wrongEnd = subject + "c";
+  std::string tooLong(2000000, 'a');  // some 48 MB of JIT stack: past the largest
+  bool jit = false, jit16 = false, matches = false, matchesString = false, wrong = true, limited = true;
+  int interpreter = 0;
+  onSmallStack([&] {
+    RefPtr<IRegularExpression> regex = create();
+    ASSERT_EQ(regex->setPatternCString("(?:a|b)*", 0), kResultOk);
+    auto* object = static_cast<RegularExpression*>(regex.get());
+    jit = object->isJitCompiled();
+    jit16 = object->isJitCompiledForUtf16();
+    matches = regex->isFullMatchCString(subject.c_str());
+    matchesString = regex->isFullMatch(&subjectString);
+    wrong = regex->isFullMatchCString(wrongEnd.c_str());
+    interpreter = object->matchResult(RegularExpression::Engine::kInterpreter, subject.c_str(), subject.size());
+    ASSERT_EQ(regex->setPatternCString("(a|b)*", 0), kResultOk);
+    limited = regex->isFullMatchCString(tooLong.c_str());
+  });
+  EXPECT_TRUE(jit);
+  EXPECT_TRUE(jit16);
+  EXPECT_TRUE(matches);
+  EXPECT_TRUE(matchesString);
+  EXPECT_FALSE(wrong);
+  EXPECT_EQ(interpreter, PCRE_ERROR_RECURSIONLIMIT);
+  EXPECT_FALSE(limited);  // a limit reached is still a non-match
+}
+
+TEST(RegularExpressionTest, DeepRecursionOfTheInterpreterIsANonMatchOnASmallStack) {
   std::string spaces(100000, ' ');
-  bool deep = true, shallow = false, limitFitsTheStack = false;
+  int deep = 0, shallow = -1;
+  bool limitFitsTheStack = false;
   onSmallStack([&] {
     RefPtr<IRegularExpression> regex = create();
     ASSERT_EQ(regex->setPatternCString("^(?:\\s\\s)+$", 0), kResultOk);
+    auto* object = static_cast<RegularExpression*>(regex.get());
     // 50 000 levels of PCRE's recursion would need about 25 MB of stack.
-    deep = regex->isFullMatchCString(spaces.c_str());
+    deep = object->matchResult(RegularExpression::Engine::kInterpreter, spaces.c_str(), spaces.size());
     // A depth the stack holds still matches.
-    shallow = regex->isFullMatchCString(std::string(100, ' ').c_str());
+    shallow = object->matchResult(RegularExpression::Engine::kInterpreter, spaces.c_str(), 100);
     unsigned long limit = RegularExpression::recursionLimitHere();
     limitFitsTheStack = limit > 50 && limit < 256;
   });
-  EXPECT_FALSE(deep);
-  EXPECT_TRUE(shallow);
+  EXPECT_EQ(deep, PCRE_ERROR_RECURSIONLIMIT);
+  EXPECT_GE(shallow, 0);
   EXPECT_TRUE(limitFitsTheStack);
   // On this thread's larger stack the limit is larger too.
   EXPECT_GT(RegularExpression::recursionLimitHere(), 1000u);
@@ -300,6 +438,74 @@ TEST(RegularExpressionTest, TheMatchLimitEndsCatastrophicBacktracking) {
   EXPECT_TRUE(shortRun);
   EXPECT_FALSE(longRun);
   RecordProperty("limited_match_seconds", std::to_string(seconds));
+}
+
+// A limit ends a match differently in the two engines (the JIT counts
+// fewer steps and has no recursion limit), so there they need not agree.
+bool limitReached(int result) {
+  return result == PCRE_ERROR_MATCHLIMIT || result == PCRE_ERROR_RECURSIONLIMIT || result == PCRE_ERROR_JIT_STACKLIMIT;
+}
+
+// The JIT's answers against the interpreter's on the same compiled forms,
+// for every subject of a fuzz seed and every prefix of it, in UTF-8 and,
+// where the subject is valid, UTF-16.
+void expectEnginesAgree(const std::string& input, int& compared) {
+  if (input.empty()) return;
+  int32_t flags = input[0] & 1;
+  std::vector<std::string> parts;
+  size_t start = 1;
+  for (size_t at; (at = input.find('\0', start)) != std::string::npos; start = at + 1)
+    parts.push_back(input.substr(start, at - start));
+  parts.push_back(input.substr(start));
+  RefPtr<IRegularExpression> regex = create();
+  ASSERT_EQ(regex->setPatternCString(parts[0].c_str(), flags), kResultOk);
+  auto* object = static_cast<RegularExpression*>(regex.get());
+  if (!object->isCompiled()) return;
+  EXPECT_TRUE(object->isJitCompiled());
+  using Engine = RegularExpression::Engine;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    for (size_t length = 0; length <= parts[i].size(); ++length) {
+      std::string subject = parts[i].substr(0, length);
+      SCOPED_TRACE(testing::Message() << "subject \"" << subject << "\"");
+      int jit = object->matchResult(Engine::kAny, subject.c_str(), subject.size());
+      int interpreter = object->matchResult(Engine::kInterpreter, subject.c_str(), subject.size());
+      if (!limitReached(jit) && !limitReached(interpreter)) {
+        EXPECT_EQ(jit >= 0, interpreter >= 0) << jit << " / " << interpreter;
+        ++compared;
+      }
+      if (!object->isCompiledForUtf16()) continue;
+      String value;
+      value.appendCString(kEncodingUtf8, subject.c_str());
+      int jit16 = object->matchResult(Engine::kAny, value.text(), static_cast<size_t>(value.length()));
+      int interpreter16 = object->matchResult(Engine::kInterpreter, value.text(), static_cast<size_t>(value.length()));
+      if (jit16 == PCRE_ERROR_BADUTF16 || limitReached(jit16) || limitReached(interpreter16)) continue;
+      EXPECT_EQ(jit16 >= 0, interpreter16 >= 0) << "UTF-16: " << jit16 << " / " << interpreter16;
+      // Invalid UTF-8 has U+FFFD in the String, so only valid subjects
+      // must give the UTF-8 answer.
+      if (interpreter != PCRE_ERROR_BADUTF8) {
+        EXPECT_EQ(jit16 >= 0, jit >= 0) << "UTF-16 against UTF-8";
+      }
+      ++compared;
+    }
+  }
+}
+
+TEST(RegularExpressionTest, TheJitAgreesWithTheInterpreterOnTheFuzzCorpus) {
+  if (!jitAvailable()) GTEST_SKIP() << "PCRE built without the JIT";
+  DIR* folder = opendir(RYXTEXT_REGEX_CORPUS);
+  ASSERT_NE(folder, nullptr) << RYXTEXT_REGEX_CORPUS;
+  int files = 0, compared = 0;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(std::string(RYXTEXT_REGEX_CORPUS) + "/" + entry->d_name, std::ios::binary);
+    std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(entry->d_name);
+    expectEnginesAgree(input, compared);
+    ++files;
+  }
+  closedir(folder);
+  EXPECT_GE(files, 10);
+  EXPECT_GT(compared, 500);
 }
 
 }  // namespace

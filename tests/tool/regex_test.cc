@@ -29,7 +29,8 @@ TEST(RegexCommandTest, OneLinePerSubjectAndTheExitStatus) {
       {{"regex", "[ab]"}, "a\nb\r\nc\n", 1, "match\nmatch\nno match\n"},  // a filter over lines
       {{"regex", "[ab]"}, "", 0, ""},
       {{"regex", "--", "-i", "-i"}, "", 0, "match\n"},
-      {{"regex", "^(?:\\s\\s)+$", "-"}, std::string(200000, ' '), 1, "no match\n"},  // a limit, no crash
+      {{"regex", "^(?:\\s\\s)+$", "-"}, std::string(200000, ' '), 0, "match\n"},       // 100 000 repetitions
+      {{"regex", "^(?:\\s\\s)+$", "-"}, std::string(20000000, ' '), 1, "no match\n"},  // a limit, no crash
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + (c.args.size() > 2 ? c.args[2].substr(0, 20) : ""));
