@@ -131,7 +131,11 @@ struct DocumentElement {
 // formatter keeps no reference to its writer and writes nothing itself.
 // Shared rules: element text is escaped for the format when escapeText is
 // set and copied otherwise; anchor names, link targets and URLs are escaped
-// for a quoted attribute (HTML, DocBook); table captions and cell contents
+// for a quoted attribute (HTML, DocBook): '"', '<' and '>' as references,
+// tab, line feed and carriage return as numeric references, the other
+// controls dropped, half a surrogate pair as U+FFFD, and '&' as "&amp;"
+// unless it begins a well-formed reference ("&name;", "&#N;", "&#xH;"), so
+// that a URL escaped already passes unchanged; table captions and cell contents
 // are copied unchanged (setCaption and setContent made them in the format).
 // Line ends are those of the line format the formatter was created with
 // (1: CR LF, 2: CR, any other: LF); nothing is indented.

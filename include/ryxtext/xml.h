@@ -227,14 +227,22 @@ struct IMarkupWriter : ITextWriter {
 // attribute keys and document type names must be XML names, and attribute
 // keys must not repeat: otherwise kInvalidArgument and nothing is written.
 // Text and attribute values are escaped; a character that the open
-// encoding cannot hold is written as a numeric reference. Nothing checks
-// that start and end tags balance.
+// encoding cannot hold is written as a numeric reference. Names, comments
+// and the document type's system identifier and internal subset read no
+// references: one holding such a character is refused with kResultFalse,
+// as a failed write, and nothing of the call is written (the writer goes
+// on, and close does not report it). Text is taken whole, U+0000 included
+// (the escaper drops it). Nothing checks that start and end tags balance.
 // Thread safety: as ITextWriter.
 struct ITagWriter : IMarkupWriter {
   // <!DOCTYPE name PUBLIC "publicId"
   //   "systemId" [internalSubset]>, each part only when not empty; written
-  // as it stands (the internal subset is not checked). The identifiers must
-  // not hold the quotation mark: kInvalidArgument.
+  // as it stands (the internal subset is not checked). kInvalidArgument
+  // for a public identifier holding anything but XML's PubidChar (letters,
+  // digits, space, CR, LF and -'()+,./:=?;!*#@$_%), for a system identifier
+  // holding both quotation marks or a character XML does not allow, and,
+  // after an XML declaration, for a public identifier without a system
+  // identifier. A system identifier holding '"' is quoted with "'".
   virtual tresult writeDocType(const String& name, const String& publicId, const String& systemId,
                                const String& internalSubset) = 0;
   // Indentation on (the initial setting) or off.

@@ -1,6 +1,7 @@
 #include "writers/document_output.h"
 
 #include "codecs/utf16.h"
+#include "xml/text_block.h"
 
 namespace ryx {
 
@@ -9,14 +10,15 @@ tresult DocumentOutput::emitTextWithin(const String& text, bool appendLineEnd) {
   const uint32_t highest = highestCodePoint();
   if (highest >= kHighestUnicode) return emitText(text, appendLineEnd);
   const char16_t* units = text.text();
+  const int32_t count = units ? unitCount(text) : 0;
   bool plain = true;
-  for (const char16_t* at = units; at && *at && plain; ++at) plain = *at <= highest;
+  for (int32_t i = 0; i < count && plain; ++i) plain = units[i] <= highest;
   if (plain) return emitText(text, appendLineEnd);
   LineBuilder line;
-  for (const char16_t* at = units; *at;) {
-    uint32_t c = *at++;
-    if (utf16::isHighSurrogate(c) && utf16::isLowSurrogate(*at)) {
-      c = utf16::combineSurrogates(c, *at++);
+  for (int32_t i = 0; i < count;) {
+    uint32_t c = units[i++];
+    if (utf16::isHighSurrogate(c) && i < count && utf16::isLowSurrogate(units[i])) {
+      c = utf16::combineSurrogates(c, units[i++]);
     } else if (utf16::isHighSurrogate(c) || utf16::isLowSurrogate(c)) {
       c = 0xFFFD;
     }

@@ -13,9 +13,13 @@ namespace ryx {
 // The value in decimal, without leading zeros.
 void appendDecimal(LineBuilder& out, uint32_t value);
 
-// The text as the value of a double-quoted attribute: "&", "\"", "<" and
-// ">" become the references amp, quot, lt and gt and "'" the reference #39,
-// so that text from outside can neither end the attribute nor open a tag.
+// The text as the value of a double-quoted attribute (an anchor name, a
+// link target): "\"", "<" and ">" become the references quot, lt and gt,
+// "'" the reference #39, tab, line feed and carriage return numeric
+// references; the other controls, U+FFFE and U+FFFF are dropped and half a
+// surrogate pair becomes U+FFFD. "&" becomes the reference amp unless it
+// begins a well-formed reference ("&name;", "&#N;", "&#xH;"), which is kept:
+// a URL escaped already passes unchanged, a raw one comes out valid.
 void appendAttributeValue(LineBuilder& out, const String& text);
 
 // out = the units of `markup` as a new string. kResultOk; kOutOfMemory

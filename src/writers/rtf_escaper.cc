@@ -7,7 +7,8 @@
 namespace ryx {
 namespace {
 
-// The ASCII units escape does not copy as they are: NUL (the end), the
+// The ASCII units escape does not copy as they are: NUL (the end, or
+// dropped), the
 // line ends, tab, backslash and the braces.
 constexpr bool kSpecialAscii[128] = {
     true,  false, false, false, false, false, false, false, false, true,  true,  false, false, true,  false, false,
@@ -31,17 +32,23 @@ constexpr char kSpecialPrintable[6] = "\\{}}}";
 void RtfEscaper::appendEscaped(LineBuilder& builder, const String& text) {
   const char16_t* at = text.text();
   if (!at) return;
-  // Runs of plain units are found without a length and copied whole; where
-  // the end of the text's block is known, eight at a time (the NUL lies
-  // before that end, so the scan stops at or before it).
-  const char16_t* end = readableEnd(text);
+  // The NUL at `stop` ends the text; one before it is dropped (RTF readers
+  // take a NUL byte for the end of the file) and the text goes on.
+  const char16_t* stop = at + unitCount(text);
+  // Runs of plain units are found eight at a time and copied whole; the
+  // scan reads nothing at or past `stop` and returns it when it finds
+  // nothing before, and the NUL there ends the text.
   const char16_t* plain = at;
   for (;; ++at) {
-    if (end) at = platform::findUnitOutside(at, end, 0x7F, kSpecialPrintable);
+    at = platform::findUnitOutside(at, stop, 0x7F, kSpecialPrintable);
     char16_t unit = *at;
     if (unit < 128 && !kSpecialAscii[unit]) continue;
     builder.copy(plain, static_cast<int32_t>(at - plain));
-    if (unit == 0) return;
+    if (unit == 0) {
+      if (at >= stop) return;
+      plain = at + 1;
+      continue;
+    }
     if (unit > 127) {
       // "\u", the decimal value and "?" in one append.
       char word[16] = {'\\', 'u'};

@@ -49,7 +49,10 @@ class LineBuilder {
     for (int32_t i = 0; i < count; ++i) units_[count_ + i] = static_cast<unsigned char>(text[i]);
     count_ += count;
   }
-  void append(const String& text) { copy(text.text(), text.length()); }
+  // Every unit the text's object counts, U+0000 among them.
+  void append(const String& text) {
+    if (text.text()) copy(text.text(), text.get()->getLength());
+  }
   void repeat(char16_t value, int32_t count);
 
   const char16_t* units() const { return units_; }

@@ -37,10 +37,4 @@ bool newStringCopy(String* out, const char16_t* units, int32_t count) {
   return true;
 }
 
-const char16_t* readableEnd(const String& text) {
-  UnicodeString* string = internalString(text.get());
-  if (!string || !string->chars() || string->chars() != text.text()) return nullptr;
-  return string->chars() + string->capacity() / static_cast<int32_t>(sizeof(char16_t));
-}
-
 }  // namespace ryx

@@ -24,11 +24,10 @@ char16_t* newStringBlock(String* out, int32_t count);
 // empty string). False when memory runs out (`*out` unchanged).
 bool newStringCopy(String* out, const char16_t* units, int32_t count);
 
-// The end of the block that holds `text`'s units, for scans that read
-// several units at a time: every unit from text.text() up to it may be
-// read (those past the NUL hold nothing of the text). Null when the block
-// is not known (empty text, or a string object not of this library).
-const char16_t* readableEnd(const String& text);
+// The units of `text` as its object counts them (getLength), U+0000 among
+// them included: what a writer takes whole. String::length() stops at the
+// first NUL.
+inline int32_t unitCount(const String& text) { return text.get() ? text.get()->getLength() : 0; }
 
 }  // namespace ryx
 

@@ -7,6 +7,7 @@
 #include "codecs/text_encoding.h"
 #include "codecs/utf16.h"
 #include "core/heap.h"
+#include "xml/text_block.h"
 
 namespace ryx {
 namespace {
@@ -25,39 +26,78 @@ bool isNameCodePoint(uint32_t c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool holdsQuote(const String& text) {
-  for (const char16_t* at = text.text(); at && *at; ++at)
-    if (*at == '"') return true;
-  return false;
-}
+// The units of a string, counted once.
+struct Units {
+  const char16_t* at;
+  int32_t count;
+  explicit Units(const String& text) : at(text.text()), count(at ? unitCount(text) : 0) {}
+  Units() : at(nullptr), count(0) {}
+};
 
-bool sameText(const String& a, const String& b) {
-  const char16_t* x = a.text() ? a.text() : u"";
-  const char16_t* y = b.text() ? b.text() : u"";
-  while (*x && *x == *y) ++x, ++y;
-  return *x == *y;
+bool sameUnits(const Units& a, const Units& b) {
+  return a.count == b.count &&
+         (a.count == 0 || memcmp(a.at, b.at, sizeof(char16_t) * static_cast<size_t>(a.count)) == 0);
 }
 
 // The 32-bit hash of the string objects (h * 65599 + unit), for sorting keys.
-uint32_t hashOf(const String& text) {
+uint32_t hashOf(const Units& text) {
   uint32_t hash = 0;
-  for (const char16_t* at = text.text(); at && *at; ++at) hash = hash * 65599 + *at;
+  for (int32_t i = 0; i < text.count; ++i) hash = hash * 65599 + text.at[i];
   return hash;
 }
 
-// kResultOk when every key of `attributes` is an XML name and no key
-// repeats; kInvalidArgument otherwise; kOutOfMemory when the check could
-// not get its block.
-tresult checkAttributeKeys(IStringDictionary* attributes, int32_t count) {
+// True when the open encoding holds every character of the units: every
+// unit up to `highest` (a surrogate pair lies above every narrow
+// encoding's highest).
+bool fitsEncoding(const char16_t* units, int32_t count, uint32_t highest) {
+  if (highest >= kHighestUnicode) return true;
   for (int32_t i = 0; i < count; ++i)
-    if (!isXmlName(attributes->getKeyAt(i))) return kInvalidArgument;
+    if (units[i] > highest) return false;
+  return true;
+}
+bool fitsEncoding(const Units& text, uint32_t highest) { return fitsEncoding(text.at, text.count, highest); }
+
+// The attribute keys of one start tag, read from the dictionary once.
+// Thread safety: a local of one call.
+class AttributeKeys {
+ public:
+  AttributeKeys() = default;
+  ~AttributeKeys() {
+    if (keys_ != inline_) heap::free(keys_);
+  }
+  AttributeKeys(const AttributeKeys&) = delete;
+  AttributeKeys& operator=(const AttributeKeys&) = delete;
+
+  // kResultOk when every key of `attributes` is an XML name and no key
+  // repeats; kInvalidArgument otherwise; kOutOfMemory when the keys could
+  // not get their block.
+  tresult read(IStringDictionary* attributes, int32_t count);
+  const Units& operator[](int32_t i) const { return keys_[i]; }
+
+ private:
+  static constexpr int32_t kInlineKeys = 16;
+  Units inline_[kInlineKeys];
+  Units* keys_ = inline_;
+};
+
+tresult AttributeKeys::read(IStringDictionary* attributes, int32_t count) {
+  if (count > kInlineKeys) {
+    keys_ = static_cast<Units*>(heap::allocate(sizeof(Units) * static_cast<size_t>(count)));
+    if (!keys_) {
+      keys_ = inline_;
+      return kOutOfMemory;
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    keys_[i] = Units(attributes->getKeyAt(i));
+    if (!isXmlName(keys_[i].at, keys_[i].count)) return kInvalidArgument;
+  }
   // Few attributes: every pair. Many: sorted by hash, neighbours compared,
   // so that a huge element costs n log n and not n squared.
-  constexpr int32_t kPairwiseMost = 16;
-  if (count <= kPairwiseMost) {
+  if (count <= kInlineKeys) {
     for (int32_t i = 1; i < count; ++i)
       for (int32_t j = 0; j < i; ++j)
-        if (sameText(attributes->getKeyAt(i), attributes->getKeyAt(j))) return kInvalidArgument;
+        if (sameUnits(keys_[i], keys_[j])) return kInvalidArgument;
     return kResultOk;
   }
   struct Key {
@@ -66,17 +106,24 @@ tresult checkAttributeKeys(IStringDictionary* attributes, int32_t count) {
   };
   Key* keys = static_cast<Key*>(heap::allocate(sizeof(Key) * static_cast<size_t>(count)));
   if (!keys) return kOutOfMemory;
-  for (int32_t i = 0; i < count; ++i) keys[i] = {hashOf(attributes->getKeyAt(i)), i};
+  for (int32_t i = 0; i < count; ++i) keys[i] = {hashOf(keys_[i]), i};
   std::sort(keys, keys + count, [](const Key& a, const Key& b) { return a.hash < b.hash; });
   tresult result = kResultOk;
   for (int32_t i = 0; i < count && result == kResultOk; ++i)
     for (int32_t j = i + 1; j < count && keys[j].hash == keys[i].hash; ++j)
-      if (sameText(attributes->getKeyAt(keys[i].index), attributes->getKeyAt(keys[j].index))) {
+      if (sameUnits(keys_[keys[i].index], keys_[keys[j].index])) {
         result = kInvalidArgument;
         break;
       }
   heap::free(keys);
   return result;
+}
+
+// PubidChar of XML 1.0: what a public identifier may hold.
+bool isPublicIdUnit(char16_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (c == 0x20 || c == 0xD || c == 0xA) return true;
+  return c < 0x80 && c != 0 && strchr("-'()+,./:=?;!*#@$_%", static_cast<char>(c)) != nullptr;
 }
 
 // Whether XML 1.0 allows the code point in a document.
@@ -94,8 +141,12 @@ const char* lineEndText(LineFormat format) {
 }
 
 bool isXmlName(const String& text) {
-  const char16_t* units = text.text();
-  if (!units || !units[0]) return false;
+  Units units(text);
+  return isXmlName(units.at, units.count);
+}
+
+bool isXmlName(const char16_t* units, int32_t count) {
+  if (!units || count <= 0) return false;
   // Most names are ASCII: letters, digits and the four punctuation marks.
   static constexpr auto kAsciiName = [] {
     struct Table {
@@ -109,16 +160,16 @@ bool isXmlName(const String& text) {
     return table;
   }();
   if (units[0] < 0x80 && kAsciiName.kind[units[0]] == 2) {
-    const char16_t* at = units + 1;
-    while (*at && *at < 0x80 && kAsciiName.kind[*at] != 0) ++at;
-    if (*at == 0) return true;
+    int32_t i = 1;
+    while (i < count && units[i] < 0x80 && kAsciiName.kind[units[i]] != 0) ++i;
+    if (i == count) return true;
   }
   bool first = true;
-  for (const char16_t* at = units; *at;) {
-    uint32_t c = *at++;
+  for (int32_t i = 0; i < count;) {
+    uint32_t c = units[i++];
     if (utf16::isHighSurrogate(c)) {
-      if (!utf16::isLowSurrogate(*at)) return false;
-      c = utf16::combineSurrogates(c, *at++);
+      if (i == count || !utf16::isLowSurrogate(units[i])) return false;
+      c = utf16::combineSurrogates(c, units[i++]);
     } else if (utf16::isLowSurrogate(c)) {
       return false;
     }
@@ -138,6 +189,7 @@ tresult TextOutput::openOutput(IStream* stream, TextEncoding encoding) {
   streamer_ = RefPtr<TextStreamer>::adopt(streamer);
   encoding_ = encoding;
   writeFailed_ = false;
+  xmlSyntax_ = false;
   return kResultOk;
 }
 
@@ -162,7 +214,7 @@ tresult TextOutput::emit(const LineBuilder& line, bool appendLineEnd) {
 
 tresult TextOutput::emitText(const String& text, bool appendLineEnd) {
   if (!isOpen()) return kUnexpected;
-  if (streamer_->writeUnits(text.text(), text.length(), appendLineEnd)) return kResultOk;
+  if (streamer_->writeUnits(text.text(), unitCount(text), appendLineEnd)) return kResultOk;
   writeFailed_ = true;
   return kResultFalse;
 }
@@ -207,31 +259,52 @@ void TagOutput::appendEscaped(LineBuilder& line, const String& text) {
 tresult TagOutput::emitDocType(const String& name, const String& publicId, const String& systemId,
                                const String& internalSubset) {
   if (!isOpen()) return kUnexpected;
-  // The identifiers are quoted with '"': one inside would end them early.
-  if (!isXmlName(name) || holdsQuote(publicId) || holdsQuote(systemId)) return kInvalidArgument;
+  Units nameUnits(name), publicUnits(publicId), systemUnits(systemId), subsetUnits(internalSubset);
+  if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
+  for (int32_t i = 0; i < publicUnits.count; ++i)
+    if (!isPublicIdUnit(publicUnits.at[i])) return kInvalidArgument;
+  // The system identifier goes between double quotes, or between
+  // apostrophes when it holds a double one; it can hold one kind only.
+  bool doubleQuote = false, apostrophe = false;
+  for (int32_t i = 0; i < systemUnits.count; ++i) {
+    char16_t c = systemUnits.at[i];
+    doubleQuote = doubleQuote || c == '"';
+    apostrophe = apostrophe || c == '\'';
+    uint32_t codePoint = c;
+    if (utf16::isHighSurrogate(c) && i + 1 < systemUnits.count && utf16::isLowSurrogate(systemUnits.at[i + 1]))
+      codePoint = utf16::combineSurrogates(c, systemUnits.at[++i]);
+    if (!isXmlCharacter(codePoint)) return kInvalidArgument;
+  }
+  if (doubleQuote && apostrophe) return kInvalidArgument;
+  // XML has no public identifier without a system one (HTML 4 has).
+  if (xmlSyntax_ && publicUnits.count > 0 && systemUnits.count == 0) return kInvalidArgument;
+  const uint32_t highest = highestCodePoint();
+  if (!fitsEncoding(nameUnits, highest) || !fitsEncoding(systemUnits, highest) || !fitsEncoding(subsetUnits, highest))
+    return kResultFalse;
+  const char16_t quote = doubleQuote ? '\'' : '"';
   LineBuilder line;
   line.ascii("<!DOCTYPE ");
-  line.append(name);
+  line.copy(nameUnits.at, nameUnits.count);
   line.unit(' ');
-  if (!publicId.isEmpty()) {
+  if (publicUnits.count > 0) {
     line.ascii("PUBLIC \"");
-    line.append(publicId);
+    line.copy(publicUnits.at, publicUnits.count);
     line.unit('"');
-    if (!systemId.isEmpty()) {
+    if (systemUnits.count > 0) {
       line.ascii(lineEndText(lineFormat_));
       line.ascii("  ");
     }
   }
-  if (!systemId.isEmpty()) {
-    if (publicId.isEmpty()) line.ascii("SYSTEM ");
-    line.unit('"');
-    line.append(systemId);
-    line.unit('"');
+  if (systemUnits.count > 0) {
+    if (publicUnits.count == 0) line.ascii("SYSTEM ");
+    line.unit(quote);
+    line.copy(systemUnits.at, systemUnits.count);
+    line.unit(quote);
   }
-  if (!internalSubset.isEmpty()) {
+  if (subsetUnits.count > 0) {
     line.ascii(" [");
     line.ascii(lineEndText(lineFormat_));
-    line.append(internalSubset);
+    line.copy(subsetUnits.at, subsetUnits.count);
     line.unit(']');
   }
   line.unit('>');
@@ -240,19 +313,29 @@ tresult TagOutput::emitDocType(const String& name, const String& publicId, const
 
 tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attributes, bool empty) {
   if (!isOpen()) return kUnexpected;
-  if (!isXmlName(name)) return kInvalidArgument;
+  Units nameUnits(name);
+  if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
   int32_t count = attributes ? attributes->countEntries() : 0;
+  if (count < 0) count = 0;
+  AttributeKeys keys;
   if (count > 0) {
-    tresult checked = checkAttributeKeys(attributes, count);
+    tresult checked = keys.read(attributes, count);
     if (checked != kResultOk) return checked;
+  }
+  const uint32_t highest = highestCodePoint();
+  if (highest < kHighestUnicode) {
+    // A name the encoding cannot hold has no other form: refused whole.
+    if (!fitsEncoding(nameUnits, highest)) return kResultFalse;
+    for (int32_t i = 0; i < count; ++i)
+      if (!fitsEncoding(keys[i], highest)) return kResultFalse;
   }
   LineBuilder line;
   appendIndentation(line);
   line.unit('<');
-  line.append(name);
+  line.copy(nameUnits.at, nameUnits.count);
   for (int32_t i = 0; i < count; ++i) {
     line.unit(' ');
-    line.append(attributes->getKeyAt(i));
+    line.copy(keys[i].at, keys[i].count);
     line.ascii("=\"");
     appendEscaped(line, attributes->getValueAt(i));
     line.unit('"');
@@ -262,7 +345,7 @@ tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attribute
       if (written != kResultOk) return written;
       line.clear();
       appendIndentation(line);
-      line.repeat(' ', name.length() + 1);
+      line.repeat(' ', nameUnits.count + 1);
     }
   }
   line.ascii(empty ? "/>" : ">");
@@ -273,35 +356,43 @@ tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attribute
 
 tresult TagOutput::emitEndTag(const String& name) {
   if (!isOpen()) return kUnexpected;
-  if (!isXmlName(name)) return kInvalidArgument;
+  Units nameUnits(name);
+  if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
+  if (!fitsEncoding(nameUnits, highestCodePoint())) return kResultFalse;
   --depth_;
   LineBuilder line;
   appendIndentation(line);
   line.ascii("</");
-  line.append(name);
+  line.copy(nameUnits.at, nameUnits.count);
   line.unit('>');
   return emit(line, true);
 }
 
 tresult TagOutput::emitElement(const String& name, const String& text) {
   if (!isOpen()) return kUnexpected;
-  if (!isXmlName(name)) return kInvalidArgument;
+  Units nameUnits(name);
+  if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
+  if (!fitsEncoding(nameUnits, highestCodePoint())) return kResultFalse;
   LineBuilder line;
   appendIndentation(line);
   line.unit('<');
-  line.append(name);
+  line.copy(nameUnits.at, nameUnits.count);
   line.unit('>');
   appendEscaped(line, text);
   line.ascii("</");
-  line.append(name);
+  line.copy(nameUnits.at, nameUnits.count);
   line.unit('>');
   return emit(line, true);
 }
 
 tresult TagOutput::emitComment(const String& text) {
   if (!isOpen()) return kUnexpected;
+  // Escaped for an encoding that holds everything: a comment reads no
+  // references, so a character the open encoding lacks has no form in it.
   LineBuilder body;
-  appendEscaped(body, text);
+  xmlEscaper()->appendEscaped(body, text, kHighestUnicode);
+  if (body.failed()) return kOutOfMemory;
+  if (!fitsEncoding(body.units(), body.length(), highestCodePoint())) return kResultFalse;
   LineBuilder line;
   appendIndentation(line);
   line.ascii("<!-- ");
@@ -314,7 +405,6 @@ tresult TagOutput::emitComment(const String& text) {
     if (units[i] == '-' && i + 1 < body.length() && units[i + 1] == '-') line.unit(' ');
   }
   line.ascii(" -->");
-  if (body.failed()) return kOutOfMemory;
   return emit(line, true);
 }
 
@@ -327,6 +417,7 @@ tresult XmlOutput::openXmlOutput(IStream* stream, TextEncoding encoding) {
   if (!name) return kInvalidArgument;
   tresult opened = openOutput(stream, encoding);
   if (opened != kResultOk) return opened;
+  xmlSyntax_ = true;
   LineBuilder line;
   line.ascii("<?xml version=\"1.0\" encoding=\"");
   line.ascii(name);

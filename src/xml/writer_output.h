@@ -25,6 +25,7 @@ const char* lineEndText(LineFormat format);
 // True when `text` is a Name of XML 1.0 (a name-start character, then name
 // characters; a colon counts as either).
 bool isXmlName(const String& text);
+bool isXmlName(const char16_t* units, int32_t count);
 
 // Lines of text over a text streamer, with the depth of the tag writers.
 // Invariant: the writer is open exactly when streamer_ is set.
@@ -72,6 +73,7 @@ class TextOutput {
   int32_t depth_ = 0;              // open tags; may go below 0
   TextEncoding encoding_ = 0;      // of the open streamer
   bool writeFailed_ = false;       // a write since open fell short
+  bool xmlSyntax_ = false;         // opened with an XML declaration: XML's rules, not SGML's
 };
 
 // Adds the writer's escaper.
@@ -96,7 +98,9 @@ class MarkupOutput : public TextOutput {
 
 // Adds tags, comments and the document type, escaped with an XmlEscaper.
 // Text and attribute values are escaped within the open encoding: a
-// character it cannot hold becomes a numeric reference.
+// character it cannot hold becomes a numeric reference. A name, a comment
+// or a document type part holding such a character has no other form: the
+// call returns kResultFalse and writes nothing.
 // Thread safety: as TextOutput.
 class TagOutput : public MarkupOutput {
  public:

@@ -84,7 +84,7 @@ bool isExtended(uint32_t unit) {
 // those tables when compiled so that the loop neither searches nor counts.
 enum AsciiAction : uint8_t {
   kAsciiCopy,       // 0x20-0x7E but the five specials
-  kAsciiEnd,        // NUL: the end of the text
+  kAsciiEnd,        // NUL: the end of the text, or a unit within it that is dropped
   kAsciiDrop,       // the other controls: no XML form
   kAsciiReference,  // the five specials, tab, line feed, carriage return
   kAsciiNumber,     // DEL, as a decimal reference
@@ -148,11 +148,13 @@ bool markupReference(char16_t unit, int32_t options, Sink& sink) {
   return false;
 }
 
-// Escapes `text` up to its NUL (a String's units; null is empty). Runs of
-// plain units are found without a length and copied whole; where the end
-// of the text's block is known (`end`, else null), eight at a time.
+// Escapes the units of `text` before `stop` (a String's units, whose NUL
+// lies at `stop`; null is empty). A NUL before `stop` is dropped like the
+// other controls, and the text after it escaped. Runs of plain units are
+// found eight at a time and copied whole; the units taken one by one are
+// not compared against `stop`, since the NUL at it ends every run.
 template <class Sink>
-void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, int32_t options, Sink& sink) {
+void escapeUnits(const char16_t* text, const char16_t* stop, uint32_t highest, int32_t options, Sink& sink) {
   if (!text) return;
   const char16_t* run = text;
   const char16_t* at = text;
@@ -160,9 +162,10 @@ void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, in
   // one, since such units often come close together ("<b>&amp;</b>").
   int32_t unscanned = 0;
   for (;;) {
-    // The NUL lies before `end`, so the scan stops at or before it.
-    if (end && unscanned-- == 0) {
-      at = platform::findUnitOutside(at, end, 0x7E, kMarkupSpecials);
+    // The scan reads nothing at or past `stop` and returns it when it
+    // finds nothing before: then the NUL there ends the text.
+    if (unscanned-- == 0) {
+      at = platform::findUnitOutside(at, stop, 0x7E, kMarkupSpecials);
       unscanned = 8;
     }
     char16_t unit = *at;
@@ -174,7 +177,7 @@ void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, in
       }
       if (at > run) sink.copy(run, static_cast<int32_t>(at - run));
       ++at;
-      if (action == kAsciiEnd) return;
+      if (action == kAsciiEnd && at > stop) return;
       if (action == kAsciiReference) {
         if (unit == '\'' && (options & kXmlEscapeNumericApostrophe)) {
           sink.number(unit);
@@ -184,7 +187,7 @@ void escapeUnits(const char16_t* text, const char16_t* end, uint32_t highest, in
       } else if (action == kAsciiNumber) {
         sink.number(unit);
       }
-      // kAsciiDrop: NUL's fellow controls have no XML form.
+      // kAsciiDrop, and kAsciiEnd within the text: controls have no XML form.
       run = at;
       continue;
     }
@@ -366,7 +369,7 @@ void unescapeUnits(const char16_t* text, int32_t length, Sink& sink) {
 template <class Operation>
 tresult buildString(String& out, const String& text, Operation operation) {
   const char16_t* units = text.text();
-  int32_t length = text.length();
+  int32_t length = unitCount(text);
   Counter counter;
   operation(units, length, counter);
   if (counter.units > INT32_MAX - 1) return kOutOfMemory;
@@ -410,23 +413,24 @@ XmlEscaper* XmlEscaper::create(int32_t options) { return new (std::nothrow) XmlE
 tresult XmlEscaper::escapeWithin(String& out, const String& text, uint32_t highest) {
   // Most text needs nothing escaped: then the result is the text itself.
   const char16_t* units = text.text();
+  const int32_t count = unitCount(text);
   int32_t length = 0;
   if (units) {
     while (units[length] && isPlain(units[length], highest)) ++length;
-    if (units[length] == 0) {
+    if (length >= count) {
       out = text;
       return kResultOk;
     }
   }
   int32_t options = options_;
-  const char16_t* end = readableEnd(text);
-  return buildString(out, text, [end, highest, options](const char16_t* at, int32_t, auto& sink) {
-    escapeUnits(at, end, highest, options, sink);
+  return buildString(out, text, [highest, options](const char16_t* at, int32_t length, auto& sink) {
+    escapeUnits(at, at + length, highest, options, sink);
   });
 }
 
 void XmlEscaper::appendEscaped(LineBuilder& line, const String& text, uint32_t highest) {
-  escapeUnits(text.text(), readableEnd(text), highest, options_, line);
+  const char16_t* units = text.text();
+  if (units) escapeUnits(units, units + unitCount(text), highest, options_, line);
 }
 
 tresult XmlEscaper::unescape(String& out, const String& text) {
@@ -434,7 +438,7 @@ tresult XmlEscaper::unescape(String& out, const String& text) {
   int32_t at = 0;
   if (units) {
     while (units[at] && units[at] != '&') ++at;
-    if (units[at] == 0) {
+    if (at >= unitCount(text)) {
       out = text;
       return kResultOk;
     }
@@ -444,7 +448,7 @@ tresult XmlEscaper::unescape(String& out, const String& text) {
 
 tresult XmlEscaper::escapeToCString(CString& out, const String& text) {
   const char16_t* units = text.text();
-  int32_t length = text.length();
+  int32_t length = unitCount(text);
   Counter counter;
   escapeUnitsToAscii(units, length, options_, counter);
   if (counter.units > INT32_MAX - 16) return kOutOfMemory;

@@ -86,6 +86,12 @@ std::string htmlDocument(TextEncoding encoding) {
   document.text(kElementLineBreak, u"");
   document.link(kElementAnchorLink, u"back to the top", u"top");
   document.link(kElementUrlLink, u"a link", u"https://example.org/?a=1&b=\"2\"><script>alert(1)</script>");
+  // Targets escaped already pass unchanged, raw ones come out valid; the
+  // controls, line ends and half a pair have no place in an attribute.
+  document.link(kElementUrlLink, u"escaped", u"https://example.org/?a=1&amp;b=2&#38;c=&#x33;");
+  document.link(kElementUrlLink, u"controls",
+                u"https://example.org/a\tb\nc\rd\u0001e\xD800"
+                u"f");
   document.text(kElementListBegin, u"", 0);
   document.text(kElementListItem, u"one\ttab");
   document.text(kElementListEnd, u"", 0);
@@ -144,7 +150,12 @@ std::string docBookDocument(TextEncoding encoding) {
       document.markup(DocumentElement(kElementLineBreak)) +
       document.markup(DocumentElement(kElementAnchorLink, stringValue(u"up"), true, stringValue(u"top"))) +
       document.markup(DocumentElement(kElementUrlLink, stringValue(u"a link"), true,
-                                      stringValue(u"https://example.org/?a=1&b=\"2\"")));
+                                      stringValue(u"https://example.org/?a=1&b=\"2\""))) +
+      document.markup(DocumentElement(kElementUrlLink, stringValue(u"escaped"), true,
+                                      stringValue(u"https://example.org/?a=1&amp;b=2&#38;c=&#x33;"))) +
+      document.markup(DocumentElement(kElementUrlLink, stringValue(u"controls"), true,
+                                      stringValue(u"https://example.org/a\tb\nc\rd\u0001e\xD800"
+                                                  u"f")));
   document.add(DocumentElement(kElementParagraph, stringValue(inline_.c_str()), false));
   for (int32_t kind : {0, 1}) {
     document.text(kElementListBegin, u"", kind);

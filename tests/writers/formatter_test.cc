@@ -137,6 +137,48 @@ TEST(FormatterTest, ElementsInEachFormat) {
   }
 }
 
+// Link targets and anchor names as attribute values: a caller's escaped URL
+// passes unchanged, a raw one comes out valid, and nothing can leave the
+// attribute or put into it what XML cannot hold.
+TEST(FormatterTest, LinkTargetsBecomeValidAttributeValues) {
+  static const struct {
+    const char16_t* target;
+    const char16_t* value;
+  } cases[] = {
+      {u"?a=1&b=2", u"?a=1&amp;b=2"},
+      {u"?a=1&amp;b=2", u"?a=1&amp;b=2"},
+      {u"&#38;&#x26;&lt;&nbsp;", u"&#38;&#x26;&lt;&nbsp;"},
+      {u"&#0;&#xD800;&#x110000;&#;&#x;&#12a;", u"&amp;#0;&amp;#xD800;&amp;#x110000;&amp;#;&amp;#x;&amp;#12a;"},
+      {u"&;&1a;&a b;&a&b;&", u"&amp;;&amp;1a;&amp;a b;&amp;a&b;&amp;"},
+      {u"&\u00e9t\u00e9;", u"&\u00e9t\u00e9;"},
+      {u"a\tb\nc\rd", u"a&#9;b&#10;c&#13;d"},
+      {u"a\u0001b\u001fc\u007f", u"abc\u007f"},
+      {u"x\xD800y\xDC00z\U0001F600", u"x\uFFFDy\uFFFDz\U0001F600"},
+      {u"\xD800", u"\uFFFD"},
+      {u"\uFFFE\uFFFFok", u"ok"},
+      {u"\"<>'", u"&quot;&lt;&gt;&#39;"},
+  };
+  for (Format kind : {Format::kHtml, Format::kDocBook}) {
+    RefPtr<IDocumentFormatter> formatter = makeFormatter(kind);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " "
+                                      << testing::PrintToString(std::u16string(c.target)));
+      std::u16string value = c.value;
+      std::u16string link =
+          format(formatter.get(), DocumentElement(kElementUrlLink, stringValue(u"t"), true, stringValue(c.target)));
+      std::u16string anchor =
+          format(formatter.get(), DocumentElement(kElementAnchor, String(), true, stringValue(c.target)));
+      if (kind == Format::kHtml) {
+        EXPECT_EQ(link, u"<a href=\"" + value + u"\">t</a>\r\n");
+        EXPECT_EQ(anchor, u"<a name=\"" + value + u"\"></a>\r\n");
+      } else {
+        EXPECT_EQ(link, u"<ulink url=\"" + value + u"\">t</ulink>");
+        EXPECT_EQ(anchor, u"<anchor id=\"" + value + u"\"/>\r\n");
+      }
+    }
+  }
+}
+
 TEST(FormatterTest, NullElementIsRefused) {
   for (Format f : {Format::kHtml, Format::kDocBook, Format::kRtf}) {
     RefPtr<IDocumentFormatter> formatter = makeFormatter(f);

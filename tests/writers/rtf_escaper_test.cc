@@ -9,6 +9,7 @@
 
 #include "core/ref_ptr.h"
 #include "support/string_values.h"
+#include "writers/nul_string.h"
 
 namespace ryx {
 namespace {
@@ -50,6 +51,17 @@ TEST(RtfEscaperTest, Escape) {
     EXPECT_EQ(escaper->escapeToCString(ascii, stringValue(c.text)), kResultOk);
     EXPECT_STREQ(ascii.text() ? ascii.text() : "", c.ascii);
   }
+}
+
+// U+0000 inside a caller's text is dropped (an RTF reader would take the
+// NUL byte for the end) and the text after it kept.
+TEST(RtfEscaperTest, TextAfterANulIsEscaped) {
+  RefPtr<RtfEscaper> escaper = RefPtr<RtfEscaper>::adopt(RtfEscaper::create());
+  ASSERT_TRUE(escaper);
+  testing_support::NulString text(std::u16string(u"a\0{b}\0\u00e9", 7));
+  String out = stringValue(u"poison");
+  EXPECT_EQ(escaper->escape(out, text.value()), kResultOk);
+  EXPECT_EQ(textOf(out), u"a\\{b\\}\\u233?");
 }
 
 // Longer than the 512-unit block the plain units are gathered in.

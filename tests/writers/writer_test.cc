@@ -143,6 +143,29 @@ TEST(HtmlWriterTest, NarrowEncodingsWriteReferences) {
   }
 }
 
+// A tag name or comment a narrow encoding cannot hold is refused by the
+// HTML and DocBook writers as by the XML writer: kResultFalse, nothing of
+// it written, never a "?".
+TEST(WriterTest, NamesANarrowEncodingCannotHoldAreRefused) {
+  RefPtr<IHtmlWriter> html = createWriter<IHtmlWriter>();
+  RefPtr<IDocBookWriter> docBook = createWriter<IDocBookWriter>();
+  for (ITagWriter* writer : {static_cast<ITagWriter*>(html.get()), static_cast<ITagWriter*>(docBook.get())}) {
+    // The prologue alone, from a first open and close.
+    RefPtr<MemoryStream> first = newStream();
+    ASSERT_EQ(writer->open(first.get(), kEncodingAscii), kResultOk);
+    ASSERT_EQ(writer->close(), kResultOk);
+    std::string prologue = first->bytes();
+    RefPtr<MemoryStream> stream = newStream();
+    ASSERT_EQ(writer->open(stream.get(), kEncodingAscii), kResultOk);
+    EXPECT_EQ(writer->startElement(stringValue(u"\u00e9t\u00e9"), nullptr, false), kResultFalse);
+    EXPECT_EQ(writer->writeElement(stringValue(u"\u00e9"), stringValue(u"t")), kResultFalse);
+    EXPECT_EQ(writer->writeComment(stringValue(u"caf\u00e9")), kResultFalse);
+    EXPECT_EQ(writer->getDepth(), 0);
+    EXPECT_EQ(writer->close(), kResultOk);
+    EXPECT_EQ(stream->bytes(), prologue);
+  }
+}
+
 TEST(HtmlWriterTest, WriteHeadReportsTheFirstFailure) {
   RefPtr<IHtmlWriter> writer = createWriter<IHtmlWriter>();
   EXPECT_EQ(writer->writeHead(stringValue(u"t")), kUnexpected);

@@ -7,6 +7,7 @@
 #include "core/ref_ptr.h"
 #include "support/heap_faults.h"
 #include "support/string_values.h"
+#include "writers/nul_string.h"
 #include "xml/line_builder.h"
 #include "xml/xml_entities.h"
 
@@ -254,6 +255,42 @@ TEST(XmlEscaperTest, EscapesToAsciiReferences) {
     CString out("poison");
     EXPECT_EQ(escaper->escapeToCString(out, stringValue(c.text.c_str())), kResultOk);
     EXPECT_STREQ(out.text() ? out.text() : "", c.escaped ? c.escaped : "");
+  }
+}
+
+// U+0000 inside a text (a caller's string counts it): escape drops it and
+// goes on, escapeToCString writes it as a reference; the text after it is
+// never lost, on the scanning path (a long run) nor on the short one.
+TEST(XmlEscaperTest, TextAfterANulIsEscaped) {
+  std::u16string run(40, u'x');
+  static const struct {
+    std::u16string text;
+    std::u16string escaped;
+    const char* ascii;
+  } cases[] = {
+      {std::u16string(u"a\0<b", 4), u"a&lt;b", "a&#0;&lt;b"},
+      {std::u16string(u"\0\0", 2), u"", "&#0;&#0;"},
+      {std::u16string(u"\0plain", 6), u"plain", "&#0;plain"},
+      {std::u16string(u"\u00e9\0\u00e9", 3), u"\u00e9\u00e9", "&#233;&#0;&#233;"},
+  };
+  RefPtr<XmlEscaper> escaper = makeEscaper();
+  for (const auto& c : cases) {
+    for (const std::u16string& text : {c.text, run + c.text + run}) {
+      SCOPED_TRACE(text.size());
+      bool long_ = text.size() > c.text.size();
+      testing_support::NulString string(text);
+      String out = poisoned();
+      EXPECT_EQ(escaper->escape(out, string.value()), kResultOk);
+      EXPECT_EQ(textOf(out), long_ ? run + c.escaped + run : c.escaped);
+      LineBuilder line;
+      escaper->appendEscaped(line, string.value(), kHighestUnicode);
+      EXPECT_EQ(std::u16string(line.units(), static_cast<size_t>(line.length())),
+                long_ ? run + c.escaped + run : c.escaped);
+      CString ascii("poison");
+      EXPECT_EQ(escaper->escapeToCString(ascii, string.value()), kResultOk);
+      std::string runText(run.begin(), run.end());
+      EXPECT_EQ(std::string(ascii.text()), long_ ? runText + c.ascii + runText : std::string(c.ascii));
+    }
   }
 }
 

@@ -33,7 +33,10 @@ TEST(XmlRoundTripTest, WrittenDocumentsReadBackAsTheirEvents) {
     attributes->appendEntry(stringValue(u"xml:lang"), stringValue(u"2"));
     ASSERT_EQ(writer->writeDocType(stringValue(u"root"), String(), String(), String()), kResultOk);
     ASSERT_EQ(writer->startElement(stringValue(u"root"), attributes.get(), false), kResultOk);
-    ASSERT_EQ(writer->writeComment(stringValue(tricky.c_str())), kResultOk);
+    // A comment reads no references: in US-ASCII and ISO-8859-1, which
+    // cannot hold all of it, it is refused and nothing of it is written.
+    bool narrow = encoding == kEncodingLatin1 || encoding == kEncodingAscii;
+    ASSERT_EQ(writer->writeComment(stringValue(tricky.c_str())), narrow ? kResultFalse : kResultOk);
     ASSERT_EQ(writer->writeElement(stringValue(u"t"), stringValue(tricky.c_str())), kResultOk);
     RefPtr<MemoryStream> content = RefPtr<MemoryStream>::adopt(MemoryStream::create(utf16le(tricky)));
     ASSERT_EQ(writer->startElement(stringValue(u"c"), nullptr, false), kResultOk);
@@ -55,9 +58,9 @@ TEST(XmlRoundTripTest, WrittenDocumentsReadBackAsTheirEvents) {
     std::string text = "<&>\\\"' \\t\\n\\r \u00a0\u00a9\u00ae\u20ac\u2122 \u00e9\u4e2d\U0001F600 ]]> -- ";
     std::string cdata = "<&>\\\"' \\t\\n\\n \u00a0\u00a9\u00ae\u20ac\u2122 \u00e9\u4e2d\U0001F600 ]]> -- ";
     const std::string indent = "\\n\\t";
-    EXPECT_EQ(recorder->log(), "start root a=\"" + text + "\" xml:lang=\"2\"\ntext \"" + indent + indent +
-                                   "\"\nstart t\ntext \"" + text + "\"\nend t\ntext \"" + indent +
-                                   "\"\nstart c\ntext \"\\n" + cdata + indent + "\"\nend c\ntext \"" + indent +
+    EXPECT_EQ(recorder->log(), "start root a=\"" + text + "\" xml:lang=\"2\"\ntext \"" + indent +
+                                   (narrow ? "" : indent) + "\"\nstart t\ntext \"" + text + "\"\nend t\ntext \"" +
+                                   indent + "\"\nstart c\ntext \"\\n" + cdata + indent + "\"\nend c\ntext \"" + indent +
                                    "\"\nstart e\nend e\ntext \"\\n\"\nend root\n");
   }
 }

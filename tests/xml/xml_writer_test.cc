@@ -9,6 +9,7 @@
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
+#include "writers/nul_string.h"
 #include "xml/writer_family.h"
 #include "xmllint.h"
 
@@ -206,11 +207,15 @@ TEST(XmlWriterTest, DocumentTypeDeclarations) {
   } cases[] = {
       {u"html", u"", u"", u"", 1, "<!DOCTYPE html >\r\n"},
       {u"d", u"", u"d.dtd", u"", 1, "<!DOCTYPE d SYSTEM \"d.dtd\">\r\n"},
-      {u"d", u"-//X//Y//EN", u"", u"", 1, "<!DOCTYPE d PUBLIC \"-//X//Y//EN\">\r\n"},
       {u"d", u"-//X//Y//EN", u"d.dtd", u"", 1, "<!DOCTYPE d PUBLIC \"-//X//Y//EN\"\r\n  \"d.dtd\">\r\n"},
       {u"d", u"", u"", u"<!ENTITY e \"x\">", 1, "<!DOCTYPE d  [\r\n<!ENTITY e \"x\">]>\r\n"},
       // The writer's own line end is "\n" for format 0, the streamer's none.
       {u"d", u"p", u"s", u"", 0, "<!DOCTYPE d PUBLIC \"p\"\n  \"s\">"},
+      // Every PubidChar; a system identifier with '"' goes between apostrophes.
+      {u"d", u"-'()+,./:=?;!*#@$_% aZ09\r\n", u"s", u"", 1,
+       "<!DOCTYPE d PUBLIC \"-'()+,./:=?;!*#@$_% aZ09\r\n\"\r\n  \"s\">\r\n"},
+      {u"d", u"", u"say \"x\".dtd", u"", 1, "<!DOCTYPE d SYSTEM 'say \"x\".dtd'>\r\n"},
+      {u"d", u"p", u"it's.dtd", u"", 1, "<!DOCTYPE d PUBLIC \"p\"\r\n  \"it's.dtd\">\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.written);
@@ -218,10 +223,108 @@ TEST(XmlWriterTest, DocumentTypeDeclarations) {
     ASSERT_EQ(w.writer->writeDocType(stringValue(c.name), stringValue(c.publicId), stringValue(c.systemId),
                                      stringValue(c.subset)),
               kResultOk);
+    // A root element, so that xmllint can judge the declaration too.
+    const char* root = c.lineFormat == 0 ? "" : c.name[0] == 'h' ? "<html></html>\r\n" : "<d></d>\r\n";
+    if (c.lineFormat != 0) {
+      ASSERT_EQ(w.writer->writeElement(stringValue(c.name), String()), kResultOk);
+    }
     std::string bytes = w.close();
     std::string declaration = c.lineFormat == 0 ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" : kDeclaration;
-    EXPECT_EQ(bytes, std::string(kBom) + declaration + c.written);
+    EXPECT_EQ(bytes, std::string(kBom) + declaration + c.written + root);
+    if (c.lineFormat != 0 && c.subset[0] == 0) testing_support::expectXmllintAccepts(bytes);
   }
+}
+
+// A name, a comment or a document type part that the open encoding cannot
+// hold has no other form (references are read only in text and attribute
+// values): the call fails as a failed write does and writes nothing of it.
+TEST(XmlWriterTest, NamesAndCommentsTheEncodingCannotHoldAreRefused) {
+  enum Call { kStart, kKey, kEnd, kElement, kDocTypeName, kSystemId, kSubset, kComment };
+  static const struct {
+    TextEncoding encoding;
+    const char16_t* text;
+  } encodings[] = {{kEncodingAscii, u"\u00e9t\u00e9"}, {kEncodingLatin1, u"\u65e5"}, {kEncodingLatin1, u"x\U00010000"}};
+  for (const auto& e : encodings) {
+    for (Call call : {kStart, kKey, kEnd, kElement, kDocTypeName, kSystemId, kSubset, kComment}) {
+      SCOPED_TRACE(testing::Message() << e.encoding << " call " << call);
+      Open w(e.encoding);
+      String text = stringValue(e.text);
+      tresult result = kResultOk;
+      switch (call) {
+        case kStart:
+          result = w.writer->startElement(text, nullptr, false);
+          break;
+        case kKey:
+          result = w.writer->startElement(stringValue(u"e"), attributes({{u"k", u"1"}, {e.text, u"2"}}).get(), false);
+          break;
+        case kEnd:
+          result = w.writer->endElement(text);
+          break;
+        case kElement:
+          result = w.writer->writeElement(text, stringValue(u"t"));
+          break;
+        case kDocTypeName:
+          result = w.writer->writeDocType(text, String(), String(), String());
+          break;
+        case kSystemId:
+          result = w.writer->writeDocType(stringValue(u"d"), String(), text, String());
+          break;
+        case kSubset:
+          result = w.writer->writeDocType(stringValue(u"d"), String(), String(), text);
+          break;
+        case kComment:
+          result = w.writer->writeComment(stringValue((std::u16string(u"a ") + e.text).c_str()));
+          break;
+      }
+      EXPECT_EQ(result, kResultFalse);
+      EXPECT_EQ(w.writer->getDepth(), 0);
+      // The writer goes on; text keeps the character as a reference.
+      ASSERT_EQ(w.writer->writeElement(stringValue(u"r"), text), kResultOk);
+      std::string bytes = w.close();
+      std::string body = bytes.substr(bytes.find('\n') + 1);
+      EXPECT_EQ(body.substr(0, 3), "<r>");
+      EXPECT_EQ(body.find('?'), std::string::npos) << body;
+      testing_support::expectXmllintAccepts(bytes);
+    }
+  }
+  // The same names in UTF-8 are written.
+  Open u;
+  const String name = stringValue(u"\u00e9t\u00e9\u65e5");
+  EXPECT_EQ(u.writer->writeDocType(name, String(), name, String()), kResultOk);
+  EXPECT_EQ(u.writer->startElement(name, attributes({{u"\u00e9", u"1"}}).get(), false), kResultOk);
+  EXPECT_EQ(u.writer->writeComment(name), kResultOk);
+  EXPECT_EQ(u.writer->writeElement(name, name), kResultOk);
+  EXPECT_EQ(u.writer->endElement(name), kResultOk);
+  EXPECT_EQ(bodyOf(u.close()),
+            "<!DOCTYPE \u00e9t\u00e9\u65e5 SYSTEM \"\u00e9t\u00e9\u65e5\">\r\n<\u00e9t\u00e9\u65e5 \u00e9=\"1\">\r\n"
+            "\t<!-- \u00e9t\u00e9\u65e5 -->\r\n\t<\u00e9t\u00e9\u65e5>\u00e9t\u00e9\u65e5</\u00e9t\u00e9\u65e5>\r\n"
+            "</\u00e9t\u00e9\u65e5>\r\n");
+}
+
+// U+0000 inside a caller's text: dropped where the escaper drops it, and
+// never the end of what is written.
+TEST(XmlWriterTest, TextAfterANulIsWritten) {
+  testing_support::NulString text(std::u16string(u"a\0<b\0", 5) + u"c");
+  Open w;
+  ASSERT_EQ(w.writer->startElement(stringValue(u"e"), attributes({{u"k", u"v"}}).get(), false), kResultOk);
+  RefPtr<IStringDictionary> values = RefPtr<IStringDictionary>::adopt(CreateStringDictionary());
+  values->appendEntry(stringValue(u"k"), text.value());
+  ASSERT_EQ(w.writer->startElement(stringValue(u"f"), values.get(), true), kResultOk);
+  ASSERT_EQ(w.writer->writeElement(stringValue(u"t"), text.value()), kResultOk);
+  ASSERT_EQ(w.writer->writeLine(text.value()), kResultOk);
+  ASSERT_EQ(w.writer->writeComment(text.value()), kResultOk);
+  ASSERT_EQ(w.writer->endElement(stringValue(u"e")), kResultOk);
+  std::string bytes = w.close();
+  EXPECT_EQ(bodyOf(bytes),
+            "<e k=\"v\">\r\n\t<f k=\"a&lt;bc\"/>\r\n\t<t>a&lt;bc</t>\r\n\ta&lt;bc\r\n\t<!-- a&lt;bc -->\r\n</e>\r\n");
+  testing_support::expectXmllintAccepts(bytes);
+  // A name holding U+0000 is no XML name, whatever comes before it.
+  testing_support::NulString name(std::u16string(u"a\0b", 3));
+  Open v;
+  EXPECT_EQ(v.writer->startElement(name.value(), nullptr, true), kInvalidArgument);
+  // Raw text is written whole, as it stands.
+  ASSERT_EQ(v.writer->writeText(text.value(), false), kResultOk);
+  EXPECT_EQ(bodyOf(v.close()), std::string("a\0<b\0c", 6));
 }
 
 TEST(XmlWriterTest, RefusesWhatWouldChangeTheStructure) {
@@ -251,8 +354,30 @@ TEST(XmlWriterTest, RefusesWhatWouldChangeTheStructure) {
   EXPECT_EQ(w.writer->startElement(stringValue(u"e"), attributes(many).get(), true), kResultOk);
   many.emplace_back(keys[17].c_str(), u"again");
   EXPECT_EQ(w.writer->startElement(stringValue(u"e"), attributes(many).get(), true), kInvalidArgument);
-  EXPECT_EQ(w.writer->writeDocType(stringValue(u"d"), stringValue(u"a\"b"), String(), String()), kInvalidArgument);
-  EXPECT_EQ(w.writer->writeDocType(stringValue(u"d"), String(), stringValue(u"\">"), String()), kInvalidArgument);
+  // A public identifier holds only PubidChar; a system identifier any
+  // character XML allows but not both quotation marks.
+  static const struct {
+    const char16_t* publicId;
+    const char16_t* systemId;
+  } badIds[] = {
+      {u"a\"b", u"s"},
+      {u"-//A<B>//EN", u"s"},
+      {u"-//A{}//EN", u"s"},
+      {u"-//\u00e9//EN", u"s"},
+      {u"-//A\tB//EN", u"s"},
+      {u"-//A&B//EN", u"s"},
+      {u"", u"a\"'b"},
+      {u"p", u"x\u0001"},
+      {u"", u"x\xD800"},
+      {u"", u"\uFFFE"},
+      // XML has no public identifier without a system identifier.
+      {u"-//X//Y//EN", u""},
+  };
+  for (const auto& id : badIds) {
+    SCOPED_TRACE(testing::PrintToString(std::u16string(id.publicId) + u"|" + id.systemId));
+    EXPECT_EQ(w.writer->writeDocType(stringValue(u"d"), stringValue(id.publicId), stringValue(id.systemId), String()),
+              kInvalidArgument);
+  }
   EXPECT_EQ(w.writer->getDepth(), 0);
   std::string bytes = w.close();
   EXPECT_EQ(bodyOf(bytes).find("again"), std::string::npos);
