@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include <algorithm>
-
 #include "core/heap.h"
 
 namespace ryx {
@@ -42,12 +40,6 @@ bool LineBuilder::grow(int32_t more) {
   units_ = static_cast<char16_t*>(block);
   capacity_ = static_cast<int32_t>(capacity);
   return true;
-}
-
-void LineBuilder::repeat(char16_t value, int32_t count) {
-  if (count <= 0 || !grow(count)) return;
-  std::fill(units_ + count_, units_ + count_ + count, value);
-  count_ += count;
 }
 
 void LineBuilder::reference(const char* name) {

@@ -53,7 +53,12 @@ class LineBuilder {
   void append(const String& text) {
     if (text.text()) copy(text.text(), text.get()->getLength());
   }
-  void repeat(char16_t value, int32_t count);
+  // `count` copies of one unit (indentation: a few tabs, so a plain loop).
+  void repeat(char16_t value, int32_t count) {
+    if (count <= 0 || !fits(count)) return;
+    for (int32_t i = 0; i < count; ++i) units_[count_ + i] = value;
+    count_ += count;
+  }
 
   const char16_t* units() const { return units_; }
   int32_t length() const { return count_; }

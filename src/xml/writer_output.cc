@@ -188,6 +188,7 @@ tresult TextOutput::openOutput(IStream* stream, TextEncoding encoding) {
   if (!streamer) return kOutOfMemory;
   streamer_ = RefPtr<TextStreamer>::adopt(streamer);
   encoding_ = encoding;
+  highest_ = highestCodePointOf(encoding);
   writeFailed_ = false;
   xmlSyntax_ = false;
   return kResultOk;

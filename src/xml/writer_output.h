@@ -72,6 +72,7 @@ class TextOutput {
   RefPtr<TextStreamer> streamer_;  // set while open
   int32_t depth_ = 0;              // open tags; may go below 0
   TextEncoding encoding_ = 0;      // of the open streamer
+  uint32_t highest_ = 0x7F;        // highestCodePointOf(encoding_), looked up at open
   bool writeFailed_ = false;       // a write since open fell short
   bool xmlSyntax_ = false;         // opened with an XML declaration: XML's rules, not SGML's
 };
@@ -121,7 +122,7 @@ class TagOutput : public MarkupOutput {
   void appendEscaped(LineBuilder& line, const String& text) override;
   XmlEscaper* xmlEscaper() const { return static_cast<XmlEscaper*>(escaper_.get()); }
   // The highest code point the open encoding holds.
-  uint32_t highestCodePoint() const { return highestCodePointOf(encoding_); }
+  uint32_t highestCodePoint() const { return highest_; }
 };
 
 // Adds the XML declaration and CDATA sections.
