@@ -34,9 +34,11 @@
 // interface.
 // Thread safety: called on the thread that runs load.
 struct ITranslationListener : IUnknown {
-  // An entry was added: its context (empty when none), its key, and its
-  // translation as the catalog holds it (references read back, variables
-  // not expanded). The values live for the call only.
+  // An entry was added: its context (empty when none), its key as the
+  // table stores it (escaped when the catalog's was not in the escaped
+  // form, see translation.h's header comment), and its translation as the
+  // catalog holds it (references read back, variables not expanded; the
+  // first form of a plural entry). The values live for the call only.
   virtual tresult translationLoaded(const CString* context, const CString* key, const String* text) = 0;
 
   static constexpr UID iid = {0xC3ED6B01, 0xE6AC, 0x4BC7, {0x8C, 0x96, 0x5F, 0xBA, 0xFF, 0x42, 0x7F, 0xFB}};
@@ -97,14 +99,16 @@ struct ITranslationTable : IUnknown {
 // is hostile (too deep, too long, a constant above 2^32 - 1), has
 // gettext's default, nplurals=2; plural=(n != 1); a count for which the
 // rule divides by zero takes the default's form; a form number not below
-// nplurals is form 0. An entry added by addTranslation, or a catalog entry
-// without plural forms, has one form and the default rule.
+// nplurals is form 0. A plural entry keeps at most 16 forms. An entry
+// added by addTranslation has one form and the default rule; a catalog
+// entry without plural forms has one form and its catalog's rule.
 // Thread safety: one thread at a time, as the table.
 struct IPluralTranslationTable : IUnknown {
   // out = the form for `count` of the translation of `singular` in
   // `context` (the item chosen as translate() chooses it; the key is the
   // escaped singular). kResultOk when the entry is found and has that
-  // form; otherwise out = `singular` when count is 1 and `plural` in every
+  // form, not empty; otherwise (no such entry, or a form the catalog lacks
+  // or left empty) out = `singular` when count is 1 and `plural` in every
   // other case, with variables expanded, and kResultFalse (as
   // gettext's ngettext falls back). kInvalidArgument for a null out;
   // kOutOfMemory leaves out unchanged.
