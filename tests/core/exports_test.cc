@@ -59,7 +59,8 @@ std::vector<DynamicSymbol> definedDynamicSymbols(const char* path) {
     size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
     for (size_t k = 1; k < count; ++k) {
       if (table[k].st_shndx == SHN_UNDEF) continue;
-      symbols.push_back({names + table[k].st_name, ELF64_ST_BIND(table[k].st_info), ELF64_ST_TYPE(table[k].st_info)});
+      symbols.push_back({names + table[k].st_name, static_cast<unsigned char>(ELF64_ST_BIND(table[k].st_info)),
+                         static_cast<unsigned char>(ELF64_ST_TYPE(table[k].st_info))});
     }
   }
   return symbols;

@@ -130,7 +130,8 @@ TEST(CStringValueTest, CopiesShareUntilOneChanges) {
   EXPECT_STREQ(b.text(), "shared!?");
   // Assignment retains before releasing, self-assignment included.
   a = b;
-  a = a;
+  const CString& same = a;  // (through a reference: clang warns of a = a)
+  a = same;
   EXPECT_EQ(a.get(), b.get());
   EXPECT_STREQ(a.text(), "shared!?");
 }

@@ -5,7 +5,9 @@
 
 // GCC 12 reports a false -Wrestrict inside std::basic_string::operator+ at -O3
 // (GCC bug 105329); the concatenations here are ordinary.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include <gtest/gtest.h>
 
 #include <string>

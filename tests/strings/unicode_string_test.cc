@@ -176,7 +176,10 @@ TEST(StringValueTest, TextPointerFollowsTheObjectsChars) {
   object->assign(u"abc", -1);
   EXPECT_EQ(value.text(), object->chars()) << "read without a call";
   String copy(value);
-  copy = copy;  // self-assignment keeps the reference
+  // Self-assignment keeps the reference (through a reference: clang warns
+  // of copy = copy).
+  const String& same = copy;
+  copy = same;
   EXPECT_EQ(object->retain(), 3u);
   object->release();
   copy.clear();

@@ -35,7 +35,7 @@ inline std::string shown(const char16_t* units, int32_t count) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-      char escape[8];
+      char escape[16];  // room for any value of c, which GCC checks at -O0
       snprintf(escape, sizeof escape, "\\u%04X", c);
       out += escape;
     } else if (c < 0x80) {

@@ -52,22 +52,32 @@ namespace {
 
 // What the reader reported, kept whole: the descriptions are small.
 // Thread safety: one thread.
+struct JsonMember;
 struct Json {
   enum class Kind { kNull, kInteger, kFloat, kString, kArray, kObject };
   Kind kind = Kind::kNull;
   int64_t integer = 0;
   std::u16string text;
-  std::vector<std::pair<std::u16string, Json>> members;  // in document order
+  // (A vector of a type not yet complete is allowed; a std::pair of one,
+  // as a vector's element, is not.)
+  std::vector<JsonMember> members;  // in document order
   std::vector<Json> elements;
 
   // The first member called `name`; null when there is none.
-  const Json* member(const char16_t* name) const {
-    for (const auto& entry : members) {
-      if (entry.first == name) return &entry.second;
-    }
-    return nullptr;
-  }
+  const Json* member(const char16_t* name) const;
 };
+
+struct JsonMember {
+  std::u16string name;
+  Json value;
+};
+
+const Json* Json::member(const char16_t* name) const {
+  for (const JsonMember& entry : members) {
+    if (entry.name == name) return &entry.value;
+  }
+  return nullptr;
+}
 
 std::u16string textOf(const String& value) { return value.text() ? std::u16string(value.text()) : std::u16string(); }
 
@@ -109,8 +119,8 @@ class TreeBuilder final : public CallerObject<IAttributeHandler> {
     if (open_.empty()) return nullptr;
     Json* parent = open_.back();
     if (parent->kind == Json::Kind::kObject) {
-      parent->members.emplace_back(textOf(name), Json());
-      return &parent->members.back().second;
+      parent->members.push_back(JsonMember{textOf(name), Json()});
+      return &parent->members.back().value;
     }
     parent->elements.emplace_back();
     return &parent->elements.back();
@@ -232,11 +242,11 @@ class DocumentReader {
   bool allowOnly(const Json& object, const std::string& path, std::initializer_list<const char16_t*> names) {
     for (const auto& entry : object.members) {
       bool known = false;
-      for (const char16_t* name : names) known = known || entry.first == name;
-      if (!known) return fault(path, "unknown member \"" + utf8(entry.first) + "\"");
+      for (const char16_t* name : names) known = known || entry.name == name;
+      if (!known) return fault(path, "unknown member \"" + utf8(entry.name) + "\"");
       for (const auto& other : object.members) {
         if (&other == &entry) break;
-        if (other.first == entry.first) return fault(path, "member \"" + utf8(entry.first) + "\" given twice");
+        if (other.name == entry.name) return fault(path, "member \"" + utf8(entry.name) + "\" given twice");
       }
     }
     return true;
