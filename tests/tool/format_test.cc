@@ -17,7 +17,10 @@ TEST(FormatCommandTest, FillsTemplates) {
       {{"format", "%x(1:4)|%hex(2)", "255", "-1"}, "00FF|FFFFFFFFFFFFFFFF\n"},
       {{"format", "%f(1:2)|%(1)|%i(1)", "2.5"}, "2.50|2.5|2\n"},
       // Not numbers in the narrow sense: passed as strings.
-      {{"format", "[%(1)][%(2)][%(3)][%i(4)]", "+5", " 42", "0x10", "x"}, "[+5][ 42][0x10][0]\n"},
+      {{"format", "[%(1)][%(2)][%(3)][%(4)]", "+5", " 42", "0x10", "1-2"}, "[+5][ 42][0x10][1-2]\n"},
+      // A number placeholder takes any number of 64 bits or a double.
+      {{"format", "%i(1)|%x(1)|%i(2)|%f(3:1)|%i(4)", "+5", "-9223372036854775808", "7", "1e5"},
+       "5|5|-9223372036854775808|7.0|100000\n"},
       {{"format", "%(1)", "-42"}, "-42\n"},
       {{"format", "caf\xC3\xA9 %(1)", "\xE2\x82\xAC"}, "caf\xC3\xA9 \xE2\x82\xAC\n"},
       {{"format", "--", "-%(1)", "1"}, "-1\n"},
@@ -48,6 +51,38 @@ TEST(FormatCommandTest, UnfillableTemplatesFail) {
   ToolResult usage = runTool({"format"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.err.find("expected a TEMPLATE"), std::string::npos);
+}
+
+// An ARG that a number placeholder cannot hold is a data error naming it,
+// not a wrapped number or 0.
+TEST(FormatCommandTest, ArgumentsThePlaceholderCannotHoldFail) {
+  static const struct {
+    const char* format;
+    const char* arg;
+    const char* message;
+  } cases[] = {
+      {"%int(1)", "99999999999999999999", "%int(1): ARG 1 (99999999999999999999) does not fit a 64-bit integer"},
+      {"%(1)", "9223372036854775808", "%(1): ARG 1 (9223372036854775808) does not fit a 64-bit integer"},
+      {"%hex(1)", "-9223372036854775809", "%hex(1): ARG 1 (-9223372036854775809) does not fit a 64-bit integer"},
+      {"%i(1)", "1e19", "%i(1): ARG 1 (1e19) does not fit a 64-bit integer"},
+      {"%int(1)", "abc", "%int(1): ARG 1 (abc) is not a number"},
+      {"%x(1)", "ff", "%x(1): ARG 1 (ff) is not a number"},
+      {"%float(1:2)", "1,5", "%float(1:2): ARG 1 (1,5) is not a number"},
+      {"%i(1)", "-", "%i(1): ARG 1 (-) is not a number"},
+      {"%f(1)", "1e999", "%f(1): ARG 1 (1e999) does not fit a double"},
+      {"%(1)", "-1e400", "%(1): ARG 1 (-1e400) does not fit a double"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.arg);
+    ToolResult result = runTool({"format", std::string("x ") + c.format, c.arg});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(std::string("ryxtext: format: ") + c.message), std::string::npos) << result.err;
+  }
+  // The second ARG is named, not the first.
+  ToolResult second = runTool({"format", "%(1) %int(2)", "a", "b"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("%int(2): ARG 2 (b) is not a number"), std::string::npos) << second.err;
 }
 
 TEST(ScanCommandTest, PrintsEachFilledArgumentWithItsKind) {

@@ -3,7 +3,9 @@
 #include <ryxtext/strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,6 +60,94 @@ std::vector<PlaceholderText> placeholdersOf(std::string_view format) {
 
 bool isStringType(const std::string& type) { return type == "string" || type == "s"; }
 
+enum class Wanted { kAuto, kWhole, kReal, kText };
+
+// What a placeholder's type word asks of its argument (the library's words;
+// any other is the type the argument reads as).
+Wanted wantedBy(const std::string& type) {
+  if (isStringType(type)) return Wanted::kText;
+  if (type == "int" || type == "i" || type == "hex" || type == "x") return Wanted::kWhole;
+  if (type == "float" || type == "f") return Wanted::kReal;
+  return Wanted::kAuto;
+}
+
+enum class Reading { kNotNumber, kFraction, kTooBig, kOk };
+
+// An ARG as a whole number: an optional sign and digits only, within 64 bits.
+Reading readWhole(std::string_view text, int64_t& value) {
+  size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (digits == text.size()) return Reading::kNotNumber;
+  for (size_t i = digits; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return Reading::kNotNumber;
+  std::string copy(text);
+  errno = 0;
+  value = std::strtoll(copy.c_str(), nullptr, 10);
+  return errno == ERANGE ? Reading::kTooBig : Reading::kOk;
+}
+
+// An ARG as a number in the library's narrow sense (digits, signs, ".",
+// "E", "e"), read whole, within the range of a double.
+Reading readReal(std::string_view text, double& value) {
+  if (text.empty() || text.find_first_not_of("0123456789+-.Ee") != std::string_view::npos) return Reading::kNotNumber;
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return Reading::kNotNumber;
+  return errno == ERANGE && std::isinf(value) ? Reading::kTooBig : Reading::kOk;
+}
+
+// Whether ARG `text` can fill a placeholder that wants a whole number, a
+// number or what the ARG reads as (`wanted`); else the message. A number
+// with a fraction fills a whole-number placeholder with its whole part, as
+// the library truncates it. `asText` is set when a kAuto placeholder is to
+// print the ARG as text: it is not a number (the library reads "1-2" as 1).
+// `variant` becomes the number a number placeholder prints.
+std::string checkArgument(std::string_view text, Wanted wanted, Variant& variant, bool& asText) {
+  asText = false;
+  int64_t whole = 0;
+  double real = 0;
+  Reading asWhole = readWhole(text, whole);
+  Reading asReal = asWhole == Reading::kOk ? Reading::kOk : readReal(text, real);
+  if (asWhole == Reading::kOk) real = static_cast<double>(whole);
+  if (wanted == Wanted::kAuto) {
+    bool numeric = variant.kind() == kVariantInt || variant.kind() == kVariantFloat;
+    if (!numeric || (variant.kind() == kVariantInt && asWhole == Reading::kNotNumber) ||
+        (variant.kind() == kVariantFloat && asReal == Reading::kNotNumber)) {
+      asText = true;
+      return "";
+    }
+    if (asWhole == Reading::kTooBig) return "does not fit a 64-bit integer";
+    if (asReal == Reading::kTooBig) return "does not fit a double";
+    return "";
+  }
+  if (asWhole == Reading::kTooBig) return "does not fit a 64-bit integer";
+  if (asReal == Reading::kTooBig) return "does not fit a double";
+  if (asReal == Reading::kNotNumber) return "is not a number";
+  if (wanted == Wanted::kWhole && asWhole != Reading::kOk) {
+    // Truncated toward zero; beyond 64 bits the whole part cannot be held.
+    if (!(real > -9223372036854775808.0 && real < 9223372036854775808.0)) return "does not fit a 64-bit integer";
+    if (variant.kind() != kVariantFloat) {
+      variant.clear();
+      variant.type = kVariantFloat;
+      variant.floatValue = real;
+    }
+    return "";
+  }
+  if (asWhole == Reading::kOk) {
+    if (variant.kind() != kVariantInt || variant.intValue != whole) {
+      variant.clear();
+      variant.type = kVariantInt;
+      variant.intValue = whole;
+    }
+  } else if (variant.kind() != kVariantFloat) {
+    variant.clear();
+    variant.type = kVariantFloat;
+    variant.floatValue = real;
+  }
+  return "";
+}
+
 // The formatter interface of a string value's object, or null.
 IStringFormatter* formatterOf(const String& value) {
   void* formatter = nullptr;
@@ -88,19 +178,6 @@ int runFormat(const std::vector<std::string_view>& args) {
   // An ARG reads as a number where one is wanted; a %string placeholder is
   // pointed at a second argument holding the ARG's own text, so that
   // "%string(1)" of 42 prints 42 (the number would print nothing).
-  std::string rewritten;
-  size_t copied = 0;
-  for (const PlaceholderText& placeholder : placeholdersOf(templateText)) {
-    if (placeholder.number < 1 || static_cast<size_t>(placeholder.number) > count) return cannotFill();
-    if (!isStringType(placeholder.type)) continue;
-    rewritten += templateText.substr(copied, placeholder.numberStart - copied);
-    rewritten += std::to_string(count + static_cast<size_t>(placeholder.number));
-    copied = placeholder.numberEnd;
-  }
-  rewritten += templateText.substr(copied);
-  String format;
-  int status = kExitOk;
-  if (!loadUtf8(rewritten, format, status)) return status;
   // Each argument's string stays alive in `texts` while the variants refer
   // to it without a reference.
   std::vector<String> texts(count);
@@ -114,6 +191,31 @@ int runFormat(const std::vector<std::string_view>& args) {
     variants[count + i].type = kVariantString;
     variants[count + i].string = texts[i].get();
   }
+  // An ARG that a number placeholder cannot hold (not a number, or beyond
+  // 64 bits or a double) is an error, where the library would print 0 or a
+  // wrapped number.
+  std::string rewritten;
+  size_t copied = 0;
+  for (const PlaceholderText& placeholder : placeholdersOf(templateText)) {
+    if (placeholder.number < 1 || static_cast<size_t>(placeholder.number) > count) return cannotFill();
+    size_t index = static_cast<size_t>(placeholder.number) - 1;
+    Wanted wanted = wantedBy(placeholder.type);
+    bool asText = wanted == Wanted::kText;
+    if (!asText) {
+      std::string why = checkArgument(operands[index + 1], wanted, variants[index], asText);
+      if (!why.empty())
+        return fail(templateText.substr(placeholder.start, placeholder.end - placeholder.start) + ": ARG " +
+                    std::to_string(index + 1) + " (" + std::string(operands[index + 1]) + ") " + why);
+    }
+    if (!asText) continue;
+    rewritten += templateText.substr(copied, placeholder.numberStart - copied);
+    rewritten += std::to_string(count + index + 1);
+    copied = placeholder.numberEnd;
+  }
+  rewritten += templateText.substr(copied);
+  String format;
+  int status = kExitOk;
+  if (!loadUtf8(rewritten, format, status)) return status;
   if (format.isEmpty()) return writeOut("\n") ? kExitOk : kExitFailure;
   String out;
   if (!out.unshare()) return fail("out of memory");
@@ -220,6 +322,8 @@ extern const Command kFormatCommand = {"format", "TEMPLATE [ARG...]", "fill the 
                                        "least 3 digits, %hex(1:4) in hex, %float(1:2) with 2 decimals,\n"
                                        "%string(1) as text, %% a percent sign.\n"
                                        "An ARG that reads as a number is passed as that number, any other as text.\n"
+                                       "%int, %hex and %float need a number (%int and %hex print its whole part);\n"
+                                       "one that is not, or that does not fit 64 bits or a double, is an error.\n"
                                        "Every argument is an operand; \"-\" as TEMPLATE reads standard input.\n",
                                        runFormat};
 
