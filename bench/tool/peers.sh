@@ -12,13 +12,18 @@
 # Usage: bench/tool/peers.sh [RYXTEXT] [RUNS]
 #   RYXTEXT  the tool (default build/release/tools/ryxtext/ryxtext)
 #   RUNS     runs per command (default 10); every figure is a median
-# Environment: RYXTEXT_BENCH_DATA (default /work/shared/bench-data).
+# Environment: RYXTEXT_BENCH_DATA, the folder of the benchmark documents
+# (json/, xml/); by default ../shared/bench-data beside the repository, as
+# for the other benchmarks.
 # Prints one line per pair: the medians and ours ÷ peer.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tool="$(realpath "${1:-build/release/tools/ryxtext/ryxtext}")"
 runs="${2:-10}"
-data="${RYXTEXT_BENCH_DATA:-/work/shared/bench-data}"
+data="${RYXTEXT_BENCH_DATA:-../shared/bench-data}"
+[ -d "$data/json" ] && [ -d "$data/xml" ] ||
+  { echo "peers.sh: no benchmark documents in $data (set RYXTEXT_BENCH_DATA)" >&2; exit 1; }
+data="$(realpath "$data")"
 for needed in hyperfine iconv gzip sed base64 /usr/bin/python3; do
   command -v "$needed" >/dev/null || { echo "peers.sh: $needed is needed" >&2; exit 1; }
 done

@@ -1,18 +1,16 @@
 // The handler one writer returns, passed to the other reader, converts
-// between the formats both ways, for every file of the shared benchmark
-// data: JSON to UBJSON and back gives the JSON that JSON to JSON gives, and
-// that JSON to UBJSON again gives the same bytes.
-#include <dirent.h>
+// between the formats both ways, for every document kept in tests/data/json
+// (and the large benchmark documents when RYXTEXT_BENCH_DATA names them):
+// JSON to UBJSON and back gives the JSON that JSON to JSON gives, and that
+// JSON to UBJSON again gives the same bytes.
 #include <gtest/gtest.h>
 #include <ryxtext/json.h>
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/memory_stream.h"
+#include "support/test_documents.h"
 
 namespace {
 
@@ -31,22 +29,11 @@ std::string convert(tresult (*parse)(IStream*, IAttributeHandler*), IAttributeHa
   return bytes;
 }
 
-TEST(ConversionTest, EveryBenchFileBothWays) {
-  const std::string folder = RYXTEXT_BENCH_DATA "/json";
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (std::string(entry->d_name).find(".json") != std::string::npos) names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  ASSERT_FALSE(names.empty());
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    std::ifstream file(folder + "/" + name, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    std::string json = content.str();
+void expectBothWays(const std::vector<std::string>& documents) {
+  for (const std::string& path : documents) {
+    SCOPED_TRACE(path);
+    std::string json = testing_support::readDocument(path);
+    ASSERT_FALSE(json.empty());
     for (int32_t flags : {0, kJsonCompact}) {
       std::string direct = convert(JsonParse, JsonStringify, flags, json);
       std::string binary = convert(JsonParse, UBJsonWrite, kJsonDoublePrecision, json);
@@ -58,6 +45,20 @@ TEST(ConversionTest, EveryBenchFileBothWays) {
       EXPECT_TRUE(convert(JsonParse, JsonStringify, flags, direct) == direct);
     }
   }
+}
+
+TEST(ConversionTest, EveryKindOfDocumentBothWays) {
+  std::vector<std::string> documents = testing_support::documentsIn(RYXTEXT_TEST_DATA "/json", ".json");
+  ASSERT_FALSE(documents.empty()) << "no documents in " RYXTEXT_TEST_DATA "/json";
+  expectBothWays(documents);
+}
+
+TEST(ConversionTest, EveryBenchmarkDocumentBothWays) {
+  if (testing_support::benchDataFolder().empty()) GTEST_SKIP() << testing_support::kNoBenchData;
+  std::vector<std::string> documents =
+      testing_support::documentsIn(testing_support::benchDataFolder() + "/json", ".json");
+  ASSERT_FALSE(documents.empty()) << "no documents in " << testing_support::benchDataFolder() << "/json";
+  expectBothWays(documents);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The json and ubjson commands: Python's json module and ubjson package
-// read what they write, to the same value, for every file of the shared
-// benchmark data, and they read what ubjson writes; failures say where and
+// read what they write, to the same value, for every document kept in
+// tests/data/json (and the large benchmark documents when RYXTEXT_BENCH_DATA
+// names them), and they read what ubjson writes; failures say where and
 // why; the commands stream.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_documents.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -26,20 +28,7 @@ using testing_support::expectRefusal;
 using testing_support::runTool;
 using testing_support::ToolResult;
 
-const char kData[] = RYXTEXT_BENCH_DATA "/json";
-
-std::vector<std::string> benchFiles() {
-  std::vector<std::string> files;
-  if (DIR* dir = opendir(kData)) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) files.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using testing_support::documentsIn;
 
 // Runs `command` with sh, standard error joined to the output; returns
 // the exit status (-1 when killed) and the output.
@@ -72,15 +61,17 @@ class JsonToolTest : public ::testing::Test {
   }
   static std::string tool(const std::string& args) { return "'" RYXTEXT_TOOL_PATH "' " + args; }
 
+  // Python reads what fmt and to-ubjson write of each document to the
+  // value it reads from the document, and ubjson to-json reads what Python's
+  // ubjson writes.
+  void expectPythonReadsWhatWeWrite(const std::vector<std::string>& documents);
+
   std::string dir_;
 };
 
-TEST_F(JsonToolTest, PythonReadsWhatWeWrite) {
-  std::vector<std::string> files = benchFiles();
-  ASSERT_FALSE(files.empty()) << "no JSON files in " << kData;
-  for (const std::string& name : files) {
-    SCOPED_TRACE(name);
-    std::string original = std::string(kData) + "/" + name;
+void JsonToolTest::expectPythonReadsWhatWeWrite(const std::vector<std::string>& documents) {
+  for (const std::string& original : documents) {
+    SCOPED_TRACE(original);
     std::string output;
     for (const char* options : {"", "--compact "}) {
       SCOPED_TRACE(options);
@@ -99,6 +90,19 @@ TEST_F(JsonToolTest, PythonReadsWhatWeWrite) {
     ASSERT_EQ(shell(tool("ubjson to-json '" + path("out.ubj") + "' > '" + path("ours.json") + "'"), &output), 0);
     EXPECT_EQ(shell("cmp '" + path("ours.json") + "' '" + path("back.json") + "'", &output), 0) << output;
   }
+}
+
+TEST_F(JsonToolTest, PythonReadsWhatWeWrite) {
+  std::vector<std::string> documents = documentsIn(RYXTEXT_TESTS_DIR "/data/json", ".json");
+  ASSERT_FALSE(documents.empty()) << "no documents in " RYXTEXT_TESTS_DIR "/data/json";
+  expectPythonReadsWhatWeWrite(documents);
+}
+
+TEST_F(JsonToolTest, PythonReadsWhatWeWriteOfTheBenchmarkDocuments) {
+  if (testing_support::benchDataFolder().empty()) GTEST_SKIP() << testing_support::kNoBenchData;
+  std::vector<std::string> documents = documentsIn(testing_support::benchDataFolder() + "/json", ".json");
+  ASSERT_FALSE(documents.empty()) << "no documents in " << testing_support::benchDataFolder() << "/json";
+  expectPythonReadsWhatWeWrite(documents);
 }
 
 TEST_F(JsonToolTest, Layout) {
@@ -469,9 +473,21 @@ TEST_F(JsonToolTest, UsageErrorsExitTwo) {
 }
 
 TEST_F(JsonToolTest, RefusedOutput) {
-  std::string output;
-  EXPECT_EQ(shell(tool("json fmt '" + std::string(kData) + "/twitter.json' > /dev/full"), &output), 1);
-  EXPECT_NE(output.find("ryxtext: json: cannot write standard output"), std::string::npos) << output;
+  {
+    // One document far larger than an output buffer, so that writing fails
+    // in the middle, and one that fails only when the output is flushed.
+    std::ofstream big(path("big.json"), std::ios::binary);
+    big << "[";
+    for (int i = 0; i < 20000; ++i) big << "{\"name\":\"" << std::string(40, 'x') << "\",\"n\":[1,2.5]},";
+    big << "{}]";
+    std::ofstream(path("small.json")) << "{\"a\": [1]}";
+  }
+  for (const char* name : {"big.json", "small.json"}) {
+    SCOPED_TRACE(name);
+    std::string output;
+    EXPECT_EQ(shell(tool("json fmt '" + path(name) + "' > /dev/full"), &output), 1);
+    EXPECT_NE(output.find("ryxtext: json: cannot write standard output"), std::string::npos) << output;
+  }
 }
 
 // A document far larger than what the commands keep in memory streams

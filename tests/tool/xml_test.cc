@@ -2,7 +2,8 @@
 // them. `pretty` changes the layout only, as `xmllint --format` does: its
 // output is xmllint's byte for byte where both keep the same things, it
 // reads back into the same events but blank text, and pretty of pretty is
-// the same.
+// the same; so for the documents kept in tests/data/xml, and for the large
+// benchmark documents when RYXTEXT_BENCH_DATA names them.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_documents.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -22,20 +24,7 @@ using testing_support::expectRefusal;
 using testing_support::runTool;
 using testing_support::ToolResult;
 
-const char kData[] = RYXTEXT_BENCH_DATA "/xml";
-
-std::vector<std::string> benchFiles() {
-  std::vector<std::string> files;
-  if (DIR* dir = opendir(kData)) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) files.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using testing_support::documentsIn;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -334,12 +323,11 @@ TEST(XmlToolTest, PrettyKeepsTheEncodingUnlessToldOtherwise) {
   EXPECT_EQ(comment.err, "ryxtext: xml: cannot write a comment holding U+20AC in ISO-8859-1\n");
 }
 
-TEST(XmlToolTest, PrettyOfTheBenchmarkDocuments) {
-  std::vector<std::string> files = benchFiles();
-  if (files.empty()) GTEST_SKIP() << "no documents in " << kData;
-  for (const std::string& name : files) {
-    SCOPED_TRACE(name);
-    std::string path = std::string(kData) + "/" + name;
+// `pretty` of each document: xmllint's layout, and in every output
+// encoding accepted by xmllint, the same events, and the same again.
+void expectPrettyKeepsEvents(const std::vector<std::string>& documents) {
+  for (const std::string& path : documents) {
+    SCOPED_TRACE(path);
     ToolResult original = runTool({"xml", "events", path});
     ASSERT_EQ(original.status, 0) << original.err;
     expectSameText(runTool({"xml", "pretty", path}).out, xmllintFormat(readFile(path)));
@@ -354,6 +342,19 @@ TEST(XmlToolTest, PrettyOfTheBenchmarkDocuments) {
       expectSameText(runTool({"xml", "pretty", "--encoding", encoding}, pretty.out).out, pretty.out);
     }
   }
+}
+
+TEST(XmlToolTest, PrettyOfRealDocuments) {
+  std::vector<std::string> documents = documentsIn(RYXTEXT_TESTS_DIR "/data/xml", ".xml");
+  ASSERT_FALSE(documents.empty()) << "no documents in " RYXTEXT_TESTS_DIR "/data/xml";
+  expectPrettyKeepsEvents(documents);
+}
+
+TEST(XmlToolTest, PrettyOfTheBenchmarkDocuments) {
+  if (testing_support::benchDataFolder().empty()) GTEST_SKIP() << testing_support::kNoBenchData;
+  std::vector<std::string> documents = documentsIn(testing_support::benchDataFolder() + "/xml", ".xml");
+  ASSERT_FALSE(documents.empty()) << "no documents in " << testing_support::benchDataFolder() << "/xml";
+  expectPrettyKeepsEvents(documents);
 }
 
 TEST(XmlToolTest, HostileDocumentsEndCleanly) {
