@@ -383,6 +383,14 @@ TEST(TranscodeTest, RefusesWhatIconvRefuses) {
       {"utf8", "sjis", "UTF-8", "CP932", "\xE6\x97\xA5 \xC3\xA9"},
       {"utf8", "cp437", "UTF-8", "CP437", "\xE2\x94\x80 \xE2\x82\xAC"},
       {"utf16le", "utf8", "UTF-16LE", "UTF-8", std::string("a\x00\x00\xDC", 4)},
+      // The bytes windows-1252 leaves undefined, and the controls of their
+      // values, which the library's own conversion passes through.
+      {"ansi", "utf8", "CP1252", "UTF-8",
+       "ab\x81"
+       "cd"},
+      {"ansi", "utf8", "CP1252", "UTF-8", "\x80\x9D"},
+      {"utf8", "ansi", "UTF-8", "CP1252", "ab\xC2\x8D"},
+      {"utf8", "ansi", "UTF-8", "CP1252", "\xE2\x82\xAC\xC2\x90"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -396,6 +404,79 @@ TEST(TranscodeTest, RefusesWhatIconvRefuses) {
     EXPECT_EQ(ours.status, 1);
     EXPECT_EQ(ours.out, readFile(out.path()));
   }
+}
+
+// Python's own cp1252 codec, replacing what it cannot convert, gives the
+// bytes --replace gives, both ways, for every byte and every character of
+// the page's range: the five bytes the page leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) are malformed input, and U+0081 and the others are
+// characters it lacks.
+TEST(TranscodeTest, Windows1252AgreesWithPython) {
+  std::string bytes, characters;
+  for (int b = 0x20; b < 0x100; ++b) bytes += static_cast<char>(b);
+  for (int c = 0x80; c < 0x100; ++c) {  // U+0080 to U+00FF as UTF-8
+    characters += static_cast<char>(0xC0 | c >> 6);
+    characters += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  TempFile bytesFile(bytes), charactersFile(characters);
+  TempFile decoded(""), encoded("");
+  std::string python =
+      "/usr/bin/python3 -c \"import sys; d = open(sys.argv[1], 'rb').read(); "
+      "c = open(sys.argv[2], 'rb').read().decode('utf-8'); "
+      "open(sys.argv[3], 'wb').write(d.decode('cp1252', 'replace').encode('utf-8')); "
+      "open(sys.argv[4], 'wb').write(c.encode('cp1252', 'replace'))\" " +
+      bytesFile.path() + " " + charactersFile.path() + " " + decoded.path() + " " + encoded.path();
+  ASSERT_EQ(std::system(python.c_str()), 0) << python;
+  ToolResult fromPage = runTool({"transcode", "--replace", "--from", "windows-1252", "--to", "utf8"}, bytes);
+  EXPECT_EQ(fromPage.status, 0);
+  EXPECT_EQ(fromPage.out, readFile(decoded.path()));
+  EXPECT_NE(fromPage.err.find("replaced 5 characters that could not be converted (the first at byte 97: byte 81 has "
+                              "no character in ansi)"),
+            std::string::npos)
+      << fromPage.err;
+  ToolResult toPage = runTool({"transcode", "--replace", "--from", "utf8", "--to", "cp1252"}, characters);
+  EXPECT_EQ(toPage.status, 0);
+  EXPECT_EQ(toPage.out, readFile(encoded.path()));
+  EXPECT_NE(toPage.err.find("replaced 32 characters"), std::string::npos) << toPage.err;  // U+0080 to U+009F
+  // Without --replace, the first stops the output, as iconv stops.
+  expectRefusal(runTool({"transcode", "--from", "ansi", "--to", "utf8"}, "\x90"), 1,
+                "standard input: byte 0: byte 90 has no character in ansi");
+}
+
+// The generic UTF-16: its byte-order mark gives the byte order of the
+// input, big-endian without one (RFC 2781; this system's iconv assumes
+// little-endian instead, Python the machine's order); the output is a mark
+// and little-endian, as iconv writes it.
+TEST(TranscodeTest, GenericUtf16) {
+  std::string text = readFile(dataPath("unicode.txt"));
+  std::string iconvUtf16 = iconv("UTF-8", "UTF-16", text);
+  ASSERT_EQ(iconvUtf16.compare(0, 2, "\xFF\xFE"), 0);
+  for (const char* name : {"UTF-16", "utf-16", "utf16"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(sameBytes(transcode("utf8", name, text, {}), iconvUtf16));
+    EXPECT_TRUE(sameBytes(transcode("utf8", name, text, {"--bom"}), iconvUtf16));
+  }
+  // Marked input in either order reads as iconv reads it.
+  std::string big = "\xFE\xFF" + iconv("UTF-8", "UTF-16BE", text);
+  EXPECT_TRUE(sameBytes(transcode("UTF-16", "utf8", big), iconv("UTF-16", "UTF-8", big)));
+  EXPECT_TRUE(sameBytes(transcode("UTF-16", "utf8", iconvUtf16), iconv("UTF-16", "UTF-8", iconvUtf16)));
+  EXPECT_TRUE(sameBytes(transcode("UTF-16", "utf8", iconvUtf16), text));
+  // Unmarked input is big-endian.
+  EXPECT_TRUE(sameBytes(transcode("UTF-16", "utf8", big.substr(2)), text));
+  EXPECT_EQ(transcode("UTF-16", "utf8",
+                      std::string("\x00"
+                                  "A\x00\xE9",
+                                  4)),
+            "A\xC3\xA9");
+  // A mark later in the text is a character (U+FEFF), as in iconv.
+  std::string twoMarks = std::string(
+      "\xFF\xFE"
+      "A\x00\xFF\xFE",
+      6);
+  EXPECT_EQ(transcode("UTF-16", "utf8", twoMarks), iconv("UTF-16", "UTF-8", twoMarks));
+  // Its output always has its mark.
+  expectRefusal(runTool({"transcode", "--from", "utf8", "--to", "UTF-16", "--no-bom"}, "x"), 2,
+                "UTF-16 output begins with a byte-order mark");
 }
 
 // iconv's and IANA's names, in any case, name the same encodings.

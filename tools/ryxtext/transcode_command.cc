@@ -32,6 +32,10 @@ struct EncodingName {
   TextEncoding encoding;
   Kind kind;
   const char* aliases;  // iconv's and IANA's names, space-separated, any case
+  // The generic UTF-16, whose byte order a mark gives: read big-endian
+  // without one (RFC 2781), written little-endian after one (as iconv
+  // writes it here). It stands for utf16be or utf16le once the run begins.
+  bool generic = false;
 };
 
 constexpr EncodingName kEncodingNames[] = {
@@ -44,6 +48,7 @@ constexpr EncodingName kEncodingNames[] = {
     {"utf8", kEncodingUtf8, Kind::kUtf8, "UTF-8"},
     {"utf16le", kEncodingUtf16LE, Kind::kUtf16LE, "UTF-16LE"},
     {"utf16be", kEncodingUtf16BE, Kind::kUtf16BE, "UTF-16BE"},
+    {"utf16", kEncodingUtf16BE, Kind::kUtf16BE, "UTF-16", true},
 };
 
 bool sameLetters(std::string_view a, std::string_view b) {
@@ -150,6 +155,14 @@ class CodePage {
     for (int b = 1; b < 256; ++b) {
       char byte = static_cast<char>(b);
       single_[b] = lead_[b] ? 0xFFFD : decodeOne(&byte, 1);
+    }
+    // Windows code page 1252 leaves five bytes without a character; the
+    // library's conversion passes them through as the C1 controls of the
+    // same value (as Windows does), which iconv and Python refuse both
+    // ways. Here they are malformed input, and those controls are
+    // characters the page lacks.
+    if (encoding == kEncodingAnsi) {
+      for (uint8_t undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) single_[undefined] = 0xFFFD;
     }
     if (doubleByte) {
       pairs_.reset(new char16_t[65536]);
@@ -323,6 +336,10 @@ class Transcoder {
       case Kind::kSingleByte:
         for (size_t i = 0; i < count; ++i) units_[i] = fromPage_.single(bytes[i]);
         unitCount_ = count;
+        for (size_t i = 0; i < count; ++i) {
+          if (units_[i] == 0xFFFD)
+            report(i, "byte " + hexBytes(bytes + i, 1) + " has no character in " + from_->name, i);
+        }
         return count;
       case Kind::kShiftJis:
         return decodeShiftJis(bytes, count, final);
@@ -669,6 +686,12 @@ int runTranscode(const std::vector<std::string_view>& args) {
   const EncodingName* to = findEncoding(parsed.value("--to", ""));
   if (!to) return usageError("unknown encoding " + std::string(parsed.value("--to", "")));
   if (parsed.has("--bom") && parsed.has("--no-bom")) return usageError("--bom and --no-bom contradict each other");
+  if (from->generic) from = findEncoding("utf16be");  // a mark in the input may still say otherwise
+  if (to->generic) {
+    if (parsed.has("--no-bom"))
+      return usageError("UTF-16 output begins with a byte-order mark (UTF-16LE and UTF-16BE have none)");
+    to = findEncoding("utf16le");
+  }
   std::string_view lineEnds = parsed.value("--line-ends", "keep");
   LineEnds mode;
   if (lineEnds == "keep") {
@@ -741,6 +764,8 @@ extern const Command kTranscodeCommand = {
     "  utf8      UTF-8\n"
     "  utf16le   UTF-16LE\n"
     "  utf16be   UTF-16BE\n"
+    "  utf16     UTF-16: read in the order its byte-order mark gives, big-endian\n"
+    "            without one; written as a mark and little-endian\n"
     "\n"
     "A byte-order mark at the start of the input names its encoding and is not\n"
     "copied. Without --replace, text that cannot be converted is an error (exit\n"
