@@ -2,7 +2,10 @@
 // format, accepted by each format's real reader, and bad descriptions
 // refused with the element's path, exit status 1 and no output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -126,8 +129,9 @@ TEST(RenderTest, BadDescriptionsAreRefused) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"html", "{\"body\": [", "not a valid JSON document"},
-      {"html", "", "not a valid JSON document"},
+      {"html", "{\"body\": [",
+       "not a valid JSON document: line 1, column 11 (byte offset 10): unexpected end of input"},
+      {"html", "", "not a valid JSON document: line 1, column 1 (byte offset 0): no document (empty input)"},
       {"html", "[1, 2]", "/: the description must be a JSON object"},
       {"html", "{\"title\": \"t\"}", "/: missing member \"body\""},
       {"html", "{\"body\": {}}", "/body: expected an array of elements"},
@@ -177,6 +181,50 @@ TEST(RenderTest, BadDescriptionsAreRefused) {
     SCOPED_TRACE(testing::Message() << c.format << ": " << c.input);
     ToolResult result = render(c.format, c.input, {"--encoding", "ascii"});
     expectRefusal(result, 1, std::string("ryxtext: render: standard input: ") + c.message);
+  }
+}
+
+// A description that is not JSON: the message gives the line and column
+// where the reader stopped, which are those Python's json module reports
+// for these documents.
+TEST(RenderTest, JsonSyntaxErrorsSayWhere) {
+  static const struct {
+    std::string input;
+    const char* where;
+  } cases[] = {
+      {"{\"body\": [\n  {\"type\": \"rule\",, }]}", "line 2, column 19 (byte offset 29): unexpected character ','"},
+      {"{\"body\": [\n", "line 2, column 1 (byte offset 11): unexpected end of input"},
+      {"{\"body\": [{\"type\": \"paragraph\", \"content\": \"\xC3\xA9\" x}]}",
+       "line 1, column 48 (byte offset 48): unexpected character 'x'"},
+      {"\r\n\r\n  ]", "line 3, column 3 (byte offset 6): unexpected character ']'"},
+      {"{\"body\": []\n\t\x01}", "line 2, column 2 (byte offset 13): unexpected byte 0x01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ToolResult result = render("html", c.input);
+    expectRefusal(result, 1, std::string("ryxtext: render: standard input: not a valid JSON document: ") + c.where);
+    // Python's verdict on the same bytes: "LINE COLUMN" of its error.
+    char path[] = "/tmp/ryxtext-render-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    close(fd);
+    std::string command = std::string(
+                              "/usr/bin/python3 -c \"import json, sys\n"
+                              "try: json.loads(open(sys.argv[1], 'rb').read().decode())\n"
+                              "except json.JSONDecodeError as e: print(e.lineno, e.colno)\" ") +
+                          path;
+    std::string python;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char line[64];
+      while (fgets(line, sizeof line, pipe)) python += line;
+      pclose(pipe);
+    }
+    unlink(path);
+    std::string where = c.where;
+    std::string line = where.substr(5, where.find(',') - 5);
+    std::string column = where.substr(where.find("column ") + 7, where.find(" (") - where.find("column ") - 7);
+    EXPECT_EQ(python, line + " " + column + "\n");
   }
 }
 

@@ -22,7 +22,6 @@
 
 #include "arguments.h"
 #include "command.h"
-#include "file_stream.h"
 #include "input_file.h"
 #include "text_operand.h"
 
@@ -586,6 +585,74 @@ class FormatCheck {
   const EncodingName& encoding_;
   std::set<std::u16string> anchors_;
   std::string error_;
+};
+
+// ---- Reading ----
+
+// The description, read whole (descriptions are small) and handed to the
+// reader one byte per read, so that when the reader stops, the bytes it
+// was given end at the byte it stopped on.
+// Thread safety: one thread.
+class DescriptionInput final : public CallerObject<IStream> {
+ public:
+  // False on a read error.
+  bool load(std::FILE* file) {
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes_.append(block, got);
+    return !std::ferror(file);
+  }
+
+  int32_t read(void* buffer, int32_t size) override {
+    if (!buffer || size <= 0) return 0;
+    if (given_ == bytes_.size()) {
+      pastEnd_ = true;
+      return 0;
+    }
+    *static_cast<char*>(buffer) = bytes_[given_++];
+    return 1;
+  }
+  int32_t write(const void*, int32_t) override { return 0; }
+  int64_t tell() override { return static_cast<int64_t>(given_); }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+
+  // Where and why the reader stopped: "line L, column C (byte offset B):
+  // unexpected ..." (columns count characters, from 1).
+  std::string whereReadingStopped() const {
+    bool end = pastEnd_ || given_ == 0;
+    size_t at = end ? given_ : given_ - 1;
+    int64_t line = 1, column = 1;
+    for (size_t i = 0; i < at; ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes_[i]);
+      if (c == '\n') {
+        ++line;
+        column = 1;
+      } else if ((c & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    std::string why;
+    if (end) {
+      why = bytes_.empty() ? "no document (empty input)" : "unexpected end of input";
+    } else {
+      unsigned char c = static_cast<unsigned char>(bytes_[at]);
+      char shown[32];
+      if (c >= 0x21 && c < 0x7F) {
+        std::snprintf(shown, sizeof shown, "unexpected character '%c'", c);
+      } else {
+        std::snprintf(shown, sizeof shown, "unexpected byte 0x%02X", c);
+      }
+      why = shown;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte offset " +
+           std::to_string(at) + "): " + why;
+  }
+
+ private:
+  std::string bytes_;
+  size_t given_ = 0;
+  bool pastEnd_ = false;  // a read found nothing left
 };
 
 // ---- Writing ----
@@ -1244,13 +1311,13 @@ int runRender(const std::vector<std::string_view>& args) {
 
   InputFile input;
   if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
-  Held<FileStream> in(FileStream::create(input.file()));
-  if (!in) return fail("out of memory");
+  Held<DescriptionInput> in(new DescriptionInput);
+  if (!in->load(input.file())) return fail(input.label() + ": read error");
   auto* builder = new TreeBuilder;
   tresult parsedJson = JsonParse(in.get(), builder);
   Held<TreeBuilder> tree(builder);
-  if (in->failed()) return fail(input.label() + ": read error");
-  if (parsedJson != kResultOk || !tree->complete()) return fail(input.label() + ": not a valid JSON document");
+  if (parsedJson != kResultOk) return fail(input.label() + ": not a valid JSON document: " + in->whereReadingStopped());
+  if (!tree->complete()) return fail(input.label() + ": not a valid JSON document");
 
   Document document;
   DocumentReader reader;
