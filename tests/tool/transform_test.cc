@@ -244,19 +244,29 @@ TEST_F(TransformToolTest, InflateRejectsCorruptTruncatedAndTrailingInput) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"plain text", "hello, this is not compressed", {"inflate"}, "is not valid zlib or gzip data"},
-      {"a flipped byte", flipped, {"inflate"}, "is not valid zlib or gzip data"},
-      {"trailing bytes", z + "more", {"inflate"}, "followed by further bytes"},
-      {"gzip read as zlib", gz, {"inflate", "--format", "zlib"}, "is not valid zlib data"},
+      {"plain text",
+       "hello, this is not compressed",
+       {"inflate"},
+       "standard input: input is not valid zlib or gzip data"},
+      {"a flipped byte", flipped, {"inflate"}, "standard input: input is not valid zlib or gzip data"},
+      {"trailing bytes",
+       z + "more",
+       {"inflate"},
+       "standard input: the zlib or gzip stream is followed by further bytes"},
+      {"gzip read as zlib", gz, {"inflate", "--format", "zlib"}, "standard input: input is not valid zlib data"},
       {"truncated gzip",
        gz.substr(0, gz.size() - 5),
        {"inflate", "--format", "gzip"},
-       "input ends before the end of the gzip stream"},
+       "standard input: input ends before the end of the gzip stream"},
       {"truncated zlib",
        z.substr(0, z.size() / 2),
        {"inflate"},
-       "input ends before the end of the zlib or gzip stream"},
-      {"no input", "", {"inflate", "--format", "raw"}, "input ends before the end of the raw deflate stream"},
+       "standard input: input ends before the end of the zlib or gzip stream"},
+      {"no input",
+       "",
+       {"inflate", "--format", "raw"},
+       "standard input: input ends before the end of the raw deflate stream"},
+      {"plain text to gunzip", "hello", {"gunzip"}, "ryxtext: gunzip: standard input: input ends before the end"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,10 +340,17 @@ TEST_F(TransformToolTest, InflateReadsEveryGzipMemberAndNamesMismatches) {
       {"gunzip < many.gz", "gzip -dc many.gz", 0, ""},
       {"gzip -d ab.gz", "gzip -dc ab.gz", 0, ""},
       {"inflate empty.gz", "gzip -dc empty.gz", 0, ""},
-      {"inflate trail.gz", "cat a b", 1, "ryxtext: inflate: the zlib or gzip stream is followed by further bytes"},
-      {"inflate badcrc.gz", "cat a", 1, "checksum mismatch: the data's CRC-32 is"},
-      {"inflate badlength.gz", "cat a", 1, "length mismatch: the data is 70000 bytes"},
-      {"inflate badadler.z", "cat a", 1, "checksum mismatch: the data's Adler-32 is"},
+      // Each message names the file, as gzip's do.
+      {"inflate trail.gz", "cat a b", 1,
+       "ryxtext: inflate: trail.gz: the zlib or gzip stream is followed by further bytes"},
+      {"gunzip trail.gz", "cat a b", 1, "ryxtext: gunzip: trail.gz: the gzip stream is followed by further bytes"},
+      {"inflate badcrc.gz", "cat a", 1,
+       "ryxtext: inflate: badcrc.gz: input is not valid zlib or gzip data: checksum mismatch: the data's CRC-32 is"},
+      {"gunzip badlength.gz", "cat a", 1,
+       "ryxtext: gunzip: badlength.gz: input is not valid gzip data: length mismatch: the data is 70000 bytes"},
+      {"inflate badadler.z", "cat a", 1,
+       "ryxtext: inflate: badadler.z: input is not valid zlib or gzip data: checksum"},
+      {"gunzip a", "true", 1, "ryxtext: gunzip: a: input is not valid gzip data: no gzip header (at byte 0)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "arguments.h"
 #include "command.h"
@@ -141,7 +142,9 @@ enum class Container { kZlib, kGzip, kRaw };
 // Thread safety: one thread.
 class Inflate {
  public:
-  Inflate(const ZlibFormat& format, std::FILE* file) : format_(format), input_(file), output_(new uint8_t[kOut]) {}
+  // `source` names the input in messages ("standard input" or the file).
+  Inflate(const ZlibFormat& format, std::FILE* file, std::string source)
+      : format_(format), source_(std::move(source)), input_(file), output_(new uint8_t[kOut]) {}
 
   int run() {
     inflater_ = makeZlib(kTransformDecode, -15, -1);
@@ -165,12 +168,12 @@ class Inflate {
       }
       if (status < 0) {
         flush();
-        return input_.readFailed() ? fail("read error") : kExitFailure;
+        return input_.readFailed() ? failInput("read error") : kExitFailure;
       }
       if (input_.need(1))
-        return fail(std::string("the ") + label() + " stream is followed by further bytes (at byte " +
-                    std::to_string(input_.position()) + ")");
-      return input_.readFailed() ? fail("read error") : kExitOk;
+        return failInput(std::string("the ") + label() + " stream is followed by further bytes (at byte " +
+                         std::to_string(input_.position()) + ")");
+      return input_.readFailed() ? failInput("read error") : kExitOk;
     }
   }
 
@@ -178,13 +181,15 @@ class Inflate {
   static constexpr size_t kOut = 262144;
 
   const char* label() const { return format_.label; }
+  // A message about the input, which it names.
+  int failInput(const std::string& message) { return fail(source_ + ": " + message); }
   int truncated() {
-    fail(std::string("input ends before the end of the ") + label() + " stream");
+    failInput(std::string("input ends before the end of the ") + label() + " stream");
     return -1;
   }
   int invalid(const std::string& why) {
-    fail(std::string("input is not valid ") + label() + " data: " + why + " (at byte " +
-         std::to_string(input_.position()) + ")");
+    failInput(std::string("input is not valid ") + label() + " data: " + why + " (at byte " +
+              std::to_string(input_.position()) + ")");
     return -1;
   }
 
@@ -302,6 +307,7 @@ class Inflate {
   }
 
   const ZlibFormat& format_;
+  std::string source_;
   InflateInput input_;
   Held<IDataTransformer> inflater_;
   std::unique_ptr<uint8_t[]> output_;
@@ -318,7 +324,7 @@ int decompress(const std::vector<std::string_view>& args, std::string_view forma
   if (!format) return usageError("--format takes zlib, gzip, raw or auto");
   InputFile input;
   if (!input.open(parsed.operands.empty() ? "-" : parsed.operands[0])) return kExitFailure;
-  return Inflate(*format, input.file()).run();
+  return Inflate(*format, input.file(), input.label()).run();
 }
 
 int runInflate(const std::vector<std::string_view>& args) { return decompress(args, "auto"); }
