@@ -74,6 +74,33 @@ TEST(StrCommandTest, PrintsEachSubcommandsResult) {
   EXPECT_NE(help.out.find("folded to ASCII"), std::string::npos) << help.out;
 }
 
+// What str fold's help says it folds, it folds, and what it says stays,
+// stays.
+TEST(StrCommandTest, FoldDoesWhatItsHelpSays) {
+  ToolResult help = runTool({"str", "--help"});
+  for (const char* claim :
+       {"(\xC2\xAB \xC2\xBB \xE2\x80\x9C \xE2\x80\x9D \xE2\x80\x9E \xE2\x80\xB3 become \", \xE2\x80\x98 "
+        "\xE2\x80\x99 \xE2\x80\xB2 \xC2\xB4 become ', \xE2\x80\xB5 becomes `)",
+        "\xC3\x84 \xC3\x96 \xC3\x9C \xC3\xA4 \xC3\xB6 \xC3\xBC \xC3\x9F become Ae Oe Ue ae oe ue ss",
+        "(\xC3\xA9 e, \xC3\x86 A, \xC3\x98 O, \xC3\x91 N, \xC3\x97 X)",
+        "every other character stays (\xC3\xBF \xC3\xBE \xC3\xB0, dashes, Greek, CJK...)",
+        "\xC2\xAB"
+        "Gr\xC3\xBC\xC3\x9F"
+        "e\xC2\xBB gives \"Gruesse\""})
+    EXPECT_NE(help.out.find(claim), std::string::npos) << claim;
+  ToolResult folded = runTool(
+      {"str", "fold",
+       "\xC2\xAB \xC2\xBB \xE2\x80\x9C \xE2\x80\x9D \xE2\x80\x9E \xE2\x80\xB3|\xE2\x80\x98 \xE2\x80\x99 "
+       "\xE2\x80\xB2 \xC2\xB4|\xE2\x80\xB5|\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F|\xC3\xA9\xC3\x86"
+       "\xC3\x98\xC3\x91\xC3\x97|\xC3\xBF\xC3\xBE\xC3\xB0 \xE2\x80\x93 \xCE\xA9 \xE4\xB8\xAD|\xC2\xAB"
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\xC2\xBB"});
+  EXPECT_EQ(folded.status, 0);
+  EXPECT_EQ(folded.out,
+            "\" \" \" \" \" \"|' ' ' '|`|AeOeUeaeoeuess|eAONX|\xC3\xBF\xC3\xBE\xC3\xB0 \xE2\x80\x93 \xCE\xA9 "
+            "\xE4\xB8\xAD|\"Gruesse\"\n");
+}
+
 TEST(StrCommandTest, RefusesBadCommandLines) {
   static const struct {
     std::vector<std::string> args;
