@@ -98,10 +98,16 @@ TEST(HeapTest, ExportsServeZeroNullAndChecks) {
   EXPECT_EQ(core_check_heap(nullptr, 7), 1);
   EXPECT_EQ(core_check_heap(), 1);
 
-  // The _debug names are the same entry points.
-  EXPECT_EQ(reinterpret_cast<void*>(&core_malloc_debug), reinterpret_cast<void*>(&core_malloc));
-  EXPECT_EQ(reinterpret_cast<void*>(&core_realloc_debug), reinterpret_cast<void*>(&core_realloc));
-  EXPECT_EQ(reinterpret_cast<void*>(&core_check_heap), reinterpret_cast<void*>(&core_check_ptr));
+  // The _debug names are the same entry points. (The addresses are read
+  // through a volatile: clang takes two functions declared apart to differ
+  // and folds the comparison.)
+  auto address = [](auto* function) {
+    void* volatile held = reinterpret_cast<void*>(function);
+    return held;
+  };
+  EXPECT_EQ(address(&core_malloc_debug), address(&core_malloc));
+  EXPECT_EQ(address(&core_realloc_debug), address(&core_realloc));
+  EXPECT_EQ(address(&core_check_heap), address(&core_check_ptr));
   void* debug = core_malloc_debug(40, __FILE__, __LINE__);
   ASSERT_NE(debug, nullptr);
   debug = core_realloc_debug(debug, 50000, __FILE__, __LINE__);
