@@ -1,5 +1,6 @@
 # Installs the build into a staging prefix, then configures, builds and runs
-# examples/ against it with find_package and with pkg-config.
+# examples/ against it with find_package and with pkg-config, with the
+# build's own compiler.
 set(stage ${BUILD_DIR}/install-stage)
 file(REMOVE_RECURSE ${stage} ${BUILD_DIR}/examples-build)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage} RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -15,7 +16,7 @@ foreach(installed share/man/man1/ryxtext.1 share/doc/ryxtext/README.md share/doc
   endif()
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${stage}/share/doc/ryxtext/examples -B ${BUILD_DIR}/examples-build -G Ninja
-                        -DCMAKE_PREFIX_PATH=${stage} RESULT_VARIABLE rc)
+                        -DCMAKE_PREFIX_PATH=${stage} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "configuring examples against the installed package failed")
 endif()
