@@ -34,10 +34,23 @@ std::vector<std::string> listedCommands() {
   return names;
 }
 
-// `text` as the page writes it: backslashes and minus signs escaped.
+// `text` as the page writes it: backslashes and minus signs escaped, and
+// each character beyond ASCII (UTF-8) as \[uXXXX].
 std::string roff(const std::string& text) {
   std::string out;
-  for (char c : text) out += c == '\\' ? std::string("\\e") : c == '-' ? std::string("\\-") : std::string(1, c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0xC0) {
+      int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      unsigned code = c & (0x7F >> length);
+      for (int k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[++i]) & 0x3F);
+      char escape[16];
+      std::snprintf(escape, sizeof escape, "\\[u%04X]", code);
+      out += escape;
+    } else {
+      out += c == '\\' ? std::string("\\e") : c == '-' ? std::string("\\-") : std::string(1, static_cast<char>(c));
+    }
+  }
   return out;
 }
 

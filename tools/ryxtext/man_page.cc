@@ -1,6 +1,8 @@
 // ryxtext --man: the manual page from the command table (see man_page.h).
 #include "man_page.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "command.h"
@@ -17,14 +19,26 @@ const char kExitStatusRules[] =
 
 namespace {
 
-// `text` as roff text: backslashes and minus signs escaped, and a line that
-// would begin with a control character ("." or "'") guarded by "\&".
+// `text` as roff text: backslashes and minus signs escaped, a line that
+// would begin with a control character ("." or "'") guarded by "\&", and
+// each character beyond ASCII (the help texts are UTF-8) as groff's
+// \[uXXXX], since troff reads its input as Latin-1.
 std::string roff(std::string_view text) {
   std::string out;
   bool lineStart = true;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-    if (c == '\\') {
+    unsigned char lead = static_cast<unsigned char>(c);
+    if (lead >= 0xC0) {
+      size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      uint32_t code = lead & (0x7F >> length);
+      for (size_t k = 1; k < length && i + 1 < text.size(); ++k)
+        code = code << 6 | (static_cast<unsigned char>(text[++i]) & 0x3F);
+      char escape[16];
+      std::snprintf(escape, sizeof escape, "\\[u%04X]", static_cast<unsigned>(code));
+      out += escape;
+    } else if (c == '\\') {
       out += "\\e";
     } else if (c == '-') {
       out += "\\-";
