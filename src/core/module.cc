@@ -26,8 +26,12 @@ struct Stage {
   std::atomic<int> claimed;  // slots of `plain` handed out
   StepLink plain[kStepsPerStage];
 };
-Stage stages[kStageCount];
-std::atomic<bool> tornDown;
+// constinit: value-initialised, so that no dynamic initialiser can run after
+// another translation unit's static initialiser has registered a step (GCC
+// for MinGW zero-stored a default-initialised array at run time, after the
+// constant tables had registered theirs).
+constinit Stage stages[kStageCount] = {};
+constinit std::atomic<bool> tornDown{false};
 
 void runPlain(TeardownLink* link) {
   if (TeardownStep step = reinterpret_cast<StepLink*>(link)->step.load(std::memory_order_acquire)) step();

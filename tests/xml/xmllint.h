@@ -6,9 +6,17 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
+
+#if defined(_WIN32)
+namespace testing_support {
+// Under Wine there is no xmllint to ask: the writer tests' own
+// expectations are the only check there.
+inline void expectXmllintAccepts(const std::string&) {}
+}  // namespace testing_support
+#else
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -34,5 +42,6 @@ inline void expectXmllintAccepts(const std::string& document) {
 }
 
 }  // namespace testing_support
+#endif  // _WIN32
 
 #endif  // RYXTEXT_TESTS_XML_XMLLINT_H_
