@@ -128,6 +128,8 @@ XmlParser::XmlParser(XML_Parser expat, bool namespaces) : expat_(expat) {
   XML_SetSkippedEntityHandler(expat_, onSkippedEntity);
   // Documents in the library's code pages, beyond Expat's own encodings.
   XML_SetUnknownEncodingHandler(expat_, fillXmlEncoding, nullptr);
+  // The declared encoding tells how to read a start tag's own bytes.
+  XML_SetXmlDeclHandler(expat_, onXmlDeclaration);
   // The raw text of a start tag (checked for undefined entities) and of an
   // internal subset comes through the default handler, which keeps it only
   // while capture_ asks for it. Internal entities are still expanded.
@@ -147,7 +149,6 @@ void XmlParser::installLexicalHandlers() {
   bool on = lexical_ != nullptr;
   XML_SetCommentHandler(expat_, on ? onComment : nullptr);
   XML_SetCdataSectionHandler(expat_, on ? onStartCData : nullptr, on ? onEndCData : nullptr);
-  XML_SetXmlDeclHandler(expat_, on ? onXmlDeclaration : nullptr);
   XML_SetDoctypeDeclHandler(expat_, on ? onStartDocType : nullptr, on ? onEndDocType : nullptr);
 }
 
@@ -167,6 +168,7 @@ tresult XmlParser::parse(IStream* stream) {
   aborted_ = false;
   error_ = XML_ERROR_NONE;
   failed_ = false;
+  byteForm_ = XmlByteForm::kUtf8;
   capture_ = Capture::kNone;
   inDocType_ = false;
   if (!stream) {
@@ -245,71 +247,132 @@ void XmlParser::abort() {
   if (parsing_) XML_StopParser(expat_, XML_FALSE);
 }
 
-void XmlParser::fail(XML_Error code, int32_t lines, int32_t columns, int32_t bytes) {
+void XmlParser::fail(XML_Error code) {
+  failAt(code, XML_GetCurrentLineNumber(expat_), XML_GetCurrentColumnNumber(expat_), XML_GetCurrentByteIndex(expat_));
+}
+
+void XmlParser::failAt(XML_Error code, XML_Size line, XML_Size column, XML_Index byte) {
   if (error_ != XML_ERROR_NONE) return;
   error_ = code;
-  errorLine_ = XML_GetCurrentLineNumber(expat_) + static_cast<XML_Size>(lines);
-  errorColumn_ = (lines > 0 ? 0 : XML_GetCurrentColumnNumber(expat_)) + static_cast<XML_Size>(columns);
-  errorByte_ = XML_GetCurrentByteIndex(expat_) + bytes;
+  errorLine_ = line;
+  errorColumn_ = column;
+  errorByte_ = byte;
   XML_StopParser(expat_, XML_FALSE);
 }
 
 bool XmlParser::checkAttributeEntities() {
-  // Most tags hold no reference: the first look only searches for "&"; the
-  // tag is copied only when there is one.
-  referenceSeen_ = false;
-  capture_ = Capture::kStartTagLook;
-  XML_DefaultCurrent(expat_);
-  if (!referenceSeen_) {
-    capture_ = Capture::kNone;
-    return true;
+  // Most tags hold no reference: the tag's bytes in the input are searched
+  // for "&" (in every encoding read, a "&" has the byte 0x26, and no other
+  // character of UTF-8 or Shift_JIS does; elsewhere a false find only costs
+  // the check). A tag with one is read from the input as it stands (8-bit
+  // or UTF-16), so that Expat's position stays where the handler expects
+  // it: XML_DefaultCurrent, which hands a tag over in UTF-8, moves it to
+  // the tag's end when it converts. That is the way only for a tag from an
+  // internal entity's text (whose position is the entity reference's, the
+  // current event then) and for a non-ASCII name in 8-bit input, whose
+  // encoding is not known here.
+  int offset = 0, available = 0;
+  const char* input = XML_GetInputContext(expat_, &offset, &available);
+  int32_t raw = static_cast<int32_t>(XML_GetCurrentByteCount(expat_));
+  XML_Size line = XML_GetCurrentLineNumber(expat_);
+  XML_Size column = XML_GetCurrentColumnNumber(expat_);
+  XML_Index byte = XML_GetCurrentByteIndex(expat_);
+  bool inInput = false;
+  if (input && raw > 1 && offset >= 0 && raw <= available - offset) {
+    const char* tag = input + offset;
+    if (!memchr(tag, '&', static_cast<size_t>(raw))) return true;
+    inInput = tag[0] == '<' || (tag[0] == 0 && tag[1] == '<');
+    if (inInput) {
+      TagForm form = tag[0] == 0 ? TagForm::kUtf16BE : tag[1] == 0 ? TagForm::kUtf16LE : TagForm::kEightBit;
+      References found = checkReferences(tag, raw, form, line, column, byte, true);
+      if (found != References::kUnknown) return found == References::kDefined;
+    }
   }
   raw_.clear();
   capture_ = Capture::kStartTag;
   XML_DefaultCurrent(expat_);
   capture_ = Capture::kNone;
   if (error_ != XML_ERROR_NONE) return false;
-  char* tag = raw_.data();
-  int32_t size = raw_.size();
-  if (!tag) return true;
-  // The position of a reference is counted from the tag's start: lines,
-  // characters on the last line, bytes. The bytes are those of the input
-  // only when Expat handed the tag over unconverted (UTF-8 input, not from
-  // an internal entity).
-  // A tag from an internal entity's text has the position of the entity
-  // reference (Expat's current event then is that reference).
-  int32_t raw = static_cast<int32_t>(XML_GetCurrentByteCount(expat_));
-  int offset = 0, available = 0;
-  const char* input = XML_GetInputContext(expat_, &offset, &available);
-  bool inInput = raw > 0 && !(input && offset + 1 < available &&
-                              (input[offset] == '&' || (input[offset] == 0 && input[offset + 1] == '&')));
-  bool sameBytes = raw == size;
+  if (!raw_.data()) return true;
+  if (!inInput) {
+    // From an internal entity: every failure is at the entity reference.
+    References found = checkReferences(raw_.data(), raw_.size(), TagForm::kUtf8, line, column, byte, false);
+    return found == References::kDefined;
+  }
+  return checkReferences(raw_.data(), raw_.size(), TagForm::kUtf8, line, column, byte, raw == raw_.size()) ==
+         References::kDefined;
+}
+
+XmlParser::References XmlParser::checkReferences(const char* tag, int32_t size, TagForm form, XML_Size line,
+                                                 XML_Size column, XML_Index byte, bool placed) {
+  int32_t width = form == TagForm::kUtf16LE || form == TagForm::kUtf16BE ? 2 : 1;
+  auto unitAt = [&](int32_t i) -> uint32_t {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(tag) + i;
+    if (form == TagForm::kUtf16LE) return at[0] | (at[1] << 8);
+    if (form == TagForm::kUtf16BE) return (at[0] << 8) | at[1];
+    return at[0];
+  };
+  // The reference "&name;" in UTF-8, for the check; a name is short.
+  char reference[256];
   int32_t lines = 0, columns = 0;
-  for (int32_t i = 0; i < size; ++i) {
-    char c = tag[i];
-    if (c == '\n' || (c == '\r' && (i + 1 == size || tag[i + 1] != '\n'))) {
+  for (int32_t i = 0; i + width <= size; i += width) {
+    uint32_t c = unitAt(i);
+    if (c == '\n' || (c == '\r' && (i + 2 * width > size || unitAt(i + width) != '\n'))) {
       ++lines;
       columns = 0;
       continue;
     }
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') ++columns;
-    if (c != '&' || i + 1 >= size || tag[i + 1] == '#') continue;
-    int32_t end = i + 1;
-    while (end < size && tag[end] != ';') ++end;
-    if (end == size) break;
-    if (isPredefinedEntity(tag + i + 1, end - i - 1) || entityDefined(tag + i, end + 1 - i)) {
-      if (error_ != XML_ERROR_NONE) return false;
+    // A character starts at every unit but a UTF-8 continuation byte, the
+    // second byte of a Shift_JIS pair and a low surrogate.
+    bool utf8 = form == TagForm::kUtf8 || (form == TagForm::kEightBit && byteForm_ == XmlByteForm::kUtf8);
+    bool continues = width == 2 ? c >= 0xDC00 && c <= 0xDFFF : utf8 && (c & 0xC0) == 0x80;
+    if (!continues && c != '\r') ++columns;
+    if (form == TagForm::kEightBit && byteForm_ == XmlByteForm::kShiftJis &&
+        ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) {
+      i += 1;  // the pair's second byte is no character of its own
       continue;
     }
-    if (error_ != XML_ERROR_NONE) return false;
-    if (inInput) {
-      fail(XML_ERROR_UNDEFINED_ENTITY, lines, columns - 1, sameBytes ? i : 0);
-    } else {
-      fail(XML_ERROR_UNDEFINED_ENTITY);
+    if (c != '&' || i + 2 * width > size || unitAt(i + width) == '#') continue;
+    int32_t length = 0;
+    reference[length++] = '&';
+    int32_t end = i + width;
+    for (; end + width <= size; end += width) {
+      uint32_t unit = unitAt(end);
+      if (unit == ';') break;
+      if (length > static_cast<int32_t>(sizeof reference) - 8) return References::kUnknown;
+      if (width == 1) {
+        // Not ASCII: UTF-8 when handed over by Expat or read so, otherwise
+        // unknown here.
+        if (unit >= 0x80 && !utf8) return References::kUnknown;
+        reference[length++] = static_cast<char>(unit);
+        continue;
+      }
+      uint32_t point = unit;
+      if (unit >= 0xD800 && unit <= 0xDBFF && end + 2 * width <= size) {
+        end += width;
+        point = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(end) - 0xDC00);
+      }
+      length += utf8::encode(point, reference + length);
     }
-    return false;
+    if (end + width > size) break;
+    reference[length++] = ';';
+    if (isPredefinedEntity(reference + 1, length - 2) || entityDefined(reference, length)) {
+      if (error_ != XML_ERROR_NONE) return References::kUndefined;
+      continue;
+    }
+    if (error_ != XML_ERROR_NONE) return References::kUndefined;
+    // The position of the reference, counted from the tag's start: lines,
+    // characters on its line (from 0), and bytes (known in the input's own
+    // bytes only).
+    if (placed) {
+      failAt(XML_ERROR_UNDEFINED_ENTITY, line + static_cast<XML_Size>(lines),
+             (lines > 0 ? 0 : column) + static_cast<XML_Size>(columns - 1), byte + i);
+    } else {
+      failAt(XML_ERROR_UNDEFINED_ENTITY, line, column, byte);
+    }
+    return References::kUndefined;
   }
-  return true;
+  return References::kDefined;
 }
 
 bool XmlParser::entityDefined(const char* reference, int32_t length) {
@@ -422,14 +485,16 @@ void XmlParser::onCharacterData(void* data, const XML_Char* text, int length) {
 void XmlParser::onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
-  // Inside an internal subset it is part of the subset's text too.
+  if (self->active()) {
+    bool ok = false, okToo = false;
+    String name = stringFromUtf8(target, &ok);
+    String content = stringFromUtf8(text, &okToo);
+    if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
+    self->check(self->handler_->processingInstruction(name, content));
+  }
+  // Inside an internal subset it is part of the subset's text too; taken
+  // after the call, which sees Expat's position before the capture moves it.
   if (self->capture_ == Capture::kSubset) XML_DefaultCurrent(self->expat_);
-  if (!self->active()) return;
-  bool ok = false, okToo = false;
-  String name = stringFromUtf8(target, &ok);
-  String content = stringFromUtf8(text, &okToo);
-  if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
-  self->check(self->handler_->processingInstruction(name, content));
 }
 
 void XmlParser::onStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
@@ -502,7 +567,10 @@ void XmlParser::onSkippedEntity(void* data, const XML_Char* name, int isParamete
 void XmlParser::onXmlDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int standalone) {
   XmlParser* self = static_cast<XmlParser*>(data);
   // Without a version it is the text declaration of an external entity.
-  if (!version || !self->active() || !self->lexical_) return;
+  if (!version) return;
+  // An alias named to Expat before the parse is that encoding: the same form.
+  self->byteForm_ = byteFormOfEncoding(encoding);
+  if (!self->active() || !self->lexical_) return;
   bool ok = false, okToo = false;
   String versionText = stringFromUtf8(version, &ok);
   String encodingText = stringFromUtf8(encoding, &okToo);
@@ -555,10 +623,6 @@ void XmlParser::onDefault(void* data, const XML_Char* text, int length) {
   XmlParser* self = static_cast<XmlParser*>(data);
   switch (self->capture_) {
     case Capture::kNone:
-      return;
-    case Capture::kStartTagLook:
-      if (!self->referenceSeen_ && length > 0 && memchr(text, '&', static_cast<size_t>(length)))
-        self->referenceSeen_ = true;
       return;
     case Capture::kSubset:
     case Capture::kStartTag:

@@ -10,6 +10,7 @@
 
 #include "core/heap.h"
 #include "core/object.h"
+#include "xml/xml_parser_encodings.h"
 
 namespace ryx {
 
@@ -114,15 +115,26 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
     if (result != kResultOk) abort();
   }
   // Stops with an error of our own (out of memory, an undefined entity),
-  // reported with Expat's text for `code` at the current position, or
-  // `lines` lines and `columns` characters (on the last of those lines) and
-  // `bytes` bytes after it.
-  void fail(XML_Error code, int32_t lines = 0, int32_t columns = 0, int32_t bytes = 0);
+  // reported with Expat's text for `code` at the current position, or at
+  // line (from 1), column (from 0) and byte.
+  void fail(XML_Error code);
+  void failAt(XML_Error code, XML_Size line, XML_Size column, XML_Index byte);
   // Fails the parse when an attribute value of the start tag being reported
   // refers to an entity declared nowhere, directly or through the entities
   // it refers to (Expat drops such a reference from the value without a
   // word once a DTD has been read). False when it failed.
   bool checkAttributeEntities();
+  // How the text of a start tag is encoded: as the input's bytes (8-bit or
+  // UTF-16), or in UTF-8 as Expat handed it over.
+  enum class TagForm : uint8_t { kEightBit, kUtf16LE, kUtf16BE, kUtf8 };
+  enum class References : uint8_t { kDefined, kUndefined, kUnknown };
+  // Checks every general entity reference in `size` bytes of a start tag
+  // that begins at line, column (from 0), byte: kDefined when each is
+  // defined, kUndefined when the parse failed (an undefined one, placed at
+  // the reference when `placed`, else at the tag; or memory), kUnknown when
+  // a name cannot be read in this form (non-ASCII 8-bit, or too long).
+  References checkReferences(const char* tag, int32_t size, TagForm form, XML_Size line, XML_Size column,
+                             XML_Index byte, bool placed);
   // Whether the general entity reference `reference` ("&name;") expands
   // without meeting an undefined entity; asked of Expat, which holds the
   // declarations, through a parser for a made-up external entity.
@@ -153,13 +165,12 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   XML_Index errorByte_ = 0;
   bool failed_ = false;  // the last parse failed in reading (getFailure)
   XmlParseFailure failure_{};
-  // What the default handler does: nothing; keep the internal subset of
-  // the document type or the start tag being checked in raw_; or only look
-  // whether the start tag holds a "&" (referenceSeen_).
-  enum class Capture : uint8_t { kNone, kSubset, kStartTag, kStartTagLook };
+  // What the default handler does: nothing, or keep the internal subset
+  // of the document type or the start tag being checked in raw_.
+  enum class Capture : uint8_t { kNone, kSubset, kStartTag };
   Capture capture_ = Capture::kNone;
-  bool referenceSeen_ = false;
-  bool inDocType_ = false;  // between the start and the end of the document type
+  XmlByteForm byteForm_ = XmlByteForm::kUtf8;  // of the document's 8-bit input, by its declaration
+  bool inDocType_ = false;                     // between the start and the end of the document type
   RawText raw_;
   NameCache names_;
   // Character data not yet handed over. Invariant: 0 <= textCount_ <=

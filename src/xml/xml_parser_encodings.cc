@@ -140,6 +140,23 @@ int fillXmlEncoding(void*, const XML_Char* name, XML_Encoding* info) {
   return XML_STATUS_OK;
 }
 
+XmlByteForm byteFormOfEncoding(const char* name) {
+  if (!name) return XmlByteForm::kUtf8;
+  int32_t length = static_cast<int32_t>(strlen(name));
+  if (sameName(name, length, "UTF-8")) return XmlByteForm::kUtf8;
+  if (sameName(name, length, "ISO-8859-1") || sameName(name, length, "US-ASCII")) return XmlByteForm::kSingleByte;
+  switch (codePageNamed(name, length)) {
+    case platform::kCodePageUtf8:
+      return XmlByteForm::kUtf8;
+    case platform::kCodePageShiftJis:
+      return XmlByteForm::kShiftJis;
+    case 0:
+      return XmlByteForm::kOther;
+    default:
+      return XmlByteForm::kSingleByte;
+  }
+}
+
 const char* expatNameForDeclaredAlias(const char* block, int32_t size) {
   int32_t at = 0;
   if (size >= 3 && static_cast<unsigned char>(block[0]) == 0xEF && static_cast<unsigned char>(block[1]) == 0xBB &&

@@ -27,6 +27,12 @@ int fillXmlEncoding(void* unused, const XML_Char* name, XML_Encoding* info);
 // unknown-encoding handler could not give it characters beyond U+FFFF).
 const char* expatNameForDeclaredAlias(const char* block, int32_t size);
 
+// How the bytes of a document declared in `name` make characters, for
+// reading a tag in the input's own bytes: UTF-8, one byte a character, or
+// Shift_JIS; kOther for UTF-16 and for names the parser does not read.
+enum class XmlByteForm : uint8_t { kUtf8, kSingleByte, kShiftJis, kOther };
+XmlByteForm byteFormOfEncoding(const char* name);
+
 }  // namespace ryx
 
 #endif  // RYXTEXT_XML_XML_PARSER_ENCODINGS_H_

@@ -213,6 +213,56 @@ TEST(XmlParserTest, ReadsTheLibrarysCodePagesAndTheUsualAliases) {
   }
 }
 
+TEST(XmlParserTest, AnUndefinedEntityInAnAttributeFailsInEveryEncoding) {
+  // The tag comes converted (or not) through Expat: the failure is found
+  // and placed the same in each.
+  std::u16string text = u"<a>\n<b c=\"\u00e9&u;\"/></a>";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (char16_t unit : text) {
+    le += static_cast<char>(unit & 0xFF);
+    le += static_cast<char>(unit >> 8);
+    be += static_cast<char>(unit >> 8);
+    be += static_cast<char>(unit & 0xFF);
+  }
+  static const char* const kMessage = "An XML Reading Error occured in Line 2, Column 7: undefined entity";
+  for (const std::string& document :
+       {le, be, std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\n<b c=\"\xE9&u;\"/></a>"),
+        std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\n<b c=\"\xE9&u;\"/></a>"),
+        std::string("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\n<b c=\"\x93\xFA&u;\"/></a>"),
+        std::string("<?xml version=\"1.0\" encoding=\"utf8\"?><a>\n<b c=\"\xC3\xA9&u;\"/></a>")}) {
+    SCOPED_TRACE(testing::Message() << "size " << document.size());
+    for (int32_t chunk : {0, 1}) {
+      Outcome outcome = parseDocument(document, false, chunk);
+      EXPECT_EQ(outcome.result, kResultFalse);
+      EXPECT_EQ(outcome.log, "start a\ntext \"\\n\"\n");
+      EXPECT_EQ(outcome.message, kMessage);
+    }
+  }
+  // A name that is not ASCII in 8-bit input: found all the same.
+  Outcome named = parseDocument(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE a [<!ENTITY \xE9 \"x\">]><a b=\"&\xE9;\" "
+      "c=\"&\xE9;&u;\"/>");
+  EXPECT_EQ(named.result, kResultFalse);
+  EXPECT_NE(named.message.find("undefined entity"), std::string::npos) << named.message;
+  // A defined one in a converted document passes, and the handler still
+  // sees the tag's own position.
+  std::u16string good = u"<a x=\"&amp;&nbsp;\">\n<b c=\"&euro;\"/></a>";
+  std::string goodLe = "\xFF\xFE";
+  for (char16_t unit : good) {
+    goodLe += static_cast<char>(unit & 0xFF);
+    goodLe += static_cast<char>(unit >> 8);
+  }
+  RefPtr<IXmlParser> parser = newParser();
+  RefPtr<XmlRecorder> recorder = newRecorder();
+  std::string positions;
+  recorder->onEvent = [&] { positions += std::to_string(parser->getByteIndex()) + " "; };
+  parser->setHandler(recorder.get());
+  RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(goodLe));
+  EXPECT_EQ(parser->parse(stream.get()), kResultOk) << messageOf(parser.get());
+  EXPECT_EQ(recorder->log(), "start a x=\"&\u00a0\"\ntext \"\\n\"\nstart b c=\"\u20ac\"\nend b\nend a\n");
+  EXPECT_EQ(positions, "2 42 42 72 72 ");  // as for a tag without references
+}
+
 TEST(XmlParserTest, TheExtensionRecordsWhereAParseFailed) {
   static const struct {
     const char* document;
