@@ -4,6 +4,9 @@ package (Debian's python3-ubjson).
   json_peer.py same-json ORIGINAL.json OTHER.json   exit 0 when both read to the same value
   json_peer.py same-ubjson ORIGINAL.json OTHER.ubj  the same, OTHER read with ubjson.loadb
   json_peer.py to-ubjson ORIGINAL.json OUT.ubj      ubjson.dumpb (default options) of ORIGINAL
+  json_peer.py to-ubjson-counted ORIGINAL.json OUT.ubj
+                                                   the same with counted containers
+                                                   (container_count=True)
   json_peer.py as-python ORIGINAL.json OURS.json INDENT
                                                    exit 0 when OURS is, byte for byte, what
                                                    json.dumps writes of ORIGINAL with that indent
@@ -82,9 +85,9 @@ def main():
     action, original, other = sys.argv[1:4]
     with open(original, "rb") as f:
         value = json.loads(f.read().decode("utf-8"))
-    if action == "to-ubjson":
+    if action in ("to-ubjson", "to-ubjson-counted"):
         with open(other, "wb") as f:
-            f.write(ubjson.dumpb(value))
+            f.write(ubjson.dumpb(value, container_count=action == "to-ubjson-counted"))
         return 0
     with open(other, "rb") as f:
         data = f.read()

@@ -445,6 +445,31 @@ TEST_F(JsonToolTest, StrictCheckAgreesWithPython) {
   EXPECT_EQ(agreed, static_cast<int>(inputs.size()));
 }
 
+// ubjson to-json reads what Python's ubjson writes with counted
+// containers (and bytes as typed uint8 arrays), to the same value.
+TEST_F(JsonToolTest, ReadsOptimizedUBJsonFromPython) {
+  std::ofstream(path("doc.json"))
+      << R"({"a":[1,-2,300,70000,5000000000,2.5,"x\u00e9",null,true,false,[],{}],"b":{"c":{"d":[[1],[2,3]]}},)"
+      << R"("e":")" << std::string(5000, 'y') << R"("})";
+  std::string output;
+  ASSERT_EQ(shell(peer("to-ubjson-counted '" + path("doc.json") + "' '" + path("doc.ubj") + "'"), &output), 0)
+      << output;
+  ASSERT_EQ(shell(tool("ubjson to-json '" + path("doc.ubj") + "' > '" + path("back.json") + "'"), &output), 0)
+      << output;
+  EXPECT_EQ(shell(peer("same-json '" + path("doc.json") + "' '" + path("back.json") + "'"), &output), 0) << output;
+  // Bytes go out as a typed array of uint8 values.
+  ASSERT_EQ(
+      shell(
+          "/usr/bin/python3 -c 'import ubjson,sys; sys.stdout.buffer.write(ubjson.dumpb([b\"\\x00\\x01\\xff\"]))' > '" +
+              path("bytes.ubj") + "'",
+          &output),
+      0)
+      << output;
+  ToolResult bytes = runTool({"ubjson", "to-json", "--compact", path("bytes.ubj")});
+  EXPECT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_EQ(bytes.out, "[[0,1,255]]\n");
+}
+
 TEST_F(JsonToolTest, UsageErrorsExitTwo) {
   static const struct {
     std::vector<std::string> args;
