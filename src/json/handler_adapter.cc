@@ -32,10 +32,6 @@ bool assignUtf8(UnicodeString* string, Utf8Text text) {
   return string->appendCString(kEncodingUtf8, text.bytes, text.length) != kOutOfMemory;
 }
 
-// Whether `text` holds a zero byte (U+0000): then it needs a string object
-// that counts its units.
-bool holdsZero(Utf8Text text) { return text.length > 0 && memchr(text.bytes, 0, static_cast<size_t>(text.length)); }
-
 // A new string object holding `text`, which holds a zero byte, whole: the
 // bytes repaired first when malformed. Null when memory is refused.
 UnicodeString* newCountedString(Utf8Text text) {
@@ -56,10 +52,10 @@ UnicodeString* newCountedString(Utf8Text text) {
   return string;
 }
 
-// A new string object holding `text`, with one reference; null when
-// memory is refused.
-UnicodeString* newString(Utf8Text text) {
-  if (holdsZero(text)) return newCountedString(text);
+// A new string object holding `text` (`counted`: it holds a zero byte), with
+// one reference; null when memory is refused.
+UnicodeString* newString(Utf8Text text, bool counted) {
+  if (counted) return newCountedString(text);
   PlatformUnicodeString* string = PlatformUnicodeString::create();
   if (string && !assignUtf8(string, text)) {
     string->release();
@@ -139,20 +135,21 @@ const String* HandlerAdapter::nameValue(Utf8Text name) {
       noNameCache_ = true;
     }
   }
-  if (names_ && name.length <= kNameBytes && !holdsZero(name)) {
+  bool counted = holdsZero(name);
+  if (names_ && name.length <= kNameBytes && !counted) {
     NameSlot& slot = names_[hashBytes(name) & (kNameSlots - 1)];
     if (slot.value && slot.length == name.length && sameBytes(slot.bytes, name.bytes, name.length)) {
       if (soleHolder(slot.value->get())) return &*slot.value;
       slot.value.reset();  // the caller keeps that one: make another
     }
-    UnicodeString* made = newString(name);
+    UnicodeString* made = newString(name, false);
     if (!made) return nullptr;
     slot.value.emplace(String::adopt(made));
     slot.length = name.length;
     memcpy(slot.bytes, name.bytes, static_cast<size_t>(name.length));
     return &*slot.value;
   }
-  UnicodeString* made = newString(name);
+  UnicodeString* made = newString(name, counted);
   if (!made) return nullptr;
   name_.emplace(String::adopt(made));
   return &*name_;
@@ -169,7 +166,7 @@ IString* HandlerAdapter::valueString(Utf8Text text, bool counted) {
     string->release();
     return nullptr;
   }
-  return newString(text);
+  return newString(text, false);
 }
 
 // Whether the text is ASCII only, eight bytes at a time: the common case,

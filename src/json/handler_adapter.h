@@ -8,6 +8,7 @@
 #define RYXTEXT_JSON_HANDLER_ADAPTER_H_
 
 #include <ryxtext/json.h>
+#include <string.h>
 
 #include <optional>
 
@@ -44,6 +45,9 @@ class HandlerAdapter final : public AttributeHandler {
 
   // True once a call could not be made for lack of memory.
   bool failed() const { return failed_; }
+  // Whether a text may hold a zero byte (true unless the reader says
+  // otherwise): only then is each text searched for one.
+  void setZeroBytesPossible(bool possible) { zeroPossible_ = possible; }
 
  private:
   enum class Bracket { kStartObject, kEndObject, kStartArray, kEndArray };
@@ -55,6 +59,9 @@ class HandlerAdapter final : public AttributeHandler {
   bool scalar(Utf8Text name, Direct direct, const Variant& value);
   // The name as a String value for one call; null when memory is refused.
   const String* nameValue(Utf8Text name);
+  bool holdsZero(Utf8Text text) const {
+    return zeroPossible_ && text.length > 0 && memchr(text.bytes, 0, static_cast<size_t>(text.length));
+  }
   // A string object holding `text` with one reference for the adapter
   // (the spare one when free; a CountedString when `counted`, the text
   // holding a zero byte); null when memory is refused.
@@ -75,6 +82,7 @@ class HandlerAdapter final : public AttributeHandler {
   IAttributeHandler* handler_;
   AttributeHandler* writer_ = nullptr;  // the library's own writer behind handler_, or null
   bool failed_ = false;
+  bool zeroPossible_ = true;
   String empty_;                // for every empty name
   std::optional<String> name_;  // a long name, for the call at hand
   IString* spare_ = nullptr;    // a value string nobody else holds, or null

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "core/ref_ptr.h"
+#include "json/number_text.h"
 #include "json/utf8.h"
 #include "json/writer_handler.h"
 #include "platform/byte_scan.h"
@@ -200,6 +201,9 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
     }
     if (*high && !out.append("\xEF\xBF\xBD", 3)) return outOfMemory();
     *high = 0;
+    // A zero byte can only come from here: from now on the adapter looks
+    // for zero bytes in each text.
+    if (unit == 0) handler_.setZeroBytesPossible(true);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       *high = unit;
       return true;
@@ -301,7 +305,7 @@ bool JsonReader::readNumber(Utf8Text name) {
       // must not continue the number in the lenient forms ("1e", "1e 5").
       double value;
       const char* from = reinterpret_cast<const char*>(start);
-      std::from_chars_result result = std::from_chars(from, reinterpret_cast<const char*>(end), value);
+      std::from_chars_result result = readDouble(from, reinterpret_cast<const char*>(end), value);
       const unsigned char* stop = reinterpret_cast<const unsigned char*>(result.ptr);
       if (result.ec == std::errc() && stop < end && *stop != '.' && *stop != 'e' && *stop != 'E' && *stop != ' ' &&
           *stop != '\n' && *stop != '\r' && *stop != '\t') {
@@ -394,7 +398,7 @@ bool JsonReader::readNumberSlowly(Utf8Text name) {
   }
   double value = 0;
   const char* begin = text_.data();
-  std::from_chars_result result = std::from_chars(begin, begin + text_.length(), value);
+  std::from_chars_result result = readDouble(begin, begin + text_.length(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Beyond the double range: infinite when the value is large, zero
     // when it is small.
@@ -415,6 +419,7 @@ RYXTEXT_API tresult JsonParse(IStream* stream, IAttributeHandler* handler) {
   if (!stream || !handler) return kResultFailed;
   ryx::RefPtr<IStream> held(stream);
   ryx::HandlerAdapter adapter(handler);
+  adapter.setZeroBytesPossible(false);  // a raw zero byte ends the input
   ryx::JsonReader reader(stream, adapter);
   bool complete = reader.parse();
   if (ryx::WriterHandler* own = ryx::WriterHandler::ownHandler(handler)) own->setReadResult(reader.result());

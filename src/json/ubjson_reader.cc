@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "core/ref_ptr.h"
+#include "json/number_text.h"
 #include "json/writer_handler.h"
 
 namespace ryx {
@@ -317,7 +318,7 @@ bool UBJsonReader::deliverNumberText(Utf8Text name, int64_t where) {
     }
   }
   double value = 0;
-  std::from_chars_result result = std::from_chars(begin, end, value);
+  std::from_chars_result result = readDouble(begin, end, value);
   if (result.ec == std::errc::result_out_of_range) {
     // As the JSON reader: infinite when the value is large, zero when it
     // is small (the exponent's sign tells which).

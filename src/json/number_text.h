@@ -1,0 +1,50 @@
+// readDouble: the double of number text, for both readers. It answers as
+// std::from_chars(first, last, value) does in the "C" locale (the same
+// value, the same end, result_out_of_range when the value rounds to an
+// infinity or to zero), computed with fast_float (Clinger's fast path and
+// Eisel-Lemire, correctly rounded) when the build has it: several times
+// faster than libstdc++'s strtod-based conversion on number-heavy
+// documents. An agreement test holds the two to the same answers.
+#ifndef RYXTEXT_JSON_NUMBER_TEXT_H_
+#define RYXTEXT_JSON_NUMBER_TEXT_H_
+
+#include <math.h>
+
+#include <charconv>
+#include <system_error>
+
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define RYXTEXT_JSON_FAST_FLOAT 1
+#endif
+
+namespace ryx {
+
+// Whether a digit 1-9 comes before the exponent in [p, end).
+inline bool hasNonzeroDigit(const char* p, const char* end) {
+  for (; p < end && *p != 'e' && *p != 'E'; ++p)
+    if (*p >= '1' && *p <= '9') return true;
+  return false;
+}
+
+inline std::from_chars_result readDouble(const char* first, const char* last, double& value) {
+#ifdef RYXTEXT_JSON_FAST_FLOAT
+  fast_float::from_chars_result parsed = fast_float::from_chars(first, last, value);
+  std::from_chars_result result{parsed.ptr, parsed.ec};
+  // fast_float rounds beyond the range to an infinity or zero;
+  // std::from_chars reports those as out of range ("inf" itself is not).
+  if (parsed.ec == std::errc()) {
+    const char* p = first + (*first == '-');
+    bool numeric = p < parsed.ptr && ((*p >= '0' && *p <= '9') || *p == '.');
+    if (numeric && (isinf(value) || (value == 0 && hasNonzeroDigit(p, parsed.ptr))))
+      result.ec = std::errc::result_out_of_range;
+  }
+  return result;
+#else
+  return std::from_chars(first, last, value);
+#endif
+}
+
+}  // namespace ryx
+
+#endif  // RYXTEXT_JSON_NUMBER_TEXT_H_
