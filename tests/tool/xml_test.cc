@@ -234,6 +234,13 @@ TEST(XmlToolTest, PrettyChangesTheLayoutAsXmllintFormatDoes) {
   }
 }
 
+TEST(XmlToolTest, PrettyOfABrokenDocumentWritesWhatWasLaidOutAndSaysWhere) {
+  ToolResult broken = runTool({"xml", "pretty"}, "<r><a>x</a>\n<b></c></r>");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.out, "<?xml version=\"1.0\"?>\n<r>\n  <a>x</a>\n  <b>");
+  EXPECT_EQ(broken.err, "ryxtext: xml: standard input:2:6: mismatched tag\n");
+}
+
 TEST(XmlToolTest, PrettyKeepsTheDocumentType) {
   // The internal subset as written (xmllint writes its own form of it);
   // references come out expanded.

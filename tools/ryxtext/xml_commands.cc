@@ -325,6 +325,17 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
     if (!drain()) return false;
     return flushOut();
   }
+  // Writes out what was reported before a failed parse, what waits laid
+  // out as element content; false with problem() set when the output
+  // failed.
+  bool writeLaidOut() {
+    if (!problem_.empty() || !begin() || !flushText()) return false;
+    forceAll_ = true;
+    if (!drain()) return false;
+    if (startOpen_ && !writeRaw(u">")) return false;
+    startOpen_ = false;
+    return flushOut();
+  }
   // Why the prettifier stopped the parse or failed; empty when it did not.
   const std::string& problem() const { return problem_; }
 
@@ -918,8 +929,9 @@ int runPretty(const std::vector<std::string_view>& args) {
   Held<Prettifier> prettifier(new Prettifier(given, encoding, parsed.has("--bom")));
   bool complete = false;
   int status = parseInput(fileOperand(parsed), false, prettifier.get(), complete, prettifier.get());
-  // What was laid out before an error is still written.
-  bool finished = complete ? prettifier->finish() : prettifier->problem().empty();
+  // What was reported before an error is still written, as events prints
+  // the events before one.
+  bool finished = complete ? prettifier->finish() : prettifier->writeLaidOut();
   if (!prettifier->problem().empty()) return fail(prettifier->problem());
   if (!finished || std::fflush(stdout) != 0) return fail("cannot write standard output");
   return status;
