@@ -35,14 +35,15 @@ inline uint64_t hashKey(const char* bytes, size_t length, uint64_t seed) {
 }
 
 // Pointers to `Value`s by a hash, with linear probing in a power-of-two
-// array of 8-byte slots that doubles once it is half full, so a look-up
+// array of 8-byte slots that doubles once it is three quarters full (runs
+// then average under three slots), so a look-up
 // reads a few adjacent slots whatever the number of values. A slot holds
 // the low 32 bits of the hash and the number of its value in a dense array
 // beside it: half the size of a slot with a 64-bit hash and a pointer, so
 // more of the index stays in the caches. The index does not own the
 // values and never removes one; its owner looks a value up before adding
 // it, so no two are equal.
-// Invariants: capacity_ is 0 or a power of two >= 16; count_ <= capacity_ / 2
+// Invariants: capacity_ is 0 or a power of two >= 16; count_ <= capacity_ * 3 / 4
 // <= valueCapacity_; a slot with number 0 is empty, number k names
 // values_[k - 1].
 // Thread safety: none; the owner serialises.
@@ -84,7 +85,7 @@ class HashIndex {
   // the arrays cannot grow (the index is then unchanged).
   bool reserve(size_t more) {
     if (count_ + more >= UINT32_MAX) return false;
-    while (2 * (count_ + more) > capacity_)
+    while (4 * (count_ + more) > 3 * capacity_)
       if (!grow()) return false;
     return true;
   }
@@ -110,14 +111,15 @@ class HashIndex {
     slots[i] = {tag, number};
   }
 
-  // Doubles the slots, and gives the values room for half of them.
+  // Doubles the slots, and gives the values room for three quarters of
+  // them.
   bool grow() {
     size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
-    if (valueCapacity_ < capacity / 2) {
-      void* values = heap::resize(values_, capacity / 2 * sizeof(Value*));
+    if (valueCapacity_ < capacity / 4 * 3) {
+      void* values = heap::resize(values_, capacity / 4 * 3 * sizeof(Value*));
       if (!values) return false;
       values_ = static_cast<Value**>(values);
-      valueCapacity_ = capacity / 2;
+      valueCapacity_ = capacity / 4 * 3;
     }
     auto* slots = static_cast<Slot*>(heap::allocate(capacity * sizeof(Slot)));
     if (!slots) return false;

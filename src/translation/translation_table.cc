@@ -111,10 +111,11 @@ class Scratch {
 
 }  // namespace
 
-MessageEntry* MessageEntry::create(const char* key, size_t length, uint64_t hash) {
+MessageEntry* MessageEntry::create(const char* key, size_t length) {
+  if (length > UINT32_MAX) return nullptr;
   void* block = heap::allocate(sizeof(MessageEntry) + length + 1);
   if (!block) return nullptr;
-  MessageEntry* entry = new (block) MessageEntry(length, hash);
+  MessageEntry* entry = new (block) MessageEntry(static_cast<uint32_t>(length));
   char* copy = reinterpret_cast<char*>(entry + 1);
   memcpy(copy, key, length);
   copy[length] = 0;
@@ -217,7 +218,8 @@ MessageEntry* TranslationTable::findEntry(const char* key, size_t length) const 
 }
 
 uint64_t TranslationTable::itemHash(const MessageEntry* entry, const char* context) const {
-  return hashKey(context, strlen(context), entry->hash());
+  // Seeded with the entry's address: it names the key for the table's life.
+  return hashKey(context, strlen(context), seed_ ^ reinterpret_cast<uintptr_t>(entry));
 }
 
 MessageItem* TranslationTable::findItem(MessageEntry* entry, const char* context) const {
@@ -349,7 +351,7 @@ tresult TranslationTable::add(const char* context, const char* key, size_t keyLe
     return kResultOk;
   }
   uint64_t hash = hashKey(key, keyLength, seed_);
-  entry = MessageEntry::create(key, keyLength, hash);
+  entry = MessageEntry::create(key, keyLength);
   if (!entry) {
     delete item;
     return kOutOfMemory;

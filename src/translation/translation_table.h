@@ -64,21 +64,21 @@ struct MessageItem : HeapAllocated {
 // A key and its translations in the order they were first added; never
 // without one. One heap block holds the entry and its key, and the entry
 // keeps a second reference to its first item's text, so that a look-up
-// without a context reads the index slot, this block and the string.
+// without a context reads the index slot, this block and the string; what
+// it reads (first_, length_, the key) lies together at the block's end.
 // Invariant: once an item is added, first_ holds items_.at(0)->text.
 // Thread safety: as the table that owns it.
 class MessageEntry final {
  public:
-  // A new entry for a copy of `key` (length bytes) with no item yet; null
-  // when out of memory. Ended by destroy().
-  static MessageEntry* create(const char* key, size_t length, uint64_t hash);
+  // A new entry for a copy of `key` (length < 2^32 bytes) with no item
+  // yet; null when out of memory. Ended by destroy().
+  static MessageEntry* create(const char* key, size_t length);
   static void destroy(MessageEntry* entry);
   MessageEntry(const MessageEntry&) = delete;
   MessageEntry& operator=(const MessageEntry&) = delete;
 
   const char* key() const { return reinterpret_cast<const char*>(this + 1); }
   size_t length() const { return length_; }
-  uint64_t hash() const { return hash_; }
   bool hasKey(const char* key, size_t length) const {
     return length == length_ && memcmp(key, this->key(), length) == 0;
   }
@@ -90,13 +90,12 @@ class MessageEntry final {
   void syncFirst() { first_ = items_.at(0)->text; }
 
  private:
-  MessageEntry(size_t length, uint64_t hash) : length_(length), hash_(hash) {}
+  explicit MessageEntry(uint32_t length) : length_(length) {}
   ~MessageEntry() = default;
 
-  size_t length_;
-  uint64_t hash_;  // hashKey(key(), length_, the table's seed)
-  String first_;
   EntryArray<MessageItem> items_;
+  String first_;
+  uint32_t length_;
   // The key follows the entry in its block: length_ bytes and a NUL.
 };
 
