@@ -352,7 +352,10 @@ void freeToArena(void* block) {
   freeChunkTo(arena, chunk);
 }
 
-void* allocate(size_t size) {
+namespace {
+
+// The whole of allocate, for every request the fast path below does not take.
+[[gnu::noinline]] void* allocateSlow(size_t size) {
   ensureInitialised();
   if (size < sizeof(CacheEntry)) size = sizeof(CacheEntry);
   Binding binding = lookupBinding();
@@ -366,7 +369,8 @@ void* allocate(size_t size) {
   return block;
 }
 
-void free(void* block) {
+// The whole of free, for every block the fast path below does not take.
+[[gnu::noinline]] void freeSlow(void* block) {
   ensureInitialised();
   Binding binding = lookupBinding();
   if (block == nullptr) return;
@@ -405,6 +409,42 @@ void free(void* block) {
     return;
   }
   freeToArena(block);
+}
+
+}  // namespace
+
+// The fast paths: a thread that has a cache (so the memory system is
+// initialised) and a request the cache serves. They are leaves that save no
+// registers and fall back by a tail call; everything they do not decide is
+// decided again by the slow path, which holds the whole algorithm.
+void* allocate(size_t size) {
+  ThreadCache* cache = tls::loadCache();
+  if (cache != nullptr && size <= kLargestCachedRequest) [[likely]] {
+    size_t rounded = size < sizeof(CacheEntry) ? sizeof(CacheEntry) : size;
+    if (void* block = cacheTake(cache, rounded)) [[likely]]
+      return block;
+  }
+  return allocateSlow(size);
+}
+
+void free(void* block) {
+  ThreadCache* cache = tls::loadCache();
+  uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  // A null block has address 0, which the alignment test lets through and
+  // the region map calls foreign.
+  if (cache != nullptr && (address & 15) == 0) [[likely]] {
+    Chunk* chunk = Chunk::of(block);
+    if (regionKindOf(chunk) == RegionKind::kArena) [[likely]] {
+      size_t head = chunk->head();
+      // usable - 24 wraps for a chunk of 16 bytes or less: the slow path.
+      size_t usable = (head & ~kFlagMask) - kChunkOverhead;
+      if ((head & kInUse) != 0 && usable - sizeof(CacheEntry) <= kLargestCachedBlock - sizeof(CacheEntry)) [[likely]] {
+        cachePut(cache, block, usable);
+        return;
+      }
+    }
+  }
+  freeSlow(block);
 }
 
 void* reallocate(void* block, size_t size) {

@@ -6,22 +6,14 @@
 
 namespace ryx::memory {
 
+constinit std::atomic<uint8_t*> gRegionRoot[kRootEntries] = {};
+
 namespace {
 
-constexpr int kGranuleBits = 20;  // log2(kGranularity)
-constexpr int kLeafBits = 16;     // granules per leaf: 65536, 64 GiB
-constexpr int kAddressBits = 47;  // x86-64 user space
-constexpr size_t kRootEntries = size_t{1} << (kAddressBits - kGranuleBits - kLeafBits);  // 2048
-constexpr size_t kLeafEntries = size_t{1} << kLeafBits;
 static_assert(size_t{1} << kGranuleBits == kGranularity);
 
-// Entries go once from null to a leaf and never change again, so readers
-// load them without a lock; a leaf's bytes are relaxed atomics, ordered for
-// their readers by however the block itself reached the freeing thread.
-constinit std::atomic<uint8_t*> gRoot[kRootEntries] = {};
-
 uint8_t* leafFor(uintptr_t granule, bool create) {
-  std::atomic<uint8_t*>& entry = gRoot[granule >> kLeafBits];
+  std::atomic<uint8_t*>& entry = gRegionRoot[granule >> kLeafBits];
   uint8_t* leaf = entry.load(std::memory_order_acquire);
   if (leaf != nullptr || !create) return leaf;
   void* fresh = mapPages(kLeafEntries);
@@ -55,14 +47,6 @@ bool markRegion(const void* base, size_t size, RegionKind kind) {
     __atomic_store_n(&leaf[granule & (kLeafEntries - 1)], static_cast<uint8_t>(value), __ATOMIC_RELAXED);
   }
   return true;
-}
-
-RegionKind regionKindOf(const void* address) {
-  uintptr_t granule = reinterpret_cast<uintptr_t>(address) >> kGranuleBits;
-  if (granule >= kRootEntries * kLeafEntries) return RegionKind::kForeign;
-  uint8_t* leaf = leafFor(granule, false);
-  if (leaf == nullptr) return RegionKind::kForeign;
-  return static_cast<RegionKind>(__atomic_load_n(&leaf[granule & (kLeafEntries - 1)], __ATOMIC_RELAXED));
 }
 
 }  // namespace ryx::memory

@@ -14,6 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 namespace ryx::memory {
 
 enum class RegionKind : uint8_t {
@@ -30,8 +32,27 @@ enum class RegionKind : uint8_t {
 // when the table could not grow (then nothing is recorded).
 bool markRegion(const void* base, size_t size, RegionKind kind);
 
-// What the granule holding `address` is; never faults.
-RegionKind regionKindOf(const void* address);
+constexpr int kGranuleBits = 20;  // log2(kGranularity)
+constexpr int kLeafBits = 16;     // granules per leaf: 65536, 64 GiB
+constexpr int kAddressBits = 47;  // x86-64 user space
+constexpr size_t kRootEntries = size_t{1} << (kAddressBits - kGranuleBits - kLeafBits);  // 2048
+constexpr size_t kLeafEntries = size_t{1} << kLeafBits;
+
+// Entries go once from null to a leaf and never change again, so readers
+// load them without a lock; a leaf's bytes are relaxed atomics, ordered for
+// their readers by however the block itself reached the freeing thread.
+extern std::atomic<uint8_t*> gRegionRoot[kRootEntries];
+
+// What the granule holding `address` is; never faults. Inline: every free
+// asks it before reading the block.
+inline RegionKind regionKindOf(const void* address) {
+  uintptr_t granule = reinterpret_cast<uintptr_t>(address) >> kGranuleBits;
+  if (granule >= kRootEntries * kLeafEntries) return RegionKind::kForeign;
+  // Acquire pairs with the leaf's publication; on x86-64 it is a plain load.
+  uint8_t* leaf = gRegionRoot[granule >> kLeafBits].load(std::memory_order_acquire);
+  if (leaf == nullptr) return RegionKind::kForeign;
+  return static_cast<RegionKind>(__atomic_load_n(&leaf[granule & (kLeafEntries - 1)], __ATOMIC_RELAXED));
+}
 
 // The start of the granule holding `address`.
 inline uintptr_t granuleOf(const void* address) {

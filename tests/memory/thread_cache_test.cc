@@ -55,7 +55,7 @@ TEST(ThreadCacheTest, FreedBlocksAreFiledInTheirClass) {
   static const struct {
     size_t request;
     int cls;
-  } cases[] = {{24, 1}, {32, 1}, {33, 2}, {40, 2}, {1000, 6}, {4097, 9}, {8192, 9}, {8193, 9}};
+  } cases[] = {{0, 1}, {1, 1}, {16, 1}, {24, 1}, {32, 1}, {33, 2}, {40, 2}, {1000, 6}, {4097, 9}, {8192, 9}, {8193, 9}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     void* block = allocate(c.request);
@@ -66,6 +66,22 @@ TEST(ThreadCacheTest, FreedBlocksAreFiledInTheirClass) {
     EXPECT_EQ(static_cast<CacheEntry*>(block)->stamp, cache->clock);
   }
   EXPECT_EQ(cache->cachedBytes, listedBytes(cache));
+}
+
+// Usable sizes above 8208 bypass the cache: such a block goes straight back
+// to its arena, whose free clears the in-use bit.
+TEST(ThreadCacheTest, BlocksAboveTheCachedSizeGoBackToTheirArena) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  for (size_t request : {size_t{8209}, size_t{8300}, size_t{100000}}) {
+    SCOPED_TRACE(request);
+    void* block = allocate(request);
+    ASSERT_NE(block, nullptr);
+    uint64_t before = cache->cachedBytes;
+    free(block);
+    EXPECT_EQ(cache->cachedBytes, before);
+    for (const ThreadCache::List& list : cache->lists) EXPECT_NE(list.head, block);
+  }
 }
 
 TEST(ThreadCacheTest, RequestsReuseTheMostRecentlyFreedBlock) {
