@@ -3,11 +3,13 @@
 // and jemalloc, side by side in one run:
 //   small/churn: one thread replaces random blocks of a 1000-block working
 //     set, sizes 16 to 8192 with every power-of-two class equally likely;
+//   small/4096: one thread replaces random blocks of a 4096-block working
+//     set, sizes 8 to 512 drawn uniformly (the library's strings and nodes);
 //   larson/N: N threads replace random blocks of one shared set, so most
 //     blocks are freed by a thread other than the one that allocated them;
 //   realloc/step32: a buffer grows by 32 bytes up to 64 KiB, as strings do;
 //   realloc/x1.5: a buffer grows by half its size up to 8 MiB.
-// Prints a table of ratios (peer time / ours; above 1 means ours is faster):
+// Prints a table of ratios (our time / the peer's; below 1 means ours is faster):
 //   memory_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only
 // With --isolated every workload of every allocator runs in a fresh child
 // process, so that no heap starts from the state another workload left.
@@ -93,6 +95,29 @@ void smallChurn(benchmark::State& state, const Allocator* a) {
   std::mt19937 random(11);
   for (uint32_t& slot : slots) slot = random() % kWorkingSet;
   std::vector<void*> live(kWorkingSet, nullptr);
+  size_t i = 0;
+  for (auto _ : state) {
+    size_t k = i++ & (kSequence - 1);
+    void*& block = live[slots[k]];
+    a->release(block);
+    block = a->allocate(sizes[k]);
+    static_cast<char*>(block)[0] = 1;
+  }
+  for (void* block : live) a->release(block);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// 4096 live blocks of 8 to 512 bytes, one replaced per iteration.
+void smallLive4096(benchmark::State& state, const Allocator* a) {
+  constexpr size_t kLive = 4096;
+  std::mt19937 random(13);
+  std::vector<uint32_t> sizes(kSequence), slots(kSequence);
+  for (size_t i = 0; i < kSequence; ++i) {
+    sizes[i] = 8 + random() % 505;
+    slots[i] = random() % kLive;
+  }
+  std::vector<void*> live(kLive);
+  for (size_t i = 0; i < kLive; ++i) live[i] = a->allocate(sizes[i]);
   size_t i = 0;
   for (auto _ : state) {
     size_t k = i++ & (kSequence - 1);
@@ -196,7 +221,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (found == times_.end()) {
           std::printf(" - |");
         } else {
-          std::printf(" %.2f |", found->second / ours->second);
+          std::printf(" %.2f |", ours->second / found->second);
         }
       }
       std::printf("\n");
@@ -215,6 +240,7 @@ void registerAll(const std::vector<Allocator>& list) {
     const Allocator* p = &a;
     std::string suffix = std::string("/") + a.name;
     benchmark::RegisterBenchmark(("small/churn" + suffix).c_str(), smallChurn, p);
+    benchmark::RegisterBenchmark(("small/4096" + suffix).c_str(), smallLive4096, p);
     for (int threads : {1, 2, 4, 8}) {
       benchmark::RegisterBenchmark(("larson/" + std::to_string(threads) + suffix).c_str(),
                                    [p, threads](benchmark::State& state) { larson(state, p, threads); })
@@ -298,8 +324,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
   }
-  std::vector<std::string> workloads = {"small/churn", "larson/1",       "larson/2",    "larson/4",
-                                        "larson/8",    "realloc/step32", "realloc/x1.5"};
+  std::vector<std::string> workloads = {"small/churn", "small/4096", "larson/1",       "larson/2",
+                                        "larson/4",    "larson/8",   "realloc/step32", "realloc/x1.5"};
   bool isolated = false;
   for (int i = 1; i < argc; ++i) isolated = isolated || std::strcmp(argv[i], "--isolated") == 0;
   if (isolated) {
