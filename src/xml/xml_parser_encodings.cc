@@ -94,15 +94,17 @@ bool isShiftJisLead(unsigned byte) { return (byte >= 0x81 && byte <= 0x9F) || (b
 // One character of a code page as Expat's table wants it: -1 for a byte
 // sequence the page leaves undefined and for what is not a single UTF-16
 // unit. Undefined is what the converter gives as U+FFFD, and also a C1
-// control: none of these pages has one, and the converter passes the five
-// bytes windows-1252 leaves out (0x81, 0x8D, 0x8F, 0x90, 0x9D) through as
-// U+0081..., where iconv, and with it xmllint, refuses them.
+// control outside ISO-8859-1: no other page has one, and the converter
+// passes the five bytes windows-1252 leaves out (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) through as U+0081..., where iconv, and with it xmllint, refuses
+// them.
 int characterOf(uint32_t codePage, const char* bytes, int32_t length) {
   char16_t units[2];
   int32_t count = platform::multiByteToWide(codePage, bytes, length, units, 2);
   if (count != 1) return -1;
   char16_t unit = units[0];
-  if (unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0x80 && unit <= 0x9F)) return -1;
+  if (unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF)) return -1;
+  if (unit >= 0x80 && unit <= 0x9F && codePage != platform::kCodePageLatin1) return -1;
   return unit;
 }
 

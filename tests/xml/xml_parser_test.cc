@@ -263,6 +263,34 @@ TEST(XmlParserTest, AnUndefinedEntityInAnAttributeFailsInEveryEncoding) {
   EXPECT_EQ(positions, "2 42 42 72 72 ");  // as for a tag without references
 }
 
+TEST(XmlParserTest, TheUnknownEncodingTables) {
+  // What the handler gives Expat, also for names the declaration's first
+  // look hands to Expat itself.
+  XML_Encoding info;
+  memset(&info, 0x55, sizeof info);
+  ASSERT_EQ(fillXmlEncoding(nullptr, "LATIN1", &info), XML_STATUS_OK);
+  EXPECT_EQ(info.map['a'], 'a');
+  EXPECT_EQ(info.map[0x85], 0x85);  // a C1 control is a character of ISO-8859-1
+  EXPECT_EQ(info.map[0xE9], 0xE9);
+  EXPECT_EQ(info.convert, nullptr);
+  ASSERT_EQ(fillXmlEncoding(nullptr, "us-ascii", &info), XML_STATUS_ERROR);  // Expat's own name
+  ASSERT_EQ(fillXmlEncoding(nullptr, "ASCII", &info), XML_STATUS_OK);
+  EXPECT_EQ(info.map[0x80], -1);
+  ASSERT_EQ(fillXmlEncoding(nullptr, "Windows-1252", &info), XML_STATUS_OK);
+  EXPECT_EQ(info.map[0x80], 0x20AC);
+  for (int undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(info.map[undefined], -1) << undefined;
+  ASSERT_EQ(fillXmlEncoding(nullptr, "shift_jis", &info), XML_STATUS_OK);
+  EXPECT_EQ(info.map[0x93], -2);
+  EXPECT_EQ(info.map[0xB1], 0xFF71);
+  ASSERT_NE(info.convert, nullptr);
+  EXPECT_EQ(info.convert(info.data, "\x93\xFA"), 0x65E5);
+  EXPECT_EQ(info.convert(info.data, "\x93\x0A"), -1);
+  for (const char* refused : {"UTF8", "KOI8-R", "IBM850", ""}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(fillXmlEncoding(nullptr, refused, &info), XML_STATUS_ERROR);
+  }
+}
+
 TEST(XmlParserTest, TheExtensionRecordsWhereAParseFailed) {
   static const struct {
     const char* document;
