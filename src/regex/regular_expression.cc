@@ -2,10 +2,12 @@
 
 #include <string.h>
 
+#include "codecs/utf8.h"
 #include "core/heap.h"
 #include "platform/code_page.h"
 #include "platform/stack_space.h"
 #include "regex/compile_bound.h"
+#include "regex/subject_scan.h"
 #include "regex/utf8_argument.h"
 #include "regex/whole_match_form.h"
 
@@ -51,9 +53,10 @@ struct Library8 {
   using Extra = pcre_extra;
   using JitStack = pcre_jit_stack;
   using Unit = char;
-  static int exec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int* ovector,
-                  int size) {
-    return pcre_exec(compiled, extra, subject, length, 0, 0, ovector, size);
+  static constexpr int kNoUtfCheck = PCRE_NO_UTF8_CHECK;
+  static int exec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int options,
+                  int* ovector, int size) {
+    return pcre_exec(compiled, extra, subject, length, 0, options, ovector, size);
   }
   static JitStack* allocateStack(int most) {
     return pcre_jit_stack_alloc(RegularExpression::kJitStackStartBytes, most);
@@ -67,9 +70,10 @@ struct Library16 {
   using Extra = pcre16_extra;
   using JitStack = pcre16_jit_stack;
   using Unit = PCRE_UCHAR16;
-  static int exec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int* ovector,
-                  int size) {
-    return pcre16_exec(compiled, extra, subject, length, 0, 0, ovector, size);
+  static constexpr int kNoUtfCheck = PCRE_NO_UTF16_CHECK;
+  static int exec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int options,
+                  int* ovector, int size) {
+    return pcre16_exec(compiled, extra, subject, length, 0, options, ovector, size);
   }
   static JitStack* allocateStack(int most) {
     return pcre16_jit_stack_alloc(RegularExpression::kJitStackStartBytes, most);
@@ -80,33 +84,42 @@ struct Library16 {
 
 // Runs `compiled` (anchored when compiled) over `length` units of
 // `subject` from offset 0: by the JIT when `studied` holds its code, a JIT
-// stack can be had and `engine` allows it, else by the interpreter; with the
-// limits either way. PCRE's result: >= 0 matched (0 only says the vector was
-// too small for every group), below 0 no match, invalid UTF, or a limit.
+// stack can be had and `engine` allows it, else by the interpreter, with the
+// match limit (and for the interpreter the recursion limit); without PCRE's
+// UTF check when `wellFormed`. PCRE's result: >= 0 matched (0 only says the
+// vector was too small for every group), below 0 no match, invalid UTF, or
+// a limit.
 template <class Library>
 int runWholeMatch(RegularExpression::Engine engine, const typename Library::Compiled* compiled,
                   const typename Library::Extra* studied, typename Library::JitStack*& stack, bool& grown,
-                  const typename Library::Unit* subject, int length, int ovectorSize) {
+                  const typename Library::Unit* subject, int length, bool wellFormed, int ovectorSize) {
   typename Library::Extra extra;
   if (studied) {
     extra = *studied;
   } else {
     memset(&extra, 0, sizeof extra);
   }
-  extra.flags |= PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+  extra.flags |= PCRE_EXTRA_MATCH_LIMIT;
   extra.match_limit = RegularExpression::kMatchLimit;
-  extra.match_limit_recursion = RegularExpression::recursionLimitHere();
   bool jit = (extra.flags & PCRE_EXTRA_EXECUTABLE_JIT) && engine == RegularExpression::Engine::kAny;
   if (jit && !stack) {
     stack = Library::allocateStack(RegularExpression::kJitStackFirstBytes);
     grown = false;
   }
-  if (!jit || !stack) extra.flags &= ~PCRE_EXTRA_EXECUTABLE_JIT;
-  // Without a stack of its own the JIT would take 32 KiB of the caller's.
-  if (extra.flags & PCRE_EXTRA_EXECUTABLE_JIT) Library::assignStack(&extra, stack);
+  if (jit && stack) {
+    // Without a stack of its own the JIT would take 32 KiB of the caller's.
+    // pcre_exec hands a JIT-compiled form to the interpreter only for match
+    // options the JIT was not compiled for, which are never passed here.
+    Library::assignStack(&extra, stack);
+  } else {
+    extra.flags &= ~PCRE_EXTRA_EXECUTABLE_JIT;
+    extra.flags |= PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+    extra.match_limit_recursion = RegularExpression::recursionLimitHere();
+  }
+  int options = wellFormed ? Library::kNoUtfCheck : 0;
   int ovector[kOvectorInts];
   int size = ovectorSize <= kOvectorInts ? ovectorSize : kOvectorInts;
-  int result = Library::exec(compiled, &extra, subject, length, ovector, size);
+  int result = Library::exec(compiled, &extra, subject, length, options, ovector, size);
   if (result == PCRE_ERROR_JIT_STACKLIMIT && !grown) {
     // Once per object: the first stack is given up for the largest.
     Library::freeStack(stack);
@@ -114,7 +127,7 @@ int runWholeMatch(RegularExpression::Engine engine, const typename Library::Comp
     grown = true;
     if (!stack) return result;
     Library::assignStack(&extra, stack);
-    result = Library::exec(compiled, &extra, subject, length, ovector, size);
+    result = Library::exec(compiled, &extra, subject, length, options, ovector, size);
   }
   return result;
 }
@@ -220,35 +233,54 @@ tresult RegularExpression::setPattern(const String* pattern, int32_t flags) {
   return setPatternCString(text.text(), flags);
 }
 
-int RegularExpression::matchResult(Engine engine, const char* subject, size_t length) {
+int RegularExpression::match8(Engine engine, const char* subject, size_t length, bool wellFormed) {
   if (!wholeMatch_) return PCRE_ERROR_NULL;
   if (length > static_cast<size_t>(INT32_MAX)) return PCRE_ERROR_BADLENGTH;
   return runWholeMatch<Library8>(engine, wholeMatch_, study_, jitStack_, jitStackGrown_, subject,
-                                 static_cast<int>(length), ovectorSize_);
+                                 static_cast<int>(length), wellFormed, ovectorSize_);
 }
 
-int RegularExpression::matchResult(Engine engine, const char16_t* subject, size_t length) {
+int RegularExpression::match16(Engine engine, const char16_t* subject, size_t length, bool wellFormed) {
   if (!wholeMatch16_) return PCRE_ERROR_NULL;
   if (length > static_cast<size_t>(INT32_MAX)) return PCRE_ERROR_BADLENGTH;
   if (length == 0) subject = u"";  // an empty String may have no text
   return runWholeMatch<Library16>(engine, wholeMatch16_, study16_, jitStack16_, jitStack16Grown_,
-                                  reinterpret_cast<PCRE_SPTR16>(subject), static_cast<int>(length), ovectorSize_);
+                                  reinterpret_cast<PCRE_SPTR16>(subject), static_cast<int>(length), wellFormed,
+                                  ovectorSize_);
+}
+
+int RegularExpression::matchResult(Engine engine, const char* subject, size_t length) {
+  return match8(engine, subject, length, false);
+}
+
+int RegularExpression::matchResult(Engine engine, const char16_t* subject, size_t length) {
+  return match16(engine, subject, length, false);
 }
 
 bool RegularExpression::isFullMatchCString(const char* subject) {
+  if (!wholeMatch_) return false;
   if (!subject) subject = "";
-  return matchResult(Engine::kAny, subject, strlen(subject)) >= 0;
+  size_t length = strlen(subject);
+  // A short subject runs on the 16-bit form, whose JIT code is two to three
+  // times as fast on text beyond ASCII (UTF-8 must be decoded as it goes),
+  // widened on the stack: the decoder is also the UTF-8 check.
+  if (wholeMatch16_ && length <= kWidenedUnits) {
+    char16_t units[kWidenedUnits];
+    int32_t count = utf8::decodeToUtf16(subject, static_cast<int32_t>(length), units);
+    return count >= 0 && match16(Engine::kAny, units, static_cast<size_t>(count), true) >= 0;
+  }
+  // Invalid UTF-8 is left to PCRE's check, which refuses it.
+  return match8(Engine::kAny, subject, length, scanUtf8(subject, length)) >= 0;
 }
 
 bool RegularExpression::isFullMatch(const String* subject) {
   if (!wholeMatch_) return false;
-  if (wholeMatch16_) {
-    int32_t units = subject ? subject->length() : 0;
-    int result = matchResult(Engine::kAny, units ? subject->text() : nullptr, static_cast<size_t>(units));
-    if (result != PCRE_ERROR_BADUTF16) return result >= 0;
-  }
-  Utf8Argument text(subject);
-  return text.text() && matchResult(Engine::kAny, text.text(), text.length()) >= 0;
+  const char16_t* text = subject ? subject->text() : nullptr;
+  SubjectScan scan = text ? scanUtf16(text) : SubjectScan{0, true};
+  // An unpaired surrogate goes through UTF-8, where it is U+FFFD.
+  if (wholeMatch16_ && scan.wellFormed) return match16(Engine::kAny, text, scan.length, true) >= 0;
+  Utf8Argument converted(subject);
+  return converted.text() && match8(Engine::kAny, converted.text(), converted.length(), false) >= 0;
 }
 
 }  // namespace ryx

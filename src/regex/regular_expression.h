@@ -33,7 +33,9 @@ namespace ryx {
 // unit, which is a byte in one and a unit in the other), a form the 16-bit
 // library does not take ((*UTF8)), a subject with an unpaired surrogate
 // (UTF-16 mode refuses it; its UTF-8 conversion holds U+FFFD), or no memory
-// or stack for the 16-bit form.
+// or stack for the 16-bit form. One scan of each subject (subject_scan.h)
+// finds its length and its well-formedness, so that PCRE need not check it
+// again.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class RegularExpression final : public ObjectImpl<IRegularExpression> {
  public:
@@ -47,6 +49,9 @@ class RegularExpression final : public ObjectImpl<IRegularExpression> {
   static constexpr int kJitStackStartBytes = 32 * 1024;
   static constexpr int kJitStackFirstBytes = 1024 * 1024;
   static constexpr int kJitStackMostBytes = static_cast<int>(kMatchLimit);
+  // UTF-8 subjects of up to this many bytes are matched on the 16-bit form
+  // (when there is one), widened into as many units on the stack.
+  static constexpr size_t kWidenedUnits = 512;
 
   // Which engine a match may use; kInterpreter serves the tests that hold
   // the JIT against it.
@@ -81,6 +86,9 @@ class RegularExpression final : public ObjectImpl<IRegularExpression> {
   ~RegularExpression() override;
 
   void dropPattern();
+  // matchResult, without PCRE's UTF check when the caller has made it.
+  int match8(Engine engine, const char* subject, size_t length, bool wellFormed);
+  int match16(Engine engine, const char16_t* subject, size_t length, bool wellFormed);
   void compileForUtf16(const char* form, int options, bool studyIt);
 
   pcre* wholeMatch_ = nullptr;              // from pcre_malloc; null: no pattern, or it did not compile

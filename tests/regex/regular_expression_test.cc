@@ -246,6 +246,41 @@ TEST(RegularExpressionTest, StringSubjectsGetTheAnswerOfTheirUtf8) {
   }
 }
 
+TEST(RegularExpressionTest, Utf8SubjectsGetTheSameAnswerEitherSideOfTheWidenedLength) {
+  // Up to kWidenedUnits bytes a UTF-8 subject is widened and matched on the
+  // 16-bit form; beyond, on the 8-bit one. Each answer is held against the
+  // 8-bit form's with PCRE's own UTF check.
+  static const struct {
+    const char* pattern;
+    const char* unit;  // repeated to each length
+    const char* last;  // then this
+  } cases[] = {
+      {"(?:\xE6\x97\xA5|a)*b", "\xE6\x97\xA5", "b"},
+      {"(?:\xE6\x97\xA5|a)*b", "a", "c"},
+      {".*\\x{1F600}", "\xC3\xA9", "\xF0\x9F\x98\x80"},
+      {"(?i).*\xC3\x89", "x", "\xC3\xA9"},
+      {".*", "a", "\xE6\x97"},      // truncated: invalid
+      {".*", "a", "\xED\xA0\x80"},  // a surrogate: invalid
+      {"\\w*", "a", "\xC3\xA9"},    // \w is ASCII
+  };
+  RefPtr<IRegularExpression> regex = create();
+  auto* object = static_cast<RegularExpression*>(regex.get());
+  for (const auto& c : cases) {
+    ASSERT_EQ(regex->setPatternCString(c.pattern, 0), kResultOk);
+    ASSERT_TRUE(object->isCompiledForUtf16());
+    size_t unitLength = strlen(c.unit), lastLength = strlen(c.last);
+    for (size_t target : {RegularExpression::kWidenedUnits - 1, RegularExpression::kWidenedUnits,
+                          RegularExpression::kWidenedUnits + 1, RegularExpression::kWidenedUnits + 4}) {
+      std::string subject;
+      while (subject.size() + unitLength + lastLength <= target) subject += c.unit;
+      subject += c.last;
+      SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << " subject of " << subject.size() << " bytes");
+      int reference = object->matchResult(RegularExpression::Engine::kAny, subject.c_str(), subject.size());
+      EXPECT_EQ(regex->isFullMatchCString(subject.c_str()), reference >= 0);
+    }
+  }
+}
+
 TEST(RegularExpressionTest, AnswersItsInterfaces) {
   RefPtr<IRegularExpression> regex = create();
   void* out = reinterpret_cast<void*>(1);

@@ -1,0 +1,120 @@
+#include "regex/subject_scan.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ryx {
+namespace {
+
+// For each lead byte: the length of its sequence (0: none starts here) and
+// the range of the byte after it (the later ones are always 80..BF), as the
+// table of well-formed byte sequences in the Unicode standard has them.
+struct Lead {
+  unsigned char length, low, high;
+};
+constexpr Lead leadOf(unsigned byte) {
+  if (byte < 0x80) return {1, 0, 0};
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
+  if (byte == 0xE0) return {3, 0xA0, 0xBF};  // no overlong forms
+  if (byte == 0xED) return {3, 0x80, 0x9F};  // no surrogates
+  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
+  if (byte == 0xF0) return {4, 0x90, 0xBF};
+  if (byte == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
+  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
+  return {0, 0, 0};
+}
+struct LeadTable {
+  Lead entries[256];
+  constexpr LeadTable() : entries() {
+    for (unsigned byte = 0; byte < 256; ++byte) entries[byte] = leadOf(byte);
+  }
+};
+constexpr LeadTable kLeads;
+
+bool wellFormedUtf8(const unsigned char* p, size_t length) {
+  const unsigned char* end = p + length;
+  while (p < end) {
+    Lead lead = kLeads.entries[*p];
+    if (lead.length == 1) {
+      ++p;
+#if defined(__SSE2__)
+      while (end - p >= 16) {
+        unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        if (high) {
+          p += __builtin_ctz(high);
+          break;
+        }
+        p += 16;
+      }
+#endif
+      continue;
+    }
+    if (lead.length == 0 || static_cast<size_t>(end - p) < lead.length || p[1] < lead.low || p[1] > lead.high)
+      return false;
+    if (lead.length >= 3 && (p[2] & 0xC0) != 0x80) return false;
+    if (lead.length == 4 && (p[3] & 0xC0) != 0x80) return false;
+    p += lead.length;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The reads past the NUL stay inside its aligned 16 bytes, which may lie
+// beyond the block the text is in: hidden from AddressSanitizer, as the C
+// library's own string scans are. Pairing is checked as the scan goes: with
+// H and L the masks of high and low surrogates, each low one follows a high
+// one and each high one precedes a low one, so L == H << 1 (the previous
+// chunk's last high surrogate carried in), up to and including the NUL.
+__attribute__((no_sanitize_address)) SubjectScan scanUtf16(const char16_t* text) {
+  const char16_t* p = text;
+  bool paired = true;
+  unsigned carry = 0;  // 1: the unit before p is a high surrogate
+#if defined(__SSE2__)
+  // Unit by unit up to 16-byte alignment (a char16_t is 2-aligned).
+  for (; reinterpret_cast<uintptr_t>(p) & 15; ++p) {
+    char16_t unit = *p;
+    unsigned low = (unit & 0xFC00) == 0xDC00, high = (unit & 0xFC00) == 0xD800;
+    paired &= low == carry;
+    if (!unit) return {static_cast<size_t>(p - text), paired};
+    carry = high;
+  }
+  const __m128i zero = _mm_setzero_si128(), top6 = _mm_set1_epi16(static_cast<short>(0xFC00)),
+                highs = _mm_set1_epi16(static_cast<short>(0xD800)), lows = _mm_set1_epi16(static_cast<short>(0xDC00));
+  for (;; p += 8) {
+    __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i kind = _mm_and_si128(chunk, top6);
+    // Bits 0-7: high surrogates, 8-15: low ones, a bit a unit.
+    unsigned masks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(kind, highs), _mm_cmpeq_epi16(kind, lows))));
+    unsigned high = masks & 0xFF, low = masks >> 8;
+    unsigned expected = ((high << 1) | carry) & 0xFF;
+    unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(chunk, zero), zero)));
+    if (nul) {
+      unsigned upTo = (nul & -nul) * 2 - 1;  // the units before the NUL and the NUL
+      paired &= ((low ^ expected) & upTo) == 0;
+      return {static_cast<size_t>(p - text) + __builtin_ctz(nul), paired};
+    }
+    paired &= low == expected;
+    carry = high >> 7;
+  }
+#else
+  for (;; ++p) {
+    char16_t unit = *p;
+    unsigned low = (unit & 0xFC00) == 0xDC00, high = (unit & 0xFC00) == 0xD800;
+    paired &= low == carry;
+    if (!unit) return {static_cast<size_t>(p - text), paired};
+    carry = high;
+  }
+#endif
+}
+
+bool scanUtf8(const char* text, size_t length) {
+  return wellFormedUtf8(reinterpret_cast<const unsigned char*>(text), length);
+}
+
+}  // namespace ryx
