@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include "fuzz_support.h"
+#include "support/platform_rules.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(added[i] == byte);
   }
   std::u16string strict;
-  bool utf8 = encoding == kEncodingUtf8 || encoding == kEncodingSystem;
+  // The system's code page is UTF-8 on Linux, an ANSI page on Windows.
+  bool utf8 = encoding == kEncodingUtf8 || (encoding == kEncodingSystem && testing_support::systemIsUtf8());
   bool wellFormed = utf8 && strictUtf8(bytes, &strict);
   if (wellFormed) FUZZ_CHECK(added == strict);
 

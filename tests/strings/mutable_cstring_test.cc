@@ -5,6 +5,7 @@
 #include <string>
 
 #include "strings/unicode_string.h"
+#include "support/platform_rules.h"
 
 namespace ryx {
 namespace {
@@ -160,16 +161,21 @@ TEST(CStringValueTest, AppendStringInAnEncoding) {
     const char* expected;
   } cases[] = {
       {kEncodingUtf8, "x:caf\xC3\xA9"},
-      {kEncodingSystem, "x:caf\xC3\xA9"},  // the system's code page is UTF-8 here: room for 3 bytes a unit
+      {kEncodingSystem, testing_support::systemIsUtf8() ? "x:caf\xC3\xA9" : "x:caf\xE9"},  // room for 3 bytes a unit
       {kEncodingLatin1, "x:caf\xE9"},
-      {kEncodingAscii, "x:caf?"},
-      {kEncodingUtf16LE, "x:"},  // refused by toCString: nothing appended
+      {kEncodingAscii, "x:caf?"},  // or the system's best fit, below
+      {kEncodingUtf16LE, "x:"},    // refused by toCString: nothing appended
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
     CString value("x:");
     value.append(text, c.encoding);
-    EXPECT_STREQ(value.text() ? value.text() : "", c.expected);
+    std::string out = value.text() ? value.text() : "";
+    if (c.encoding == kEncodingAscii && testing_support::convertsBestFit()) {
+      EXPECT_EQ(out, "x:cafe");
+    } else {
+      EXPECT_EQ(out, c.expected);
+    }
   }
   // A value without a block yet is still NUL-terminated after a refusal.
   CString empty;

@@ -8,6 +8,7 @@
 #include "core/ref_ptr.h"
 #include "strings/foreign_string.h"
 #include "strings/unicode_string.h"
+#include "support/platform_rules.h"
 #include "support/string_values.h"
 
 namespace ryx {
@@ -102,7 +103,7 @@ TEST(StringAppendCStringTest, ConvertsFromEachEncoding) {
       {kEncodingCp437, "\x82", -1, u"x\u00e9"},
       {kEncodingMacRoman, "\x8e", -1, u"x\u00e9"},
       {kEncodingShiftJis, "\x93\xfa\x96\x7b", -1, u"x\u65e5\u672c"},
-      {kEncodingSystem, "\xc3\xa9", -1, u"x\u00e9"},
+      {kEncodingSystem, testing_support::systemAcuteE(), -1, u"x\u00e9"},
       {kEncodingUtf8, "", -1, u"x"},
       {kEncodingUtf8, "abc", 0, u"x"},
       {kEncodingUtf16LE, "", -1, u"x"},  // nothing to append: not even the encoding is looked at
@@ -420,30 +421,38 @@ TEST(StringReplaceTest, AdvancesByTheMatchedRange) {
 
 TEST(StringReplaceTest, ASearchWithoutCollationWeightEndsAtOnce) {
   // A soft hyphen, a zero-width space or a byte-order mark weighs nothing
-  // in the root collation, so the finder "matches" an empty range. Such a
+  // in the root collation, so ICU's finder "matches" an empty range. Such a
   // match cannot be advanced past: replace stops with nothing replaced.
+  // Windows' finder may match the unit itself instead, which is then
+  // replaced like any other; either way replace ends.
   for (const char16_t* search : {u"\u00ad", u"\u200b", u"\ufeff"}) {
     std::u16string text = std::u16string(u"a") + search + u"b";
     RefPtr<IString> string = makeString(text.c_str());
     RefPtr<IString> what = makeString(search);
     RefPtr<IString> dash = makeString(u"-");
-    EXPECT_EQ(string->replace(what.get(), dash.get(), 0), 0);
-    EXPECT_EQ(textOf(string.get()), text);
+    int32_t replaced = string->replace(what.get(), dash.get(), 0);
+    EXPECT_EQ(textOf(string.get()), replaced == 0 ? text : u"a-b");
+    EXPECT_LE(replaced, 1);
   }
 }
 
 TEST(StringReplaceTest, MatchesNearTheEndOfASearchWindowAreJudgedInFullContext) {
-  // An "e" that a combining accent follows is no match for "e", wherever
-  // it lies in a long text (an earlier finder searched the rest in growing
-  // windows and had to judge a match at a window's end by what followed).
+  // Whether an "e" that a combining accent follows matches "e" is the
+  // collation's (ICU's root collation says no, Wine's finder yes), but the
+  // answer is the same wherever it lies in a long text (an earlier finder
+  // searched the rest in growing windows and had to judge a match at a
+  // window's end by what followed).
+  RefPtr<IString> e = makeString(u"e");
+  RefPtr<IString> capital = makeString(u"E");
+  RefPtr<IString> alone = makeString(u"e\u0301 e");
+  int32_t expected = alone->replace(e.get(), capital.get(), 0);
+  ASSERT_GE(expected, 1);
   for (int32_t before : {200, 255, 259, 260, 300, 515, 1000}) {
     SCOPED_TRACE(before);
     std::u16string text = std::u16string(before, u'\u3042') + u"e\u0301 e";
     RefPtr<IString> string = makeString(text.c_str());
-    RefPtr<IString> e = makeString(u"e");
-    RefPtr<IString> capital = makeString(u"E");
-    EXPECT_EQ(string->replace(e.get(), capital.get(), 0), 1);
-    EXPECT_EQ(textOf(string.get()), std::u16string(before, u'\u3042') + u"e\u0301 E");
+    EXPECT_EQ(string->replace(e.get(), capital.get(), 0), expected);
+    EXPECT_EQ(textOf(string.get()), std::u16string(before, u'\u3042') + textOf(alone.get()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/ref_ptr.h"
 #include "strings/foreign_string.h"
 #include "strings/unicode_string.h"
+#include "support/platform_rules.h"
 #include "support/string_values.h"
 
 namespace ryx {
@@ -55,11 +56,11 @@ TEST(StringToCStringTest, ConvertsToEachEightBitEncoding) {
       {kEncodingUtf8, u"caf\u00e9 \U0001F600", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
       {kEncodingLatin1, u"caf\u00e9", "caf\xe9"},
       {kEncodingAnsi, u"\u20ac\u00e9", "\x80\xe9"},
-      {kEncodingAscii, u"caf\u00e9", "caf?"},  // not representable: "?"
+      {kEncodingAscii, u"caf\u00e9", "caf?"},  // not representable: "?" (or the best fit, below)
       {kEncodingCp437, u"\u00e9", "\x82"},
       {kEncodingMacRoman, u"\u00e9", "\x8e"},
       {kEncodingShiftJis, u"\u65e5\u672c", "\x93\xfa\x96\x7b"},
-      {kEncodingSystem, u"\u00e9", "\xc3\xa9"},  // the system's code page is UTF-8 here
+      {kEncodingSystem, u"\u00e9", testing_support::systemAcuteE()},  // the system's code page
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -67,7 +68,11 @@ TEST(StringToCStringTest, ConvertsToEachEightBitEncoding) {
     char out[32];
     memset(out, 'P', sizeof out);
     EXPECT_EQ(string->toCString(c.encoding, out, sizeof out), kResultOk);
-    EXPECT_STREQ(out, c.expected);
+    if (c.encoding == kEncodingAscii && testing_support::convertsBestFit()) {
+      EXPECT_STREQ(out, "cafe");
+    } else {
+      EXPECT_STREQ(out, c.expected);
+    }
   }
 }
 
@@ -327,9 +332,13 @@ TEST(StringPlatformStringTest, AppendPlatformStringConvertsUtf32) {
     const wchar_t* text;
     std::u16string expected;
   } cases[] = {
-      {u"ab", L"cd", u"abcd"},         {u"x", L"\U0001F600", u"x\U0001F600"},
-      {nullptr, L"\u00e9", u"\u00e9"}, {u"x", L"", u"x"},
-      {u"x", nullptr, u"x"},           {u"x", L"\xD800y", u"x\uFFFDy"},  // not a scalar value
+      {u"ab", L"cd", u"abcd"},
+      {u"x", L"\U0001F600", u"x\U0001F600"},
+      {nullptr, L"\u00e9", u"\u00e9"},
+      {u"x", L"", u"x"},
+      {u"x", nullptr, u"x"},
+      // Not a scalar value: U+FFFD from UTF-32; UTF-16 wide strings (Windows) keep their units.
+      {u"x", L"\xD800y", sizeof(wchar_t) == 4 ? u"x\uFFFDy" : u"x\xD800y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.expected.begin(), c.expected.end()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <wctype.h>
 
 #include <atomic>
 #include <thread>
@@ -75,8 +76,10 @@ TEST(UnicodeUtilitiesTest, EdgeUnits) {
   EXPECT_TRUE(u->isWhitespace(0x0020));
   EXPECT_FALSE(u->isWhitespace(u'x'));
   EXPECT_TRUE(u->isDigit(u'7'));
-  EXPECT_FALSE(u->isDigit(0x0661));  // the "C" locale's table knows ASCII digits only
-  EXPECT_TRUE(u->isAlpha(0x00E9));   // letters come from the character tables
+  // The C run-time's "C" table decides outside ASCII: glibc's knows ASCII
+  // digits only, Windows' run-time counts U+0661 too.
+  EXPECT_EQ(u->isDigit(0x0661), iswdigit(0x0661) != 0);
+  EXPECT_TRUE(u->isAlpha(0x00E9));  // letters come from the character tables
   EXPECT_TRUE(u->isAlphaNumeric(0x0661));
   EXPECT_TRUE(u->isUppercase(0x00C9));
   EXPECT_TRUE(u->isLowercase(0x00E9));
@@ -98,8 +101,15 @@ TEST(UnicodeUtilitiesTest, PlatformSlotsFollowTheCharacterTablesOverTheBmp) {
     ASSERT_EQ(u->toLowercase(unit), platform::charToLower(unit));
     ASSERT_EQ(u->toUppercase(unit), platform::charToUpper(unit));
     ASSERT_EQ(u->isASCII(unit), value < 0x80);
-    ASSERT_EQ(u->isWhitespace(unit), value < 0x80 && (value == ' ' || (value >= 9 && value <= 13)));
-    ASSERT_EQ(u->isDigit(unit), value >= '0' && value <= '9');
+    // The portable slots: ASCII as the "C" locale has it; above, the C
+    // run-time's "C" tables (this process runs in the "C" locale here).
+    if (value < 0x80) {
+      ASSERT_EQ(u->isWhitespace(unit), value == ' ' || (value >= 9 && value <= 13));
+      ASSERT_EQ(u->isDigit(unit), value >= '0' && value <= '9');
+    } else {
+      ASSERT_EQ(u->isWhitespace(unit), iswspace(unit) != 0);
+      ASSERT_EQ(u->isDigit(unit), iswdigit(unit) != 0);
+    }
     ASSERT_EQ(u->isPrintable(unit), value >= 0x20 && value != 0x7F);
   }
 }
@@ -111,9 +121,21 @@ TEST(UnicodeUtilitiesTest, PortableClassFollowsTheCLocaleWhateverTheHostSets) {
   auto* portable = new (std::nothrow) PortableUnicodeUtilities;
   ASSERT_NE(portable, nullptr);
   // A host locale with Unicode tables must not leak into the portable slots.
+  // Outside ASCII the answers are the C run-time's "C" tables, taken here
+  // before the host's locale is set: glibc's know nothing above ASCII,
+  // Windows' run-time classifies by Unicode.
+  struct Expected {
+    bool alpha, alnum, space, lower, upper;
+    wint_t toLower, toUpper;
+  };
+  auto inC = [](char16_t unit) {
+    return Expected{iswalpha(unit) != 0, iswalnum(unit) != 0, iswspace(unit) != 0, iswlower(unit) != 0,
+                    iswupper(unit) != 0, towlower(unit),      towupper(unit)};
+  };
+  const Expected accented = inC(0x00E9), ideographicSpace = inC(0x3000);
   const char* previous = setlocale(LC_ALL, nullptr);
   std::string saved = previous ? previous : "C";
-  setlocale(LC_ALL, "C.UTF-8");
+  if (!setlocale(LC_ALL, "C.UTF-8")) setlocale(LC_ALL, "");  // Windows has no C.UTF-8: the user's locale
   static const struct {
     char16_t unit;
     bool alpha, alnum, space, digit, lower, upper;
@@ -126,8 +148,13 @@ TEST(UnicodeUtilitiesTest, PortableClassFollowsTheCLocaleWhateverTheHostSets) {
       {0x00E9, false, false, false, false, false, false, 0x00E9, 0x00E9},  // outside the "C" tables
       {0x3000, false, false, false, false, false, false, 0x3000, 0x3000},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     SCOPED_TRACE(static_cast<int>(c.unit));
+    if (c.unit >= 0x80) {
+      const Expected& e = c.unit == 0x00E9 ? accented : ideographicSpace;
+      c.alpha = e.alpha, c.alnum = e.alnum, c.space = e.space, c.lower = e.lower, c.upper = e.upper;
+      c.toLower = static_cast<char16_t>(e.toLower), c.toUpper = static_cast<char16_t>(e.toUpper);
+    }
     EXPECT_EQ(portable->isAlpha(c.unit), c.alpha);
     EXPECT_EQ(portable->isAlphaNumeric(c.unit), c.alnum);
     EXPECT_EQ(portable->isWhitespace(c.unit), c.space);
