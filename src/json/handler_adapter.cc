@@ -135,20 +135,23 @@ const String* HandlerAdapter::nameValue(Utf8Text name) {
       noNameCache_ = true;
     }
   }
-  bool counted = holdsZero(name);
-  if (names_ && name.length <= kNameBytes && !counted) {
+  if (names_ && name.length <= kNameBytes) {
     NameSlot& slot = names_[hashBytes(name) & (kNameSlots - 1)];
+    // The slots hold names without zero bytes only: a hit needs no search.
     if (slot.value && slot.length == name.length && sameBytes(slot.bytes, name.bytes, name.length)) {
       if (soleHolder(slot.value->get())) return &*slot.value;
       slot.value.reset();  // the caller keeps that one: make another
     }
-    UnicodeString* made = newString(name, false);
-    if (!made) return nullptr;
-    slot.value.emplace(String::adopt(made));
-    slot.length = name.length;
-    memcpy(slot.bytes, name.bytes, static_cast<size_t>(name.length));
-    return &*slot.value;
+    if (!holdsZero(name)) {
+      UnicodeString* made = newString(name, false);
+      if (!made) return nullptr;
+      slot.value.emplace(String::adopt(made));
+      slot.length = name.length;
+      memcpy(slot.bytes, name.bytes, static_cast<size_t>(name.length));
+      return &*slot.value;
+    }
   }
+  bool counted = holdsZero(name);
   UnicodeString* made = newString(name, counted);
   if (!made) return nullptr;
   name_.emplace(String::adopt(made));

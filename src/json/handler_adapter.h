@@ -60,7 +60,20 @@ class HandlerAdapter final : public AttributeHandler {
   // The name as a String value for one call; null when memory is refused.
   const String* nameValue(Utf8Text name);
   bool holdsZero(Utf8Text text) const {
-    return zeroPossible_ && text.length > 0 && memchr(text.bytes, 0, static_cast<size_t>(text.length));
+    if (!zeroPossible_) return false;
+    if (text.length > 64) return memchr(text.bytes, 0, static_cast<size_t>(text.length)) != nullptr;
+    // Short texts (names, most values) eight bytes at a time, without a
+    // call: a word holds a zero byte when (w - 0x01..01) & ~w & 0x80..80.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    int32_t i = 0;
+    for (; i + 8 <= text.length; i += 8) {
+      uint64_t word;
+      memcpy(&word, text.bytes + i, 8);
+      if ((word - kOnes) & ~word & kHighs) return true;
+    }
+    for (; i < text.length; ++i)
+      if (text.bytes[i] == 0) return true;
+    return false;
   }
   // A string object holding `text` with one reference for the adapter
   // (the spare one when free; a CountedString when `counted`, the text

@@ -85,19 +85,6 @@ int32_t UBJsonReader::take(void* out, int32_t count) {
   return given + got;
 }
 
-void UBJsonReader::advance() {
-  unsigned char byte = 'N';
-  while (byte == 'N') {
-    if (take(&byte, 1) != 1) {
-      marker_ = kEnd;
-      markerOffset_ = position_;
-      return;
-    }
-  }
-  marker_ = byte;
-  markerOffset_ = position_ - 1;
-}
-
 bool UBJsonReader::open(bool object) {
   if (open_.depth() >= kJsonMaxDepth) return fail(kJsonReadTooDeep, markerOffset_);
   if (!open_.open(object)) return outOfMemory();

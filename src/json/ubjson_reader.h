@@ -71,7 +71,18 @@ class UBJsonReader {
   }
   // Reads the next marker, skipping no-op (N) markers; kEnd when a read
   // does not return one byte.
-  void advance();
+  void advance() {
+    unsigned char byte = 'N';
+    while (byte == 'N') {
+      if (take(&byte, 1) != 1) {
+        marker_ = kEnd;
+        markerOffset_ = position_;
+        return;
+      }
+    }
+    marker_ = byte;
+    markerOffset_ = position_ - 1;
+  }
   // Reads the next marker unless it was read already.
   void needMarker() {
     if (marker_ == kUnread) advance();
