@@ -1,8 +1,8 @@
 // Two comparisons in one run, printed as a table of ratios (ryxtext time /
 // peer time) after the runs:
 //
-// - IRegularExpression::isFullMatch (String subjects, converted to UTF-8 on
-//   each call) and isFullMatchCString (UTF-8 subjects) against pcre_exec
+// - IRegularExpression::isFullMatch (String subjects) and
+//   isFullMatchCString (UTF-8 subjects) against pcre_exec (no JIT)
 //   called directly with the same compiled whole-match form, options and
 //   anchoring, over the "text" values of twitter.json with three patterns:
 //   a URL, a hashtag and a case-insensitive word list.

@@ -85,7 +85,21 @@ __attribute__((no_sanitize_address)) SubjectScan scanUtf16(const char16_t* text)
   }
   const __m128i zero = _mm_setzero_si128(), top6 = _mm_set1_epi16(static_cast<short>(0xFC00)),
                 highs = _mm_set1_epi16(static_cast<short>(0xD800)), lows = _mm_set1_epi16(static_cast<short>(0xDC00));
+  const __m128i top5 = _mm_set1_epi16(static_cast<short>(0xF800));
   for (;; p += 8) {
+    // Most text has neither a surrogate nor the NUL in 16 units: one test
+    // for both halves of an aligned 32 bytes (which lie in one page).
+    if (!carry && !(reinterpret_cast<uintptr_t>(p) & 31)) {
+      while (true) {
+        __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8));
+        __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(first, top5), highs), _mm_cmpeq_epi16(first, zero)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(second, top5), highs), _mm_cmpeq_epi16(second, zero)));
+        if (_mm_movemask_epi8(stops)) break;
+        p += 16;
+      }
+    }
     __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     __m128i kind = _mm_and_si128(chunk, top6);
     // Bits 0-7: high surrogates, 8-15: low ones, a bit a unit.
