@@ -19,7 +19,7 @@ namespace ryx {
 //
 // The kept form is studied with PCRE's JIT where the JIT compiler fits in
 // the stack too. A JIT match keeps its backtracking on a JIT stack of the
-// object's own (allocated on first use, kJitStackFirstBytes at most, and
+// object's own (reserved on first use, kJitStackFirstBytes at most, and
 // replaced once by one of kJitStackMostBytes when a match needs more), so
 // its depth does not depend on the caller's stack. Where the JIT is refused
 // (no room, no executable memory, no stack) the interpreter runs, with the
@@ -42,12 +42,13 @@ class RegularExpression final : public ObjectImpl<IRegularExpression> {
   // PCRE's own default, pinned so that a differently built PCRE cannot
   // lift it: calls of its internal match() per pcre_exec.
   static constexpr unsigned long kMatchLimit = 10000000;
-  // The JIT stack: what one is given first, and the most, a byte for each
-  // step the match limit allows (a repetition of a group takes 12 to 32
-  // bytes there: some 300 000 repetitions, where the interpreter stops near
-  // 4 000 on an 8 MiB thread). Address space, taken as the match grows.
+  // The JIT stack: the part touched at first, the reservation an object
+  // gets first (some 4 000 repetitions of a group, which takes 12 to 32
+  // bytes there), and the most, a byte for each step the match limit allows
+  // (some 300 000 repetitions, where the interpreter stops near 4 000 on an
+  // 8 MiB thread). Address space, taken as the match grows.
   static constexpr int kJitStackStartBytes = 32 * 1024;
-  static constexpr int kJitStackFirstBytes = 1024 * 1024;
+  static constexpr int kJitStackFirstBytes = 128 * 1024;
   static constexpr int kJitStackMostBytes = static_cast<int>(kMatchLimit);
   // UTF-8 subjects of up to this many bytes are matched on the 16-bit form
   // (when there is one), widened into as many units on the stack.
