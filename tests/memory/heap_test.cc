@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <ryxtext/memory.h>
-#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "memory/block.h"
 #include "memory/memory_system.h"
 #include "memory/thread_cache.h"
+#include "support/guarded_page.h"
 
 namespace ryx::memory {
 namespace {
@@ -222,25 +222,8 @@ TEST(HeapTest, BlocksWhoseFooterFailsTheArenaCheckAreReportedAndLeftAlone) {
   core_free(block);
 }
 
-// One page readable, the pages before and after it not mapped at all.
-class GuardedPage {
- public:
-  GuardedPage() {
-    void* span = mmap(nullptr, 3 * kPage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = static_cast<char*>(span);
-    munmap(base_, kPage);
-    munmap(base_ + 2 * kPage, kPage);
-    mprotect(base_ + kPage, kPage, PROT_READ | PROT_WRITE);
-  }
-  ~GuardedPage() { munmap(base_ + kPage, kPage); }
-  char* page() { return base_ + kPage; }
-  char* unmapped() { return base_; }
-
-  static constexpr size_t kPage = 4096;
-
- private:
-  char* base_;
-};
+// One page readable, the pages before and after it not readable at all.
+using testing_support::GuardedPage;
 
 TEST(HeapTest, PointersTheHeapNeverHandedOutAreReportedUnreadAndLeftAlone) {
   core_free(nullptr);
@@ -301,9 +284,16 @@ TEST(HeapTest, PointersTheHeapNeverHandedOutAreReportedUnreadAndLeftAlone) {
   free(live);
 }
 
+// Windows has no fork: a death test runs the program again up to the test,
+// whose blocks then need not lie where the parent's did, so any address
+// stands there (GoogleTest's simple regular expressions: \w for a digit).
+#if defined(_WIN32)
+std::string doubleFreeMessage(const void*) { return "Attempt to free already freed memory block \\w+ - aborting!"; }
+#else
 std::string doubleFreeMessage(const void* block) {
   return format("Attempt to free already freed memory block %p - aborting!", block, nullptr);
 }
+#endif
 
 // The second free of a block ends the process with the message, whatever
 // the block's size and wherever it lives. The blocks are allocated here, so
