@@ -10,4 +10,9 @@ void Lock::unlock() { pthread_mutex_unlock(&native_.mutex); }
 
 bool Lock::tryLock() { return pthread_mutex_trylock(&native_.mutex) == 0; }
 
+void Lock::close() {
+  pthread_mutex_destroy(&native_.mutex);
+  native_.mutex = PTHREAD_MUTEX_INITIALIZER;
+}
+
 }  // namespace ryx::platform

@@ -39,6 +39,11 @@ class Lock {
   void unlock();
   // Takes the lock when it is free; true when taken.
   bool tryLock();
+  // Gives the lock's system object back (DeleteCriticalSection, or
+  // pthread_mutex_destroy) and returns it to its constant-initialised
+  // state, so that a later use makes it anew. Only while no thread holds or
+  // waits for it: the module teardown's last stage.
+  void close();
 
  private:
   NativeLock native_;

@@ -39,4 +39,13 @@ bool Lock::tryLock() {
   return true;
 }
 
+// Deletes the section only when a first use made it.
+void Lock::close() {
+  BOOL pending = FALSE;
+  auto* once = reinterpret_cast<INIT_ONCE*>(&native_.once);
+  if (InitOnceBeginInitialize(once, INIT_ONCE_CHECK_ONLY, &pending, nullptr) && !pending)
+    DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(native_.section));
+  InitOnceInitialize(once);
+}
+
 }  // namespace ryx::platform

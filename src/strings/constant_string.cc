@@ -104,6 +104,13 @@ bool createAtLoad() {
 }
 [[maybe_unused]] const bool createdAtLoad = createAtLoad();
 
+// The tables' locks end last, after every step that may still take them.
+void closeLocks() {
+  stringSlot.lock.close();
+  cStringSlot.lock.close();
+}
+[[maybe_unused]] const bool locksRegistered = module::registerTeardown(module::TeardownStage::kLocks, closeLocks);
+
 int32_t countOf(TableSlot& slot) {
   platform::LockGuard guard(slot.lock);
   return slot.table ? slot.table->entries().entryCount() : 0;
