@@ -137,6 +137,53 @@ TEST(FormatterTest, ElementsInEachFormat) {
   }
 }
 
+// Every type with text that is already markup, in both XML formats with
+// line feeds: which types carry the text, and where each puts a line end.
+TEST(FormatterTest, EveryTypeWithMarkupTextInTheXmlFormats) {
+  static const struct {
+    int32_t type;
+    int32_t number;
+    const char16_t* html;  // null: refused
+    const char16_t* docbook;
+  } cases[] = {
+      {kElementText, 0, u"<i>a</i>", u"<i>a</i>"},
+      {kElementLineBreak, 0, u"<br>\n", u"\n"},
+      {kElementHeading, 0, u"<h1><i>a</i></h1>\n", u"<bridgehead renderas=\"sect1\"><i>a</i></bridgehead>\n"},
+      {kElementHeading, 3, u"<h3><i>a</i></h3>\n", u"<bridgehead renderas=\"sect3\"><i>a</i></bridgehead>\n"},
+      {kElementStyledText, 0, u"<i>a</i>", u"<i>a</i>"},
+      {kElementStyledText, 3, u"<b><i><i>a</i></i></b>",
+       u"<emphasis role=\"bold\"><emphasis role=\"italic\"><i>a</i></emphasis></emphasis>"},
+      {kElementAnchor, 0, u"<a name=\"t\"></a>\n", u"<anchor id=\"t\"/>\n"},
+      {kElementAnchorLink, 0, u"<a href=\"#t\"><i>a</i></a>\n", u"<link linkend=\"t\"><i>a</i></link>"},
+      {kElementUrlLink, 0, u"<a href=\"t\"><i>a</i></a>\n", u"<ulink url=\"t\"><i>a</i></ulink>"},
+      {kElementParagraph, 0, u"<p>\n<i>a</i></p>\n", u"<para>\n<i>a</i></para>\n"},
+      {kElementListItem, 0, u"<li><i>a</i></li>\n", u"<listitem><i>a</i></listitem>\n"},
+      {kElementListBegin, 0, u"<ol>\n", u"<orderedlist>\n"},
+      {kElementListBegin, 3, u"<ul>\n", u"<itemizedlist>\n"},
+      {kElementListEnd, 0, u"</ol>\n", u"</orderedlist>\n"},
+      {kElementListEnd, 3, u"</ul>\n", u"</itemizedlist>\n"},
+      {kElementTable, 0, u"", u""},
+      {kElementRule, 0, u"<hr>\n", nullptr},
+      {kElementTitle, 0, nullptr, u"<title><i>a</i></title>\n"},
+      {kElementCodeListing, 0, nullptr, u"<programlisting>\n<i>a</i></programlisting>\n"},
+  };
+  RefPtr<IDocumentFormatter> html = makeFormatter(Format::kHtml, kLineFormatLF);
+  RefPtr<IDocumentFormatter> docbook = makeFormatter(Format::kDocBook, kLineFormatLF);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " number " << c.number);
+    DocumentElement element = DocumentElement::hasStringParameter(c.type)
+                                  ? DocumentElement(c.type, stringValue(u"<i>a</i>"), false, stringValue(u"t"))
+                                  : DocumentElement(c.type, stringValue(u"<i>a</i>"), false, c.number);
+    for (auto [formatter, expected] : {std::pair{html.get(), c.html}, std::pair{docbook.get(), c.docbook}}) {
+      if (expected) {
+        EXPECT_EQ(format(formatter, element), expected);
+      } else {
+        EXPECT_EQ(format(formatter, element, kInvalidArgument), u"");
+      }
+    }
+  }
+}
+
 // Link targets and anchor names as attribute values: a caller's escaped URL
 // passes unchanged, a raw one comes out valid, and nothing can leave the
 // attribute or put into it what XML cannot hold.
