@@ -5,25 +5,36 @@
 namespace ryx {
 
 DocBookFormatter* DocBookFormatter::create(int32_t lineFormat) {
-  XmlEscaper* escaper = XmlEscaper::create();
-  if (!escaper) return nullptr;
-  DocBookFormatter* formatter = new (std::nothrow) DocBookFormatter(lineFormat, escaper);
-  if (!formatter) escaper->release();
-  return formatter;
+  return EscaperOwners::create<DocBookFormatter>(XmlEscaper::create(), lineFormat);
 }
 
 void DocBookFormatter::appendEscaped(LineBuilder& out, const String& text) {
   static_cast<XmlEscaper*>(escaper())->appendEscaped(out, text, kHighestUnicode);
 }
 
+namespace {
+
+// Links are inline: no line end after them.
+constexpr ElementMarkup kDocBookMarkup[] = {
+    // type, open, openOther, afterTarget, close, parts
+    {kElementText, "", nullptr, nullptr, "", kWithText},
+    {kElementLineBreak, "", nullptr, nullptr, "", kBreakAfterClose},
+    {kElementAnchor, "<anchor id=\"", nullptr, "\"/>", "", kBreakAfterClose},
+    {kElementAnchorLink, "<link linkend=\"", nullptr, "\">", "</link>", kWithText},
+    {kElementUrlLink, "<ulink url=\"", nullptr, "\">", "</ulink>", kWithText},
+    {kElementParagraph, "<para>", nullptr, nullptr, "</para>", kBreakAfterOpen | kWithText | kBreakAfterClose},
+    {kElementListItem, "<listitem>", nullptr, nullptr, "</listitem>", kWithText | kBreakAfterClose},
+    {kElementListBegin, "<orderedlist>", "<itemizedlist>", nullptr, "", kBreakAfterClose},
+    {kElementListEnd, "</orderedlist>", "</itemizedlist>", nullptr, "", kBreakAfterClose},
+    {kElementTitle, "<title>", nullptr, nullptr, "</title>", kWithText | kBreakAfterClose},
+    {kElementCodeListing, "<programlisting>", nullptr, nullptr, "</programlisting>",
+     kBreakAfterOpen | kWithText | kBreakAfterClose},
+};
+
+}  // namespace
+
 tresult DocBookFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
-    case kElementText:
-      appendElementText(out, element);
-      return kResultOk;
-    case kElementLineBreak:
-      appendLineEnd(out);
-      return kResultOk;
     case kElementHeading: {
       int32_t level = element.number < 1 ? 1 : element.number > kHighestSection ? kHighestSection : element.number;
       out.ascii("<bridgehead renderas=\"sect");
@@ -45,61 +56,11 @@ tresult DocBookFormatter::build(LineBuilder& out, const DocumentElement& element
       }
       return kResultOk;
     }
-    case kElementAnchor:
-      out.ascii("<anchor id=\"");
-      appendAttributeValue(out, element.target);
-      out.ascii("\"/>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementAnchorLink:
-    case kElementUrlLink: {
-      bool anchor = element.type == kElementAnchorLink;
-      out.ascii(anchor ? "<link linkend=\"" : "<ulink url=\"");
-      appendAttributeValue(out, element.target);
-      out.ascii("\">");
-      appendElementText(out, element);
-      out.ascii(anchor ? "</link>" : "</ulink>");
-      return kResultOk;
-    }
-    case kElementParagraph:
-      out.ascii("<para>");
-      appendLineEnd(out);
-      appendElementText(out, element);
-      out.ascii("</para>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementListItem:
-      out.ascii("<listitem>");
-      appendElementText(out, element);
-      out.ascii("</listitem>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementListBegin:
-      out.ascii(element.number == 0 ? "<orderedlist>" : "<itemizedlist>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementListEnd:
-      out.ascii(element.number == 0 ? "</orderedlist>" : "</itemizedlist>");
-      appendLineEnd(out);
-      return kResultOk;
     case kElementTable:
       buildTable(out, element.table);
       return kResultOk;
-    case kElementTitle:
-      out.ascii("<title>");
-      appendElementText(out, element);
-      out.ascii("</title>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementCodeListing:
-      out.ascii("<programlisting>");
-      appendLineEnd(out);
-      appendElementText(out, element);
-      out.ascii("</programlisting>");
-      appendLineEnd(out);
-      return kResultOk;
     default:
-      return kInvalidArgument;
+      return appendMarkup(out, element, kDocBookMarkup);
   }
 }
 

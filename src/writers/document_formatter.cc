@@ -41,6 +41,23 @@ void DocumentFormatter::appendEscaped(LineBuilder& out, const String& text) {
   out.append(escaped);
 }
 
+tresult DocumentFormatter::appendMarkup(LineBuilder& out, const DocumentElement& element, const ElementMarkup* table,
+                                        size_t count) {
+  const ElementMarkup* markup = table;
+  while (markup != table + count && markup->type != element.type) ++markup;
+  if (markup == table + count) return kInvalidArgument;
+  out.ascii(markup->openOther && element.number != 0 ? markup->openOther : markup->open);
+  if (markup->afterTarget) {
+    appendAttributeValue(out, element.target);
+    out.ascii(markup->afterTarget);
+  }
+  if (markup->parts & kBreakAfterOpen) appendLineEnd(out);
+  if (markup->parts & kWithText) appendElementText(out, element);
+  out.ascii(markup->close);
+  if (markup->parts & kBreakAfterClose) appendLineEnd(out);
+  return kResultOk;
+}
+
 void DocumentFormatter::appendRows(LineBuilder& out, ITextTable* table, int32_t rows, int32_t columns,
                                    const RowTags& tags) {
   for (int32_t row = 0; row < rows; ++row) {

@@ -17,6 +17,21 @@
 
 namespace ryx {
 
+// The markup of a type that is fixed text around the element's text, one
+// entry of a format's table: `open` (`openOther` instead for a list kind
+// other than 0, when set); where `afterTarget` is set, the target as an
+// attribute value and then `afterTarget`; a line end if kBreakAfterOpen;
+// the element text if kWithText; `close`; a line end if kBreakAfterClose.
+struct ElementMarkup {
+  int32_t type;
+  const char* open;
+  const char* openOther;    // null but for lists
+  const char* afterTarget;  // null but for anchors and links
+  const char* close;
+  uint8_t parts;  // ElementPart flags
+};
+enum ElementPart : uint8_t { kWithText = 1, kBreakAfterOpen = 2, kBreakAfterClose = 4 };
+
 // formatElement builds the markup with build() apart from `out` (which may
 // be the element's own text), then stores it; a refused type leaves `out`
 // empty with kInvalidArgument, a refused block empty with kOutOfMemory.
@@ -49,6 +64,14 @@ class DocumentFormatter : public ObjectImpl<IDocumentFormatter> {
   virtual void appendEscaped(LineBuilder& out, const String& text);
   // "\r\n" for line format 1, "\r" for 2, "\n" for any other.
   void appendLineEnd(LineBuilder& out) { out.asciiBytes(lineEnd_, lineEndLength_); }
+
+  // Appends `element` by the entry of its type in `table`; kInvalidArgument,
+  // nothing appended, when the table has no entry for it.
+  template <size_t count>
+  tresult appendMarkup(LineBuilder& out, const DocumentElement& element, const ElementMarkup (&table)[count]) {
+    return appendMarkup(out, element, table, count);
+  }
+  tresult appendMarkup(LineBuilder& out, const DocumentElement& element, const ElementMarkup* table, size_t count);
 
   // The tags of a table's rows and cells.
   struct RowTags {

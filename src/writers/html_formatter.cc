@@ -5,26 +5,35 @@
 namespace ryx {
 
 HtmlFormatter* HtmlFormatter::create(int32_t lineFormat) {
-  XmlEscaper* escaper = XmlEscaper::create(kXmlEscapeNumericApostrophe);
-  if (!escaper) return nullptr;
-  HtmlFormatter* formatter = new (std::nothrow) HtmlFormatter(lineFormat, escaper);
-  if (!formatter) escaper->release();
-  return formatter;
+  return EscaperOwners::create<HtmlFormatter>(XmlEscaper::create(kXmlEscapeNumericApostrophe), lineFormat);
 }
 
 void HtmlFormatter::appendEscaped(LineBuilder& out, const String& text) {
   static_cast<XmlEscaper*>(escaper())->appendEscaped(out, text, kHighestUnicode);
 }
 
+namespace {
+
+// An anchor is written with its end tag: an open one would take in the
+// text after it.
+constexpr ElementMarkup kHtmlMarkup[] = {
+    // type, open, openOther, afterTarget, close, parts
+    {kElementText, "", nullptr, nullptr, "", kWithText},
+    {kElementLineBreak, "<br>", nullptr, nullptr, "", kBreakAfterClose},
+    {kElementAnchor, "<a name=\"", nullptr, "\"></a>", "", kBreakAfterClose},
+    {kElementAnchorLink, "<a href=\"#", nullptr, "\">", "</a>", kWithText | kBreakAfterClose},
+    {kElementUrlLink, "<a href=\"", nullptr, "\">", "</a>", kWithText | kBreakAfterClose},
+    {kElementParagraph, "<p>", nullptr, nullptr, "</p>", kBreakAfterOpen | kWithText | kBreakAfterClose},
+    {kElementListItem, "<li>", nullptr, nullptr, "</li>", kWithText | kBreakAfterClose},
+    {kElementListBegin, "<ol>", "<ul>", nullptr, "", kBreakAfterClose},
+    {kElementListEnd, "</ol>", "</ul>", nullptr, "", kBreakAfterClose},
+    {kElementRule, "<hr>", nullptr, nullptr, "", kBreakAfterClose},
+};
+
+}  // namespace
+
 tresult HtmlFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
-    case kElementText:
-      appendElementText(out, element);
-      return kResultOk;
-    case kElementLineBreak:
-      out.ascii("<br>");
-      appendLineEnd(out);
-      return kResultOk;
     case kElementHeading: {
       int32_t level = element.number < 1 ? 1 : element.number > kHighestHeading ? kHighestHeading : element.number;
       out.ascii("<h");
@@ -46,52 +55,11 @@ tresult HtmlFormatter::build(LineBuilder& out, const DocumentElement& element) {
       if (element.number & kStyleItalic) out.ascii("</i>");
       if (element.number & kStyleBold) out.ascii("</b>");
       return kResultOk;
-    case kElementAnchor:
-      // With its end tag: an open anchor would take in the text after it.
-      out.ascii("<a name=\"");
-      appendAttributeValue(out, element.target);
-      out.ascii("\"></a>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementAnchorLink:
-    case kElementUrlLink:
-      out.ascii(element.type == kElementAnchorLink ? "<a href=\"#" : "<a href=\"");
-      appendAttributeValue(out, element.target);
-      out.ascii("\">");
-      appendElementText(out, element);
-      out.ascii("</a>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementParagraph:
-      out.ascii("<p>");
-      appendLineEnd(out);
-      appendElementText(out, element);
-      out.ascii("</p>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementListItem:
-      out.ascii("<li>");
-      appendElementText(out, element);
-      out.ascii("</li>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementListBegin:
-      out.ascii(element.number == 0 ? "<ol>" : "<ul>");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementListEnd:
-      out.ascii(element.number == 0 ? "</ol>" : "</ul>");
-      appendLineEnd(out);
-      return kResultOk;
     case kElementTable:
       buildTable(out, element.table);
       return kResultOk;
-    case kElementRule:
-      out.ascii("<hr>");
-      appendLineEnd(out);
-      return kResultOk;
     default:
-      return kInvalidArgument;
+      return appendMarkup(out, element, kHtmlMarkup);
   }
 }
 

@@ -5,28 +5,22 @@
 namespace ryx {
 
 RtfFormatter* RtfFormatter::create(int32_t lineFormat) {
-  RtfEscaper* escaper = RtfEscaper::create();
-  if (!escaper) return nullptr;
-  RtfFormatter* formatter = new (std::nothrow) RtfFormatter(lineFormat, escaper);
-  if (!formatter) escaper->release();
-  return formatter;
+  return EscaperOwners::create<RtfFormatter>(RtfEscaper::create(), lineFormat);
 }
+
+namespace {
+
+constexpr ElementMarkup kRtfMarkup[] = {
+    // type, open, openOther, afterTarget, close, parts
+    {kElementText, "", nullptr, nullptr, "", kWithText},
+    {kElementLineBreak, "\\line", nullptr, nullptr, "", kBreakAfterClose},
+    {kElementHeading, "\\par\\b ", nullptr, nullptr, "\\b0\\par", kWithText | kBreakAfterClose},
+};
+
+}  // namespace
 
 tresult RtfFormatter::build(LineBuilder& out, const DocumentElement& element) {
   switch (element.type) {
-    case kElementText:
-      appendElementText(out, element);
-      return kResultOk;
-    case kElementLineBreak:
-      out.ascii("\\line");
-      appendLineEnd(out);
-      return kResultOk;
-    case kElementHeading:
-      out.ascii("\\par\\b ");
-      appendElementText(out, element);
-      out.ascii("\\b0\\par");
-      appendLineEnd(out);
-      return kResultOk;
     case kElementStyledText: {
       int32_t flags = element.number;
       if (flags & kStyleBold) out.ascii("\\b ");
@@ -42,7 +36,7 @@ tresult RtfFormatter::build(LineBuilder& out, const DocumentElement& element) {
       buildTable(out, element.table);
       return kResultOk;
     default:
-      return kInvalidArgument;
+      return appendMarkup(out, element, kRtfMarkup);
   }
 }
 
