@@ -20,6 +20,7 @@ class DocBookFormatter final : public DocumentFormatter {
   static DocBookFormatter* create(int32_t lineFormat);
 
  private:
+  friend struct EscaperOwners;
   DocBookFormatter(int32_t lineFormat, TextEscaper* escaper) : DocumentFormatter(lineFormat, escaper) {}
   ~DocBookFormatter() override = default;
 

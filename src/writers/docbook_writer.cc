@@ -13,13 +13,7 @@ bool nameOf(const CString& name, String& out) {
 
 }  // namespace
 
-DocBookWriter* DocBookWriter::create() {
-  XmlEscaper* escaper = XmlEscaper::create();
-  if (!escaper) return nullptr;
-  DocBookWriter* writer = new (std::nothrow) DocBookWriter(escaper);
-  if (!writer) escaper->release();
-  return writer;
-}
+DocBookWriter* DocBookWriter::create() { return EscaperOwners::create<DocBookWriter>(XmlEscaper::create()); }
 
 tresult DocBookWriter::open(IStream* stream, TextEncoding encoding) {
   tresult opened = openXmlOutput(stream, encoding);

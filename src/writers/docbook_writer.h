@@ -29,6 +29,7 @@ class DocBookWriter final : public XmlWriterBase<IDocBookWriter, DocumentOutput>
   tresult endReferenceEntry() override;
 
  private:
+  friend struct EscaperOwners;
   explicit DocBookWriter(XmlEscaper* escaper) : XmlWriterBase(escaper) {}
   ~DocBookWriter() override = default;
 

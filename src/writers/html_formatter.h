@@ -19,6 +19,7 @@ class HtmlFormatter final : public DocumentFormatter {
   static HtmlFormatter* create(int32_t lineFormat);
 
  private:
+  friend struct EscaperOwners;
   HtmlFormatter(int32_t lineFormat, TextEscaper* escaper) : DocumentFormatter(lineFormat, escaper) {}
   ~HtmlFormatter() override = default;
 

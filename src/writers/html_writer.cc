@@ -8,11 +8,7 @@
 namespace ryx {
 
 HtmlWriter* HtmlWriter::create() {
-  XmlEscaper* escaper = XmlEscaper::create(kXmlEscapeNumericApostrophe);
-  if (!escaper) return nullptr;
-  HtmlWriter* writer = new (std::nothrow) HtmlWriter(escaper);
-  if (!writer) escaper->release();
-  return writer;
+  return EscaperOwners::create<HtmlWriter>(XmlEscaper::create(kXmlEscapeNumericApostrophe));
 }
 
 HtmlMeta* HtmlWriter::contentTypeMeta() const {

@@ -38,6 +38,7 @@ class HtmlWriter final : public TagWriter<IHtmlWriter, DocumentOutput> {
   tresult writeHead(const String& title) override;
 
  private:
+  friend struct EscaperOwners;
   explicit HtmlWriter(XmlEscaper* escaper) : TagWriter(escaper) {}
   ~HtmlWriter() override = default;
 

@@ -26,6 +26,7 @@ class RtfFormatter final : public DocumentFormatter {
   static RtfFormatter* create(int32_t lineFormat);
 
  private:
+  friend struct EscaperOwners;
   RtfFormatter(int32_t lineFormat, TextEscaper* escaper) : DocumentFormatter(lineFormat, escaper) {}
   ~RtfFormatter() override = default;
 

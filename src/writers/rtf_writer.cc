@@ -6,13 +6,7 @@
 
 namespace ryx {
 
-RtfWriter* RtfWriter::create() {
-  RtfEscaper* escaper = RtfEscaper::create();
-  if (!escaper) return nullptr;
-  RtfWriter* writer = new (std::nothrow) RtfWriter(escaper);
-  if (!writer) escaper->release();
-  return writer;
-}
+RtfWriter* RtfWriter::create() { return EscaperOwners::create<RtfWriter>(RtfEscaper::create()); }
 
 tresult RtfWriter::open(IStream* stream, TextEncoding) {
   tresult opened = openOutput(stream, kEncodingAscii);

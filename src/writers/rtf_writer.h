@@ -22,6 +22,7 @@ class RtfWriter final : public MarkupWriter<IRtfWriter, MarkupOutput> {
   IDocumentFormatter* createFormatter() override;
 
  private:
+  friend struct EscaperOwners;
   explicit RtfWriter(TextEscaper* escaper) : MarkupWriter(escaper) {}
   ~RtfWriter() override = default;
 };

@@ -7,28 +7,35 @@
 #include "writers/rtf_writer.h"
 #include "xml/writer_family.h"
 
+namespace ryx {
+namespace {
+
+// A new Writer as the ITextWriter of its Interface; null when out of memory.
+template <class Writer, class Interface>
+ITextWriter* createAs() {
+  Writer* writer = Writer::create();
+  return writer ? static_cast<Interface*>(writer) : nullptr;
+}
+
+// Compared in this order.
+constexpr struct {
+  const UID* iid;
+  ITextWriter* (*create)();
+} kWriterKinds[] = {
+    {&ITextWriter::iid, createAs<PlainTextWriter, ITextWriter>},
+    {&IXmlWriter::iid, createAs<XmlWriter, IXmlWriter>},
+    {&IHtmlWriter::iid, createAs<HtmlWriter, IHtmlWriter>},
+    {&IRtfWriter::iid, createAs<RtfWriter, IRtfWriter>},
+    {&IDocBookWriter::iid, createAs<DocBookWriter, IDocBookWriter>},
+};
+
+}  // namespace
+}  // namespace ryx
+
 RYXTEXT_API ITextWriter* CreateTextWriter(const UID* iid) {
-  using namespace ryx;
   if (!iid) return nullptr;
-  if (*iid == ITextWriter::iid) {
-    PlainTextWriter* writer = PlainTextWriter::create();
-    return writer ? static_cast<ITextWriter*>(writer) : nullptr;
-  }
-  if (*iid == IXmlWriter::iid) {
-    XmlWriter* writer = XmlWriter::create();
-    return writer ? static_cast<IXmlWriter*>(writer) : nullptr;
-  }
-  if (*iid == IHtmlWriter::iid) {
-    HtmlWriter* writer = HtmlWriter::create();
-    return writer ? static_cast<IHtmlWriter*>(writer) : nullptr;
-  }
-  if (*iid == IRtfWriter::iid) {
-    RtfWriter* writer = RtfWriter::create();
-    return writer ? static_cast<IRtfWriter*>(writer) : nullptr;
-  }
-  if (*iid == IDocBookWriter::iid) {
-    DocBookWriter* writer = DocBookWriter::create();
-    return writer ? static_cast<IDocBookWriter*>(writer) : nullptr;
+  for (const auto& kind : ryx::kWriterKinds) {
+    if (*iid == *kind.iid) return kind.create();
   }
   return nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include <ryxtext/strings.h>
 
+#include <new>
+
 #include "core/object.h"
 
 namespace ryx {
@@ -25,6 +27,23 @@ class TextEscaper : public ObjectImpl<> {
  protected:
   TextEscaper() = default;
   ~TextEscaper() override = default;
+};
+
+// Creates the objects that own an escaper, the markup writers and the
+// document formatters; each makes this a friend, so that its constructor,
+// which takes over the escaper's reference, stays private.
+// Thread safety: holds nothing; any thread.
+struct EscaperOwners {
+  // A new `Made` built from `arguments` and then `escaper` (a new escaper
+  // with one reference, or null); null when either allocation failed, and
+  // then the escaper is released.
+  template <class Made, class Escaper, class... Arguments>
+  static Made* create(Escaper* escaper, Arguments... arguments) {
+    if (!escaper) return nullptr;
+    Made* made = new (std::nothrow) Made(arguments..., escaper);
+    if (!made) escaper->release();
+    return made;
+  }
 };
 
 }  // namespace ryx

@@ -114,6 +114,7 @@ class XmlWriter final : public XmlWriterBase<IXmlWriter, XmlOutput> {
   static XmlWriter* create();
 
  private:
+  friend struct EscaperOwners;
   explicit XmlWriter(XmlEscaper* escaper) : XmlWriterBase(escaper) {}
   ~XmlWriter() override = default;
 };

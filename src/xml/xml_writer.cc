@@ -7,11 +7,7 @@ namespace ryx {
 PlainTextWriter* PlainTextWriter::create() { return new (std::nothrow) PlainTextWriter; }
 
 XmlWriter* XmlWriter::create() {
-  XmlEscaper* escaper = XmlEscaper::create(kXmlEscapeNumericExtended);
-  if (!escaper) return nullptr;
-  XmlWriter* writer = new (std::nothrow) XmlWriter(escaper);
-  if (!writer) escaper->release();
-  return writer;
+  return EscaperOwners::create<XmlWriter>(XmlEscaper::create(kXmlEscapeNumericExtended));
 }
 
 }  // namespace ryx
