@@ -18,6 +18,15 @@
 namespace ryx {
 namespace {
 
+// Whether the digits of a number's text before its exponent are not all
+// zero ("0.0e5" and "-0" are zeros, "1e-400" is not).
+bool hasNonzeroMantissa(const char* text) {
+  for (; *text && *text != 'e' && *text != 'E'; ++text) {
+    if (*text >= '1' && *text <= '9') return true;
+  }
+  return false;
+}
+
 // The fixed buffers of the number operations: every printed number must fit
 // in kNumberBufferSize - 1 bytes and a NUL.
 constexpr int32_t kNumberBufferSize = 256;
@@ -330,7 +339,11 @@ class ScanSink final : public TemplateSink {
       double value = 0;
       sscanf(bytes, "%lf", &value);
       // Out of range is infinity or (underflow) zero; a subnormal is kept.
-      if (errno == ERANGE && (value == 0 || isinf(value))) return false;
+      // Not every C library sets ERANGE for a float (MinGW's does not), so
+      // the value says it too: the text holds digits and no "inf", so an
+      // infinity overflowed, and a zero from a nonzero digit underflowed.
+      bool outOfRange = isinf(value) || (value == 0 && hasNonzeroMantissa(bytes));
+      if ((errno == ERANGE && (value == 0 || isinf(value))) || outOfRange) return false;
       argument.type = kVariantFloat;
       argument.floatValue = value;
     } else if (type == kFormatHex) {

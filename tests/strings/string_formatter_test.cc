@@ -247,19 +247,22 @@ TEST_F(StringFormatterTest, NumbersUseADecimalPointWhateverTheHostLocale) {
   // A host that sets a locale with a decimal comma. Where none is
   // installed, one is compiled from the system's locale sources.
   auto setCommaLocale = [] {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+    // glibc's names, then the C run-time's on Windows.
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "de-DE"}) {
       const char* set = setlocale(LC_NUMERIC, name);
       if (set && localeconv()->decimal_point[0] == ',') return set;
     }
     return static_cast<const char*>(nullptr);
   };
   const char* set = setCommaLocale();
+#if !defined(_WIN32)  // glibc's locale compiler
   if (!set) {
     std::string dir = testing::TempDir() + "ryxtext-locales";
     std::string command =
         "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (system(command.c_str()) == 0 && setenv("LOCPATH", dir.c_str(), 1) == 0) set = setCommaLocale();
   }
+#endif
   if (!set) {
     setlocale(LC_NUMERIC, "C");
     GTEST_SKIP() << "no locale with a decimal comma is installed";
