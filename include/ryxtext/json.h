@@ -97,6 +97,11 @@ constexpr int32_t kJsonReadBadNumber = 8;
 // UBJSON: an optimized container header out of form ("$" without "#", a
 // type that is no marker).
 constexpr int32_t kJsonReadBadContainer = 9;
+// Not a failure: a text held half a surrogate pair (a lone "\uD800"
+// escape) or bytes that are not UTF-8, delivered with U+FFFD in their place
+// (offset: the escape, or the byte after the text that held such bytes).
+// JSON reads into the library's own writers only.
+constexpr int32_t kJsonReadReplaced = 10;
 
 // An extension that the handlers of JsonStringify and UBJsonWrite answer
 // (ask with queryInterface; a caller's handler need not, and the library

@@ -191,6 +191,7 @@ bool HandlerAdapter::wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* o
     *out = text;
     return true;
   }
+  repaired_ = true;
   scratch.truncate(0);
   if (!utf8::appendRepaired(scratch, text.bytes, text.length) || !scratch.appendByte(0)) {
     failed_ = true;

@@ -45,6 +45,13 @@ class HandlerAdapter final : public AttributeHandler {
 
   // True once a call could not be made for lack of memory.
   bool failed() const { return failed_; }
+  // True when a text handed to the library's own writer since the last
+  // call had malformed bytes repaired; the question clears it.
+  bool takeRepaired() {
+    bool was = repaired_;
+    repaired_ = false;
+    return was;
+  }
   // Whether a text may hold a zero byte (true unless the reader says
   // otherwise): only then is each text searched for one.
   void setZeroBytesPossible(bool possible) { zeroPossible_ = possible; }
@@ -95,6 +102,7 @@ class HandlerAdapter final : public AttributeHandler {
   IAttributeHandler* handler_;
   AttributeHandler* writer_ = nullptr;  // the library's own writer behind handler_, or null
   bool failed_ = false;
+  bool repaired_ = false;  // see takeRepaired
   bool zeroPossible_ = true;
   String empty_;                // for every empty name
   std::optional<String> name_;  // a long name, for the call at hand

@@ -164,7 +164,7 @@ bool JsonReader::readString(ByteBuilder& out) {
     const unsigned char* p = scanPlain(buffer_ + position_, buffer_ + count_);
     position_ = static_cast<int32_t>(p - buffer_);
     if (position_ > start) {
-      if (high && !out.append("\xEF\xBF\xBD", 3)) return outOfMemory();
+      if (high && !loneHigh(out)) return outOfMemory();
       high = 0;
       if (!out.append(reinterpret_cast<const char*>(buffer_ + start), position_ - start)) return outOfMemory();
     }
@@ -175,7 +175,7 @@ bool JsonReader::readString(ByteBuilder& out) {
     int c = buffer_[position_];
     if (c == 0) return unexpected();
     advance();
-    if (c == '"') return !high || out.append("\xEF\xBF\xBD", 3) || outOfMemory();
+    if (c == '"') return !high || loneHigh(out) || outOfMemory();
     if (!readEscape(out, &high)) return false;
   }
 }
@@ -195,22 +195,24 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
     char encoded[4];
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
       // A low half completes a waiting high one; alone it is U+FFFD.
+      if (!*high) noteReplaced(offset() - 6);
       uint32_t codePoint = *high ? 0x10000 + ((*high - 0xD800) << 10) + (unit - 0xDC00) : utf8::kReplacement;
       *high = 0;
       return out.append(encoded, utf8::encode(codePoint, encoded)) || outOfMemory();
     }
-    if (*high && !out.append("\xEF\xBF\xBD", 3)) return outOfMemory();
+    if (*high && !loneHigh(out)) return outOfMemory();
     *high = 0;
     // A zero byte can only come from here: from now on the adapter looks
     // for zero bytes in each text.
     if (unit == 0) handler_.setZeroBytesPossible(true);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       *high = unit;
+      highAt_ = offset() - 6;
       return true;
     }
     return out.append(encoded, utf8::encode(unit, encoded)) || outOfMemory();
   }
-  if (*high && !out.append("\xEF\xBF\xBD", 3)) return outOfMemory();
+  if (*high && !loneHigh(out)) return outOfMemory();
   *high = 0;
   char byte;
   switch (e) {

@@ -55,7 +55,17 @@ class JsonReader {
     return true;
   }
   // After a handler call: false (out of memory) when the call could not be made.
-  bool delivered() { return !handler_.failed() || outOfMemory(); }
+  bool delivered() {
+    if (handler_.takeRepaired()) noteReplaced(offset());
+    return !handler_.failed() || outOfMemory();
+  }
+  // Notes a text delivered with U+FFFD for what was at `where`.
+  void noteReplaced(int64_t where) { result_.fail(kJsonReadReplaced, where); }  // noted, not a failure
+  // A high surrogate escape (at highAt_) that no low one followed: U+FFFD.
+  bool loneHigh(ByteBuilder& out) {
+    noteReplaced(highAt_);
+    return out.append("\xEF\xBF\xBD", 3);
+  }
   void skipWhitespace() {
     // The common cases: nothing, the one space after a colon, or a line
     // break and the next line's indentation within the block.
@@ -90,6 +100,7 @@ class JsonReader {
   int32_t position_ = 0;    // the current byte's index
   int64_t blockStart_ = 0;  // stream offset of buffer_[0]
   ReadResult result_;
+  int64_t highAt_ = 0;  // stream offset of the high surrogate escape waiting for its low half
   OpenContainers open_{handler_};
   ByteBuilder text_;  // the string value or number being read
   unsigned char buffer_[kBlockBytes];

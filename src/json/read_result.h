@@ -19,13 +19,15 @@ struct ReadResult {
   // Notes `why` at `where` unless a failure (or, for a note, anything) was
   // noted before; returns false, so that a failing step can return it.
   bool fail(int32_t why, int64_t where) {
-    if (reason == kJsonReadOk || (reason == kJsonReadNumberOutOfRange && why != kJsonReadNumberOutOfRange)) {
+    if (reason == kJsonReadOk || (isNote(reason) && !isNote(why))) {
       reason = why;
       offset = where;
     }
     return false;
   }
-  bool failed() const { return reason != kJsonReadOk && reason != kJsonReadNumberOutOfRange; }
+  bool failed() const { return reason != kJsonReadOk && !isNote(reason); }
+  // The reasons that are notes of a read that went on, not failures.
+  static bool isNote(int32_t why) { return why == kJsonReadNumberOutOfRange || why == kJsonReadReplaced; }
 };
 
 }  // namespace ryx

@@ -297,8 +297,20 @@ TEST(JsonParseTest, Reasons) {
       {"[1e400]", kOk, kJsonReadNumberOutOfRange, 1, 7},
       {"[0, -1e400]", kOk, kJsonReadNumberOutOfRange, 4, 11},
       {"[1e-400]", kOk, kJsonReadOk, 0, 8},
+      // What the reader delivers with U+FFFD: at the escape of half a
+      // surrogate pair, after the text of malformed UTF-8.
+      {"[\"\\ud800\"]", kOk, kJsonReadReplaced, 2, 10},
+      {"[\"ab\\udc00\"]", kOk, kJsonReadReplaced, 4, 12},
+      {"[\"\\ud800\\u0041\"]", kOk, kJsonReadReplaced, 2, 16},
+      {"[\"\\ud800x\"]", kOk, kJsonReadReplaced, 2, 11},
+      {"[\"\\ud83d\\ude00\"]", kOk, kJsonReadOk, 0, 16},
+      {"[\"\\\\ud800\"]", kOk, kJsonReadOk, 0, 11},
+      {"[\"\xFF\"]", kOk, kJsonReadReplaced, 4, 5},
+      {"{\"\xC0\xAF\":1}", kOk, kJsonReadReplaced, 7, 8},
+      {"[1e400, \"\\udc00\"]", kOk, kJsonReadNumberOutOfRange, 1, 17},
       // A failure after a note replaces it.
       {"[1e400,x]", kFail, kJsonReadUnexpectedByte, 7, -1},
+      {"[\"\xFF\",x]", kFail, kJsonReadUnexpectedByte, 5, -1},
       {std::string(kJsonMaxDepth + 1, '['), kFail, kJsonReadTooDeep, kJsonMaxDepth, -1},
       {std::string(5000, ' ') + "[1,,", kFail, kJsonReadUnexpectedByte, 5003, -1},
   };

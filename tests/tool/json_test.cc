@@ -255,6 +255,12 @@ TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
       {{"json", "fmt"}, "[0,\n 1e400]", "line 2, column 2 (byte offset 5): number beyond the range of a double"},
       {{"json", "fmt"}, "  -1e400", "line 1, column 3 (byte offset 2): number beyond the range of a double"},
       {{"json", "fmt"}, " 01", "line 1, column 3 (byte offset 2): unexpected character '1'"},
+      // Nor is a text the output would hold with U+FFFD in place of what it had.
+      {{"json", "fmt"}, "[\"a\\ud800b\"]", "(byte offset 3): half a surrogate pair (it has no UTF-8 form)"},
+      {{"json", "fmt"}, "[\n\"\\udc00\"]", "line 2, column 2 (byte offset 3): half a surrogate pair"},
+      {{"json", "fmt"}, "{\"\xFF\":1}", "(byte offset 6): a text before this point holds bytes that are not UTF-8"},
+      {{"json", "to-ubjson"}, "[\"\xED\xA0\x80\"]", "holds bytes that are not UTF-8"},
+      {{"json", "check", "--lenient"}, "[\"\\ud800\", \"\xFF\"]", ""},
       {{"json", "fmt"}, "1 ]", "line 1, column 3 (byte offset 2): data after the document"},
       {{"json", "fmt"}, "\"abc", "line 1, column 5 (byte offset 4): unexpected end of input"},
       {{"json", "to-ubjson"}, "{\"a\" 1}", "line 1, column 6 (byte offset 5): unexpected character '1'"},

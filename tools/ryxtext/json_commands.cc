@@ -134,6 +134,11 @@ int failJson(const InputFile& file, JsonInput& input, int64_t base, const ReadRe
     case kJsonReadNumberOutOfRange:
       why = "number beyond the range of a double";
       break;
+    case kJsonReadReplaced:
+      why = at < static_cast<int64_t>(input.offset()) && input.byteAt(at) == '\\'
+                ? "half a surrogate pair (it has no UTF-8 form)"
+                : "a text before this point holds bytes that are not UTF-8";
+      break;
     case kJsonReadOutOfMemory:
       why = "out of memory";
       break;
@@ -154,13 +159,21 @@ int onlyWhitespaceAfter(const InputFile& file, JsonInput& input, int64_t end) {
 }
 
 // Reads the JSON document of `input` (an object or array, as the library's
-// reader reads it) into `writer`, one of the library's writers.
-int readJson(const InputFile& file, JsonInput& input, IAttributeHandler* writer, bool finiteNumbers) {
+// reader reads it) into `writer`, one of the library's writers. What the
+// reader delivers changed is refused rather than written as `refuse` says.
+enum class Refuse {
+  kNothing,   // as the library reads it (check --lenient)
+  kReplaced,  // half a surrogate pair or malformed UTF-8 (as U+FFFD)
+  kChanged,   // those, and a number beyond the double range (as an infinity)
+};
+int readJson(const InputFile& file, JsonInput& input, IAttributeHandler* writer, Refuse refuse) {
   int64_t base = input.offset();
   tresult read = JsonParse(&input, writer);
   ReadResult result = readResult(writer);
   if (read != kResultOk) return failJson(file, input, base, result);
-  if (finiteNumbers && result.reason == kJsonReadNumberOutOfRange) return failJson(file, input, base, result);
+  if ((refuse != Refuse::kNothing && result.reason == kJsonReadReplaced) ||
+      (refuse == Refuse::kChanged && result.reason == kJsonReadNumberOutOfRange))
+    return failJson(file, input, base, result);
   return onlyWhitespaceAfter(file, input, base + result.end);
 }
 
@@ -294,8 +307,9 @@ int runJson(const std::vector<std::string_view>& args) {
       if (out->failed()) return fail("cannot write standard output");
       return status;
     }
-    return convert([&](IStream* out) { return makeJsonWriter(out, layout); }, lineEndOf(layout),
-                   [&](IAttributeHandler* writer, IStream*) { return readJson(file, *input, writer, true); });
+    return convert(
+        [&](IStream* out) { return makeJsonWriter(out, layout); }, lineEndOf(layout),
+        [&](IAttributeHandler* writer, IStream*) { return readJson(file, *input, writer, Refuse::kChanged); });
   }
   if (action == "to-ubjson") {
     ParsedArgs parsed = parseArgs(rest, {"--single"}, {});
@@ -304,8 +318,9 @@ int runJson(const std::vector<std::string_view>& args) {
     Held<JsonInput> input(new JsonInput(file.file(), false));
     // 64-bit floats unless asked: a converter must not lose precision.
     int32_t flags = parsed.has("--single") ? 0 : kJsonDoublePrecision;
-    return convert([&](IStream* out) { return UBJsonWrite(out, flags); }, nullptr,
-                   [&](IAttributeHandler* writer, IStream*) { return readJson(file, *input, writer, false); });
+    return convert(
+        [&](IStream* out) { return UBJsonWrite(out, flags); }, nullptr,
+        [&](IAttributeHandler* writer, IStream*) { return readJson(file, *input, writer, Refuse::kReplaced); });
   }
   if (action == "check") {
     ParsedArgs parsed = parseArgs(rest, {"--lenient"}, {});
@@ -318,7 +333,7 @@ int runJson(const std::vector<std::string_view>& args) {
       Held<NullStream> sink(new NullStream);
       Held<IAttributeHandler> writer(JsonStringify(sink.get(), kJsonCompact));
       if (!writer) return fail("out of memory");
-      return readJson(file, *input, writer.get(), false);
+      return readJson(file, *input, writer.get(), Refuse::kNothing);
     }
     JsonProblem problem = checkStrictJson(*input, kJsonMaxDepth);
     if (problem.offset < 0) return kExitOk;
@@ -355,7 +370,9 @@ extern const Command kJsonCommand = {
     "                 item per line, two-space indentation, LF line ends, floats\n"
     "                 in their shortest round-trip form; true and false stay; a\n"
     "                 top-level scalar must be strict JSON; a number beyond the\n"
-    "                 range of a double is refused\n"
+    "                 range of a double is refused, and so is a text that UTF-8\n"
+    "                 output cannot hold as it is (half a surrogate pair, bytes\n"
+    "                 that are not UTF-8; to-ubjson refuses those too)\n"
     "    --indent N   N spaces per level (1 to 16)\n"
     "    --tab        a tab per level\n"
     "    --crlf       the library's own layout: tabs, CR LF, brackets on their\n"
