@@ -1,6 +1,10 @@
 // ryxtext: the command-line face of the library.
 #include <cstdio>
 #include <cstring>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <string_view>
 #include <vector>
 
@@ -41,7 +45,18 @@ const tool::Command* findCommand(std::string_view name) {
 
 }  // namespace
 
+// Standard input and output carry bytes: the C run-time of Windows would
+// otherwise turn every LF written into CR LF and stop reading at a ^Z,
+// which corrupts UTF-16, compressed and Base-N data alike.
+static void useBinaryStandardStreams() {
+#if defined(_WIN32)
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
 int main(int argc, char** argv) {
+  useBinaryStandardStreams();
   if (argc < 2) {
     std::fprintf(stderr, "usage: ryxtext COMMAND [ARGS...]\n%s", kTry);
     return tool::kExitUsage;
