@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -213,34 +213,39 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
 
   tresult startElement(const String& name, IStringDictionary* attributes) override {
     if (!begin() || !flushText()) return kResultFalse;
-    auto element = std::make_shared<Element>();
-    element->name.assign(name.text() ? name.text() : u"", static_cast<size_t>(name.length()));
-    element->depth = static_cast<int>(open_.size());
-    element->preserve = open_.empty() ? false : open_.back()->preserve;
-    Event event{Event::kStart, parent(), element, {}, {}, {}};
+    int up = parent();
+    int id = newElement();
+    Element& element = elements_[static_cast<size_t>(id)];
+    element.name.assign(name.text() ? name.text() : u"", static_cast<size_t>(name.length()));
+    element.depth = static_cast<int>(open_.size());
+    element.preserve = up < 0 ? false : elements_[static_cast<size_t>(up)].preserve;
+    Event event{Event::kStart, up, id, units_.size() + unitsBase_, 0, 0, 0, 16, false};
     int32_t count = attributes->countEntries();
-    event.attributes.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-      const String& key = attributes->getKeyAt(i);
-      const String& value = attributes->getValueAt(i);
-      std::u16string k(key.text() ? key.text() : u"", static_cast<size_t>(key.length()));
-      std::u16string v(value.text() ? value.text() : u"", static_cast<size_t>(value.length()));
-      if (k == u"xml:space") element->preserve = v == u"preserve" ? true : v == u"default" ? false : element->preserve;
-      event.attributes.emplace_back(std::move(k), std::move(v));
+      std::u16string_view k = view(attributes->getKeyAt(i));
+      std::u16string_view v = view(attributes->getValueAt(i));
+      if (k == u"xml:space") element.preserve = v == u"preserve" ? true : v == u"default" ? false : element.preserve;
+      keepLength(k.size());
+      keep(k);
+      keepLength(v.size());
+      keep(v);
+      event.cost += k.size() + v.size();
     }
-    if (auto up = parent()) up->hadChild = true;
-    open_.push_back(element);
-    return queue(std::move(event));
+    event.attributes = count;
+    if (up >= 0) elements_[static_cast<size_t>(up)].hadChild = true;
+    open_.push_back(id);
+    return queue(event);
   }
   tresult endElement(const String&) override {
     if (!flushText()) return kResultFalse;
-    std::shared_ptr<Element> element = open_.back();
+    int id = open_.back();
     open_.pop_back();
-    if (!element->decided) {
-      element->decided = true;
-      element->inlined = element->hasBlank && !element->hadChild;
+    Element& element = elements_[static_cast<size_t>(id)];
+    if (!element.decided) {
+      element.decided = true;
+      element.inlined = element.hasBlank && !element.hadChild;
     }
-    return queue(Event{Event::kEnd, parent(), element, {}, {}, {}});
+    return queue(Event{Event::kEnd, parent(), id, units_.size() + unitsBase_, 0, 0, 0, 16, false});
   }
   tresult characterData(const char16_t* units, int32_t count) override {
     (inCData_ ? cdata_ : text_).append(units, static_cast<size_t>(count));
@@ -250,20 +255,26 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
     // One inside the internal subset is in the subset's text already.
     if (inDocType_) return kResultOk;
     if (!begin() || !flushText()) return kResultFalse;
-    Event event{Event::kInstruction, parent(), nullptr, {}, {}, {}};
-    event.text.assign(target.text() ? target.text() : u"", static_cast<size_t>(target.length()));
-    event.data.assign(data.text() ? data.text() : u"", static_cast<size_t>(data.length()));
-    if (auto up = parent()) up->hadChild = true;
-    return queue(std::move(event));
+    int up = parent();
+    std::u16string_view t = view(target), d = view(data);
+    Event event{Event::kInstruction,      up,   -1, units_.size() + unitsBase_, t.size(), d.size(), 0,
+                t.size() + d.size() + 16, false};
+    keep(t);
+    keep(d);
+    if (up >= 0) elements_[static_cast<size_t>(up)].hadChild = true;
+    return queue(event);
   }
   tresult startNamespace(const String&, const String&) override { return kResultOk; }
   tresult endNamespace(const String&) override { return kResultOk; }
 
   tresult comment(const char16_t* units, int32_t count) override {
     if (!begin() || !flushText()) return kResultFalse;
-    Event event{Event::kComment, parent(), nullptr, std::u16string(units, static_cast<size_t>(count)), {}, {}};
-    if (auto up = parent()) up->hadChild = true;
-    return queue(std::move(event));
+    int up = parent();
+    std::u16string_view text(units, static_cast<size_t>(count));
+    Event event{Event::kComment, up, -1, units_.size() + unitsBase_, text.size(), 0, 0, text.size() + 16, false};
+    keep(text);
+    if (up >= 0) elements_[static_cast<size_t>(up)].hadChild = true;
+    return queue(event);
   }
   tresult startCData() override {
     if (!begin() || !flushText()) return kResultFalse;
@@ -273,14 +284,15 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   }
   tresult endCData() override {
     inCData_ = false;
-    auto up = parent();
-    if (up) {
-      up->hadChild = true;
-      decideInline(*up);
+    int up = parent();
+    if (up >= 0) {
+      elements_[static_cast<size_t>(up)].hadChild = true;
+      decideInline(elements_[static_cast<size_t>(up)]);
     }
-    Event event{Event::kCData, up, nullptr, std::move(cdata_), {}, {}};
+    Event event{Event::kCData, up, -1, units_.size() + unitsBase_, cdata_.size(), 0, 0, cdata_.size() + 16, false};
+    keep(cdata_);
     cdata_.clear();
-    return queue(std::move(event));
+    return queue(event);
   }
   tresult xmlDeclaration(const String& version, const String& encoding, int32_t standalone) override {
     declared_ = true;
@@ -355,20 +367,64 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   };
   struct Event {
     enum Kind { kStart, kEnd, kText, kCData, kComment, kInstruction } kind;
-    std::shared_ptr<Element> parent;   // null at the top level
-    std::shared_ptr<Element> element;  // kStart, kEnd
-    std::u16string text;               // text, CDATA, comment, instruction target
-    std::u16string data;               // instruction data
-    std::vector<std::pair<std::u16string, std::u16string>> attributes;
+    int parent;   // index in elements_; -1 at the top level
+    int element;  // kStart, kEnd: index in elements_
+    // Where its units start in units_ (counted from the first unit ever
+    // kept): text, CDATA, comment or instruction target (textLength), then
+    // instruction data (dataLength); a start tag's attributes as key and
+    // value, each a 32-bit length in two units and its units.
+    size_t at;
+    size_t textLength;
+    size_t dataLength;
+    int32_t attributes;
+    size_t cost;  // its share of queued_
+    bool blank;   // kText: only white space
   };
 
-  static bool isBlank(const std::u16string& text) {
+  static bool isBlank(std::u16string_view text) {
     for (char16_t c : text)
       if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
     return true;
   }
+  static std::u16string_view view(const String& text) {
+    return text.text() ? std::u16string_view(text.text(), static_cast<size_t>(text.length())) : std::u16string_view();
+  }
 
-  std::shared_ptr<Element> parent() const { return open_.empty() ? nullptr : open_.back(); }
+  int parent() const { return open_.empty() ? -1 : open_.back(); }
+
+  // A fresh element, taken from those already written when one is free.
+  int newElement() {
+    int id;
+    if (!freeElements_.empty()) {
+      id = freeElements_.back();
+      freeElements_.pop_back();
+    } else {
+      id = static_cast<int>(elements_.size());
+      elements_.emplace_back();
+    }
+    Element& element = elements_[static_cast<size_t>(id)];
+    std::u16string name = std::move(element.name);  // keeps its block
+    element = Element{};
+    element.name = std::move(name);
+    return id;
+  }
+
+  // Units of a queued event, at the end of units_.
+  void keep(std::u16string_view units) { units_.append(units); }
+  void keepLength(size_t length) {
+    units_ += static_cast<char16_t>(length & 0xFFFF);
+    units_ += static_cast<char16_t>(length >> 16);
+  }
+  std::u16string_view unitsAt(size_t at, size_t length) const {
+    return std::u16string_view(units_).substr(at - unitsBase_, length);
+  }
+  // A start tag's next attribute key or value; `at` moves past it.
+  std::u16string_view nextKept(size_t& at) const {
+    size_t offset = at - unitsBase_;
+    size_t length = units_[offset] | (static_cast<size_t>(units_[offset + 1]) << 16);
+    at += 2 + length;
+    return std::u16string_view(units_).substr(offset + 2, length);
+  }
 
   void decideInline(Element& element) {
     if (element.decided) {
@@ -415,36 +471,38 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
 
   bool flushText() {
     if (text_.empty()) return true;
-    Event event{Event::kText, parent(), nullptr, std::move(text_), {}, {}};
+    int up = parent();
+    bool blank = isBlank(text_);
+    Event event{Event::kText, up, -1, units_.size() + unitsBase_, text_.size(), 0, 0, text_.size() + 16, blank};
+    keep(text_);
     text_.clear();
-    if (auto up = parent()) {
-      bool blank = isBlank(event.text);
+    if (up >= 0) {
+      Element& element = elements_[static_cast<size_t>(up)];
       if (blank) {
-        up->hasBlank = true;
+        element.hasBlank = true;
       } else {
-        if (!up->hadChild) up->firstIsText = true;
-        up->hadChild = true;
+        if (!element.hadChild) element.firstIsText = true;
+        element.hadChild = true;
       }
-      if (!blank || up->preserve) decideInline(*up);
+      if (!blank || element.preserve) decideInline(element);
     }
-    return queue(std::move(event)) == kResultOk;
+    return queue(event) == kResultOk;
   }
 
   // Every event but text comes after flushText, so that text keeps its
   // place and its parent.
-  tresult queue(Event event) {
-    queued_ += event.text.size() + event.data.size() + 16;
-    for (const auto& attribute : event.attributes) queued_ += attribute.first.size() + attribute.second.size();
-    pending_.push_back(std::move(event));
+  tresult queue(const Event& event) {
+    queued_ += event.cost;
+    pending_.push_back(event);
     // Past the lookahead the outermost waiting element is taken as not
     // mixed, until the queue is short enough again.
     while (queued_ > kLookahead) {
       if (!drain()) return kResultFalse;
       if (queued_ <= kLookahead) break;
       Element* waiting = nullptr;
-      for (const auto& element : open_) {
-        if (!element->decided) {
-          waiting = element.get();
+      for (int id : open_) {
+        if (!elements_[static_cast<size_t>(id)].decided) {
+          waiting = &elements_[static_cast<size_t>(id)];
           break;
         }
       }
@@ -457,13 +515,21 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   // Writes the events at the front of the queue whose layout is known.
   bool drain() {
     while (!pending_.empty()) {
-      Event& event = pending_.front();
-      if (event.parent && !event.parent->decided && !forceAll_) break;
+      const Event& event = pending_.front();
+      if (event.parent >= 0 && !elements_[static_cast<size_t>(event.parent)].decided && !forceAll_) break;
       if (!write(event)) return false;
-      queued_ -= std::min(queued_, event.text.size() + event.data.size() + 16);
-      for (const auto& attribute : event.attributes)
-        queued_ -= std::min(queued_, attribute.first.size() + attribute.second.size());
+      queued_ -= std::min(queued_, event.cost);
+      // An element is done with once its end is written: every event
+      // naming it as parent came before.
+      if (event.kind == Event::kEnd) freeElements_.push_back(event.element);
       pending_.pop_front();
+    }
+    // The units before the first waiting event are no longer needed; they
+    // go once they are the larger part, so each unit moves about once.
+    size_t used = pending_.empty() ? unitsBase_ + units_.size() : pending_.front().at;
+    if (used - unitsBase_ > units_.size() / 2) {
+      units_.erase(0, used - unitsBase_);
+      unitsBase_ = used;
     }
     return problem_.empty();
   }
@@ -484,10 +550,10 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   bool write(const Event& event) {
     std::u16string& out = line_;  // its block serves every event
     out.clear();
-    Element* up = event.parent.get();
+    Element* up = event.parent >= 0 ? &elements_[static_cast<size_t>(event.parent)] : nullptr;
     bool inlined = up && up->inlined;
     if (event.kind == Event::kEnd) {
-      Element& element = *event.element;
+      Element& element = elements_[static_cast<size_t>(event.element)];
       if (startOpen_) {
         out += u"/>";
         startOpen_ = false;
@@ -503,44 +569,49 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
     // Blank text goes, as libxml2 drops it, unless xml:space keeps it, it
     // is the whole content, or it follows a text that came first (the
     // layout then changes nothing in the element).
-    if (event.kind == Event::kText && isBlank(event.text) &&
-        !(inlined && (up->preserve || up->firstIsText || !up->hadChild)))
+    if (event.kind == Event::kText && event.blank && !(inlined && (up->preserve || up->firstIsText || !up->hadChild)))
       return true;
     closeStartTag(out);
     if (up) {
       if (!inlined) indent(out, up->depth + 1);
       up->wroteChild = true;
     }
+    std::u16string_view text = unitsAt(event.at, event.textLength);
     switch (event.kind) {
-      case Event::kStart:
+      case Event::kStart: {
         out += u'<';
-        if (!name(out, event.element->name)) return false;
-        for (const auto& attribute : event.attributes) {
+        if (!name(out, elements_[static_cast<size_t>(event.element)].name)) return false;
+        size_t at = event.at;
+        for (int32_t i = 0; i < event.attributes; ++i) {
+          std::u16string_view key = nextKept(at);
+          std::u16string_view value = nextKept(at);
           out += u' ';
-          if (!name(out, attribute.first)) return false;
+          if (!name(out, key)) return false;
           out += u"=\"";
-          escaped(out, attribute.second, true);
+          escaped(out, value, true);
           out += u'"';
         }
         startOpen_ = true;
         break;
+      }
       case Event::kText:
-        escaped(out, event.text, false);
+        escaped(out, text, false);
         break;
       case Event::kCData:
-        cdata(out, event.text);
+        cdata(out, text);
         break;
       case Event::kComment:
         out += u"<!--";
-        if (!verbatim(out, event.text, "a comment")) return false;
+        if (!verbatim(out, text, "a comment")) return false;
         out += u"-->";
         break;
       case Event::kInstruction:
         out += u"<?";
-        if (!name(out, event.text)) return false;
-        if (!event.data.empty()) {
+        if (!name(out, text)) return false;
+        if (event.dataLength > 0) {
           out += u' ';
-          if (!verbatim(out, event.data, "a processing instruction")) return false;
+          if (!verbatim(out, unitsAt(event.at + event.textLength, event.dataLength), "a processing instruction"))
+            return false;
         }
         out += u"?>";
         break;
@@ -552,7 +623,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   }
 
   // The code point at `at` (a pair taken whole); `at` moves past it.
-  static char32_t next(const std::u16string& text, size_t& at) {
+  static char32_t next(std::u16string_view text, size_t& at) {
     char32_t c = text[at++];
     if (c >= 0xD800 && c <= 0xDBFF && at < text.size() && text[at] >= 0xDC00 && text[at] <= 0xDFFF)
       c = 0x10000 + ((c - 0xD800) << 10) + (text[at++] - 0xDC00);
@@ -606,8 +677,8 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   }
 
   // A name, which must be written as it is.
-  bool name(std::u16string& out, const std::u16string& text) { return verbatim(out, text, "a name"); }
-  bool verbatim(std::u16string& out, const std::u16string& text, const char* what) {
+  bool name(std::u16string& out, std::u16string_view text) { return verbatim(out, text, "a name"); }
+  bool verbatim(std::u16string& out, std::u16string_view text, const char* what) {
     if (holdsAll()) {
       out += text;
       return true;
@@ -632,7 +703,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   // characters normalisation would change (tab, line feed) are references
   // too; a carriage return is one everywhere (a raw one would be read as a
   // line end).
-  void escaped(std::u16string& out, const std::u16string& text, bool attribute) {
+  void escaped(std::u16string& out, std::u16string_view text, bool attribute) {
     bool all = holdsAll();
     for (size_t at = 0; at < text.size();) {
       // A run that needs nothing is copied at once.
@@ -684,7 +755,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   // A CDATA section; a character the encoding lacks ends the section and
   // stands as a reference between it and the next (libxml2 writes the
   // reference inside, where it is no longer that character).
-  void cdata(std::u16string& out, const std::u16string& text) {
+  void cdata(std::u16string& out, std::u16string_view text) {
     bool open = false;
     for (size_t at = 0; at < text.size();) {
       char32_t c = next(text, at);
@@ -709,7 +780,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   }
 
   // Adds `units` to the output in the output encoding; writes full blocks.
-  bool writeRaw(const std::u16string& units) {
+  bool writeRaw(std::u16string_view units) {
     if (!problem_.empty()) return false;
     if (encoding_.kind == OutputEncoding::kUtf8) {
       // Every unit takes at most three bytes (a pair four for two).
@@ -802,13 +873,17 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   std::u16string declaredName_;      // as the output's declaration names it
   int32_t standalone_ = -1;
   bool inDocType_ = false;
-  std::vector<std::shared_ptr<Element>> open_;  // the elements open in the parse
-  std::deque<Event> pending_;                   // events whose layout is not yet known
-  size_t queued_ = 0;                           // their size, roughly in units
-  bool forceAll_ = false;                       // the end: everything is written
-  bool startOpen_ = false;                      // "<name attrs" written, ">" not yet
-  std::u16string text_;                         // character data not yet queued
-  std::u16string cdata_;                        // the CDATA section being read
+  std::vector<Element> elements_;  // those open or named by a waiting event, and free ones
+  std::vector<int> freeElements_;  // indices in elements_ whose end is written
+  std::vector<int> open_;          // the elements open in the parse, outermost first
+  std::deque<Event> pending_;      // events whose layout is not yet known
+  std::u16string units_;           // the units of the waiting events (and some before them)
+  size_t unitsBase_ = 0;           // how many units ever kept units_ no longer holds
+  size_t queued_ = 0;              // their size, roughly in units
+  bool forceAll_ = false;          // the end: everything is written
+  bool startOpen_ = false;         // "<name attrs" written, ">" not yet
+  std::u16string text_;            // character data not yet queued
+  std::u16string cdata_;           // the CDATA section being read
   bool inCData_ = false;
   std::unordered_map<char32_t, bool> held_;  // what the code page holds, as found
   std::u16string codePageUnits_;             // output waiting for the code page
