@@ -1,6 +1,9 @@
 #include "xml/xml_parser.h"
 
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "collections/string_dictionary.h"
 #include "core/heap.h"
@@ -70,36 +73,44 @@ bool RawText::append(const char* bytes, int32_t count) {
 }
 
 const String* NameCache::get(const char* name) {
-  // A cheap hash of the length and the bytes (names are short); the slot's
-  // string is checked against them unit by unit, which also catches a
-  // string a handler changed.
-  uint32_t hash = 0;
-  int32_t length = 0;
-  uint8_t high = 0;
-  for (; name[length] && length <= kLongestName; ++length) {
-    uint8_t byte = static_cast<uint8_t>(name[length]);
-    high |= byte;
-    hash = hash * 31 + byte;
-  }
-  bool ascii = high < 0x80;
-  hash ^= hash >> 7;
-  bool cacheable = ascii && length <= kLongestName;
-  String& slot = slots_[hash % kSlots];
-  if (cacheable) {
-    const char16_t* units = slot.text();
-    if (units) {
-      int32_t i = 0;
+  size_t length = strlen(name);
+  if (length == 0) return &empty_;
+  bool fits = length <= static_cast<size_t>(kLongestName);
+  if (fits) {
+    // A cheap hash of the length and the first and last eight bytes (most
+    // names are shorter); the slot's string is checked against the bytes
+    // unit by unit, which also catches a string a handler changed.
+    uint64_t head = 0, tail = 0;
+    if (length >= 8) {
+      memcpy(&head, name, 8);
+      memcpy(&tail, name + length - 8, 8);
+    } else {
+      memcpy(&head, name, length);
+    }
+    uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length;
+    int32_t index = static_cast<int32_t>((hash >> 32) % kSlots);
+    String& slot = slots_[index];
+    if (lengths_[index] == static_cast<int32_t>(length)) {
+      const char16_t* units = slot.text();
+      size_t i = 0;
       while (i < length && units[i] == static_cast<uint8_t>(name[i])) ++i;
       if (i == length && units[length] == 0) return &slot;
+    }
+    // Only ASCII is kept (a hit above matched ASCII units).
+    uint8_t high = 0;
+    for (size_t i = 0; i < length; ++i) high |= static_cast<uint8_t>(name[i]);
+    if (high < 0x80) {
+      bool ok = false;
+      String made = stringFromUtf8(name, &ok);
+      if (!ok) return nullptr;
+      slot = static_cast<String&&>(made);
+      lengths_[index] = static_cast<int32_t>(length);
+      return &slot;
     }
   }
   bool ok = false;
   String made = stringFromUtf8(name, &ok);
   if (!ok) return nullptr;
-  if (cacheable) {
-    slot = static_cast<String&&>(made);
-    return &slot;
-  }
   made_ = static_cast<String&&>(made);
   return &made_;
 }
@@ -274,13 +285,16 @@ bool XmlParser::checkAttributeEntities() {
   int offset = 0, available = 0;
   const char* input = XML_GetInputContext(expat_, &offset, &available);
   int32_t raw = static_cast<int32_t>(XML_GetCurrentByteCount(expat_));
+  bool inInput = false;
+  const char* tag = input && raw > 1 && offset >= 0 && raw <= available - offset ? input + offset : nullptr;
+  if (tag && !memchr(tag, '&', static_cast<size_t>(raw))) return true;
+  // The position is asked only now: Expat counts lines and columns by
+  // scanning the bytes since it was last asked, a second pass over the
+  // document if it were asked at every tag.
   XML_Size line = XML_GetCurrentLineNumber(expat_);
   XML_Size column = XML_GetCurrentColumnNumber(expat_);
   XML_Index byte = XML_GetCurrentByteIndex(expat_);
-  bool inInput = false;
-  if (input && raw > 1 && offset >= 0 && raw <= available - offset) {
-    const char* tag = input + offset;
-    if (!memchr(tag, '&', static_cast<size_t>(raw))) return true;
+  if (tag) {
     inInput = tag[0] == '<' || (tag[0] == 0 && tag[1] == '<');
     if (inInput) {
       TagForm form = tag[0] == 0 ? TagForm::kUtf16BE : tag[1] == 0 ? TagForm::kUtf16LE : TagForm::kEightBit;
@@ -430,7 +444,24 @@ bool XmlParser::appendText(const char* text, int32_t length) {
     text_ = static_cast<char16_t*>(block);
     textCapacity_ = static_cast<int32_t>(capacity);
   }
-  textCount_ += utf8::decodeTrusted(text, length, text_ + textCount_);
+  // Most pieces are short ASCII (Expat hands over each line on its own):
+  // they are widened here, sixteen bytes at a time, without a call; the
+  // decoder takes the rest from the first byte that is not ASCII.
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  char16_t* out = text_ + textCount_;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(chunk) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+  }
+#endif
+  for (; i < length && bytes[i] < 0x80; ++i) out[i] = bytes[i];
+  if (i < length) i += utf8::decodeTrusted(text + i, length - i, out + i);
+  textCount_ += i;
   return true;
 }
 
@@ -456,10 +487,8 @@ void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char*
   StackObject<StringDictionary> dictionary;
   for (const XML_Char** at = attributes; at && at[0]; at += 2) {
     const String* key = self->names_.get(at[0]);
-    bool ok = key != nullptr;
-    String value = ok ? stringFromUtf8(at[1], &ok) : String();
-    if (!ok || !dictionary->appendMoved(String(*key), static_cast<String&&>(value)))
-      return self->fail(XML_ERROR_NO_MEMORY);
+    const String* value = key ? self->values_.get(at[1]) : nullptr;
+    if (!value || !dictionary->appendMoved(String(*key), String(*value))) return self->fail(XML_ERROR_NO_MEMORY);
   }
   // Looked up last: the string stays the cache's until the next lookup.
   const String* element = self->names_.get(name);

@@ -14,11 +14,11 @@
 
 namespace ryx {
 
-// The strings for the element and attribute names of a document, which
-// repeat: a name met again is handed out as the same string object, so
-// that it costs no allocation. A cached string is used again only while
-// its text is still the name's (a handler that changed it in place gets a
-// new one). Only short ASCII names are kept.
+// The strings for the element and attribute names of a document, and for
+// its attribute values, which repeat: one met again is handed out as the
+// same string object, so that it costs no allocation. A cached string is
+// used again only while its text is still the name's (a handler that
+// changed it in place gets a new one). Only short ASCII names are kept.
 // Thread safety: the parser's.
 class NameCache {
  public:
@@ -30,7 +30,11 @@ class NameCache {
   static constexpr int32_t kSlots = 256;       // direct-mapped by hash
   static constexpr int32_t kLongestName = 64;  // bytes of a cached name
   String slots_[kSlots];                       // the shared empty string when unused
-  String made_;                                // the last name that was not cached
+  // The bytes of the name each slot was filled for; 0 when unused. A
+  // different length is a miss without a look at the string.
+  int32_t lengths_[kSlots] = {};
+  String made_;   // the last name that was not cached
+  String empty_;  // the shared empty string, for an empty name or value
 };
 
 // A growing block of UTF-8 bytes on the library heap: the raw text Expat
@@ -173,6 +177,7 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   bool inDocType_ = false;                     // between the start and the end of the document type
   RawText raw_;
   NameCache names_;
+  NameCache values_;  // attribute values
   // Character data not yet handed over. Invariant: 0 <= textCount_ <=
   // textCapacity_; text_ is null or a heap block of textCapacity_ units.
   char16_t* text_ = nullptr;
