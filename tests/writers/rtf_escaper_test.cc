@@ -9,7 +9,7 @@
 
 #include "core/ref_ptr.h"
 #include "support/string_values.h"
-#include "writers/nul_string.h"
+#include "support/nul_string.h"
 
 namespace ryx {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/ref_ptr.h"
 #include "support/heap_faults.h"
 #include "support/string_values.h"
-#include "writers/nul_string.h"
+#include "support/nul_string.h"
 #include "xml/line_builder.h"
 #include "xml/xml_entities.h"
 

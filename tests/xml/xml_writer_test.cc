@@ -9,7 +9,7 @@
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
-#include "writers/nul_string.h"
+#include "support/nul_string.h"
 #include "xml/writer_family.h"
 #include "xmllint.h"
 

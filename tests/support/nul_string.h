@@ -2,8 +2,8 @@
 // counts every unit, as a string with embedded NULs does, while the text
 // pointer reads as NUL-terminated text that ends early. The writers must
 // take all of it. Only the operations a writer reads are served.
-#ifndef RYXTEXT_TESTS_WRITERS_NUL_STRING_H_
-#define RYXTEXT_TESTS_WRITERS_NUL_STRING_H_
+#ifndef RYXTEXT_TESTS_SUPPORT_NUL_STRING_H_
+#define RYXTEXT_TESTS_SUPPORT_NUL_STRING_H_
 
 #include <ryxtext/caller_object.h>
 #include <ryxtext/strings.h>
@@ -64,4 +64,4 @@ class NulString final : public CallerObject<IString> {
 
 }  // namespace testing_support
 
-#endif  // RYXTEXT_TESTS_WRITERS_NUL_STRING_H_
+#endif  // RYXTEXT_TESTS_SUPPORT_NUL_STRING_H_
