@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <bit>
+
 #include "codecs/utf16.h"
 
 namespace ryx {
@@ -223,6 +225,49 @@ tresult encodeUtf16(const TransformBuffers* buffers, int32_t* consumed, int32_t*
 tresult Utf16Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
   return byteOrder_ == kByteOrderBigEndian ? encodeUtf16<true>(buffers, consumed, produced)
                                            : encodeUtf16<false>(buffers, consumed, produced);
+}
+
+// Straight from UTF-16.
+
+bool directEncodingOf(TextEncoding encoding, DirectEncoding* out) {
+  switch (encoding) {
+    case kEncodingUtf8:
+      *out = DirectEncoding::kUtf8;
+      return true;
+    case kEncodingUtf16LE:
+      *out = DirectEncoding::kUtf16LE;
+      return true;
+    case kEncodingUtf16BE:
+      *out = DirectEncoding::kUtf16BE;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t encodeUtf16UnitsBeforeSurrogate(bool bigEndian, const char16_t* units, int32_t count, uint8_t* out,
+                                        int32_t* size) {
+  // UTF-16: every unit that is no surrogate is its own code point and its
+  // own two bytes. Four at a time: a lane is 0 exactly where its unit is a
+  // surrogate.
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4) {
+    uint64_t four;
+    memcpy(&four, units + n, sizeof four);
+    uint64_t lanes = (four & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+    if (((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0) break;
+  }
+  while (n < count && (units[n] & 0xF800) != 0xD800) ++n;
+  if (bigEndian == (std::endian::native == std::endian::big)) {
+    memcpy(out, units, 2 * static_cast<size_t>(n));
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      uint16_t swapped = __builtin_bswap16(static_cast<uint16_t>(units[i]));
+      memcpy(out + 2 * i, &swapped, 2);
+    }
+  }
+  *size += 2 * n;
+  return n;
 }
 
 }  // namespace ryx

@@ -7,6 +7,8 @@
 
 #include "codecs/data_transformer.h"
 #include "codecs/text_encoding.h"
+#include "codecs/utf16.h"
+#include "codecs/utf8.h"
 
 namespace ryx {
 
@@ -80,6 +82,55 @@ class Utf16Encoder final : public TextEncoder {
   ~Utf16Encoder() override = default;
   int32_t byteOrder_;  // kByteOrderBigEndian for 'U16B', kByteOrderLittleEndian for 'U16L'
 };
+
+// Utf8Encoder and Utf16Encoder applied straight to UTF-16 text, for a
+// writer that holds its text as UTF-16 (the text streamer): the bytes are
+// those the encoder's transform makes of the code points the units stand
+// for, without 32-bit code points in between.
+enum class DirectEncoding : int32_t { kUtf8, kUtf16LE, kUtf16BE };
+
+// The direct form of `encoding` when its encoder is Utf8Encoder or
+// Utf16Encoder (then true), else false and *out untouched.
+bool directEncodingOf(TextEncoding encoding, DirectEncoding* out);
+
+// Utf16Encoder's part of encodeUnitsBeforeSurrogate, in either byte order.
+int32_t encodeUtf16UnitsBeforeSurrogate(bool bigEndian, const char16_t* units, int32_t count, uint8_t* out,
+                                        int32_t* size);
+// The encoder's bytes of the units before the first surrogate (paired or
+// lone) among `count`, at `out` with room for 3 bytes a unit. Returns the
+// units taken (the first surrogate's index, or count) and adds the bytes
+// written to *size.
+inline int32_t encodeUnitsBeforeSurrogate(DirectEncoding encoding, const char16_t* units, int32_t count, uint8_t* out,
+                                          int32_t* size) {
+  if (encoding == DirectEncoding::kUtf8)
+    return utf8::fromUtf16BeforeSurrogate(units, count, reinterpret_cast<char*>(out), size);
+  return encodeUtf16UnitsBeforeSurrogate(encoding == DirectEncoding::kUtf16BE, units, count, out, size);
+}
+
+// The encoder's bytes of one code point up to U+10FFFF at `out` (room for
+// 4): a surrogate value keeps its three bytes in UTF-8 and becomes U+FFFD
+// in UTF-16, as encodeChar and transform have it. Returns the count, 1 to 4.
+inline int32_t encodeCodePoint(DirectEncoding encoding, uint32_t codePoint, uint8_t* out) {
+  if (encoding == DirectEncoding::kUtf8) {
+    if (codePoint < 0x80) {
+      *out = static_cast<uint8_t>(codePoint);
+      return 1;
+    }
+    return utf8::encode(codePoint, reinterpret_cast<char*>(out));
+  }
+  const int high = encoding == DirectEncoding::kUtf16BE ? 0 : 1;  // the byte that takes a unit's top 8 bits
+  auto put = [&](uint8_t* at, uint32_t unit) {
+    at[high] = static_cast<uint8_t>(unit >> 8);
+    at[1 - high] = static_cast<uint8_t>(unit);
+  };
+  if (codePoint >= 0x10000 && codePoint < 0x110000) {
+    put(out, utf16::highSurrogate(codePoint));
+    put(out + 2, utf16::lowSurrogate(codePoint));
+    return 4;
+  }
+  put(out, (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint >= 0x110000 ? 0xFFFD : codePoint);
+  return 2;
+}
 
 }  // namespace ryx
 

@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/utf16.h"
 
 namespace ryx::utf8 {
@@ -251,6 +255,90 @@ int32_t fromUtf16(const char16_t* in, int32_t count, char* out) {
     }
   }
   return static_cast<int32_t>(out - start);
+}
+
+int32_t fromUtf16BeforeSurrogate(const char16_t* units, int32_t count, char* out, int32_t* written) {
+  char* const start = out;
+  int32_t i = 0;
+  for (;;) {
+    // A stretch of ASCII (most of markup) goes in wide steps, a unit a
+    // byte. Where fewer units are left than a step takes, the last step's
+    // worth of units ending at count is taken instead when it lies within
+    // the stretch: its front rewrites bytes already written, with the same
+    // values. Lines of a dozen units thus take two steps.
+    const int32_t from = i;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    auto ascii = [&](__m128i v) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) == 0xFFFF;
+    };
+    auto load = [&](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)); };
+    while (i + 16 <= count) {
+      __m128i low = load(i), high = load(i + 8);
+      if (!ascii(_mm_or_si128(low, high))) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+      out += 16;
+      i += 16;
+    }
+    if (i + 8 <= count) {
+      __m128i eight = load(i);
+      if (ascii(eight)) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+        out += 8;
+        i += 8;
+      }
+    }
+    if (i < count && count - i < 8 && count - 8 >= from) {
+      __m128i last = load(count - 8);
+      if (ascii(last)) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out - (8 - (count - i))), _mm_packus_epi16(last, last));
+        out += count - i;
+        i = count;
+      }
+    }
+#endif
+    while (i + 4 <= count) {
+      uint64_t four;
+      memcpy(&four, units + i, sizeof four);
+      if (four & 0xFF80FF80FF80FF80ull) break;
+      for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(units[i + k]);
+      out += 4;
+      i += 4;
+    }
+    if (i < count && count - i < 4 && count - 4 >= from) {
+      uint64_t four;
+      memcpy(&four, units + count - 4, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80ull) == 0) {
+        char* at = out - (4 - (count - i));
+        for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(units[count - 4 + k]);
+        out += count - i;
+        i = count;
+      }
+    }
+    // Then unit by unit up to the next ASCII unit, which may start a
+    // stretch.
+    bool sawAscii = false;
+    while (i < count && !sawAscii) {
+      uint32_t unit = units[i];
+      if (unit < 0x80) {
+        *out++ = static_cast<char>(unit);
+        sawAscii = true;
+      } else if (unit < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (unit >> 6));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+      } else if (unit < 0xD800 || unit > 0xDFFF) {
+        *out++ = static_cast<char>(0xE0 | (unit >> 12));
+        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+      } else {
+        break;  // a surrogate ends the units taken
+      }
+      ++i;
+    }
+    if (i >= count || !sawAscii) break;
+  }
+  *written += static_cast<int32_t>(out - start);
+  return i;
 }
 
 }  // namespace ryx::utf8

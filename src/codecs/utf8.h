@@ -49,6 +49,13 @@ constexpr int32_t kMostBytesPerUnit = 3;
 // IString::toCString('UTF8').
 int32_t fromUtf16(const char16_t* units, int32_t count, char* out);
 
+// As fromUtf16 for the units before the first surrogate (paired or lone)
+// among `count`, runs of ASCII sixteen units at a time: for writers whose
+// rule for surrogates is not fromUtf16's (the text streamer keeps a lone
+// one as its three bytes). Returns the units taken (the first surrogate's
+// index, or count) and adds the bytes written to *written.
+int32_t fromUtf16BeforeSurrogate(const char16_t* units, int32_t count, char* out, int32_t* written);
+
 }  // namespace ryx::utf8
 
 #endif  // RYXTEXT_CODECS_UTF8_H_

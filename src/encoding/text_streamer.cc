@@ -7,6 +7,7 @@
 
 #include "codecs/text_encoding.h"
 #include "codecs/utf16.h"
+#include "transform/transform_stream.h"
 
 namespace ryx {
 namespace {
@@ -56,15 +57,17 @@ class PrefixedStream final : public ObjectImpl<IStream> {
 
 }  // namespace
 
-TextStreamer* TextStreamer::create(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags) {
-  return new (std::nothrow) TextStreamer(stream, encoding, lineFormat, flags);
+TextStreamer* TextStreamer::create(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags,
+                                   WritePath path) {
+  return new (std::nothrow) TextStreamer(stream, encoding, lineFormat, flags, path);
 }
 
-TextStreamer::TextStreamer(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags)
+TextStreamer::TextStreamer(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags, WritePath path)
     : encoding_(encoding),
       lineFormat_(lineFormat),
       writeByteOrderMark_((flags & kSuppressByteOrderMark) == 0),
-      stream_(stream) {}
+      stream_(stream),
+      directAllowed_(path == WritePath::kDirect) {}
 
 TextStreamer::~TextStreamer() {
   flushBuffer();
@@ -235,8 +238,13 @@ void TextStreamer::startWriting() {
   if (writeStarted_) return;
   writeStarted_ = true;
   RefPtr<IDataTransformer> encoder = RefPtr<IDataTransformer>::adopt(createTextEncoder(encoding_));
-  if (encoder && stream_)
-    writeStream_ = RefPtr<IStream>::adopt(CreateTransformStream(stream_.get(), encoder.get(), kTransformStreamWrite));
+  if (encoder && stream_) {
+    WritingTransformStream* transform = WritingTransformStream::create(stream_.get(), encoder.get());
+    writeStream_ = RefPtr<IStream>::adopt(transform);
+    // The encoder made here is the library's own, so its rules are known:
+    // for UTF-8 and UTF-16 the blocks skip the code points.
+    if (transform && directAllowed_ && directEncodingOf(encoding_, &directEncoding_)) direct_ = transform;
+  }
   // Without the encoder's stream the code points have no byte form: nothing
   // goes to the stream (not even the mark) and every write reports false.
   if (!writeStream_) return;
@@ -250,13 +258,25 @@ void TextStreamer::startWriting() {
 bool TextStreamer::writeBlock() {
   writeCount_ = 0;
   int32_t size = static_cast<int32_t>(sizeof writeBuffer_);
+  if (direct_) {
+    // What the encoder would have made of the block's 2048 bytes.
+    size = writeSize_;
+    writeSize_ = 0;
+    return direct_->writeTransformed(reinterpret_cast<const uint8_t*>(writeBuffer_), size,
+                                     static_cast<int32_t>(sizeof writeBuffer_));
+  }
   return writeStream_ && writeStream_->write(writeBuffer_, size) == size;
 }
 
 bool TextStreamer::store(uint32_t codePoint) {
   startWriting();
   if (!writeStream_ && stream_) return false;  // the encoder's stream could not be made
-  writeBuffer_[writeCount_++] = codePoint;
+  if (direct_) {
+    writeSize_ += encodeCodePoint(directEncoding_, codePoint, reinterpret_cast<uint8_t*>(writeBuffer_) + writeSize_);
+    ++writeCount_;
+  } else {
+    writeBuffer_[writeCount_++] = codePoint;
+  }
   return writeCount_ < kBufferEntries || writeBlock();
 }
 
@@ -288,9 +308,11 @@ bool TextStreamer::writeUnits(const char16_t* units, int32_t length, bool append
   // block writes. A unit that is no high surrogate is a code point of its
   // own, so runs of them are widened straight into the buffer, four at a
   // time where the units can be read as one little-endian word.
+  if (direct_) return writeUnitsDirectly(units, length, appendLineEnd);
   if (units && length > 0) {
     startWriting();
     if (!writeStream_ && stream_) return false;  // the encoder's stream could not be made
+    if (direct_) return writeUnitsDirectly(units, length, appendLineEnd);
     int32_t count = writeCount_;
     const char16_t* end = units + length;
     for (const char16_t* at = units; at < end;) {
@@ -339,6 +361,58 @@ bool TextStreamer::writeUnits(const char16_t* units, int32_t length, bool append
   return !appendLineEnd || storeLineEnd();
 }
 
+bool TextStreamer::writeUnitsDirectly(const char16_t* units, int32_t length, bool appendLineEnd) {
+  // As the walk below, block for block; the units between surrogates go
+  // through the encoder's own UTF-16 run, each a code point of its own.
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(writeBuffer_);
+  int32_t count = writeCount_;
+  int32_t size = writeSize_;
+  const char16_t* end = units && length > 0 ? units + length : units;
+  for (const char16_t* at = units; at < end;) {
+    int32_t run = static_cast<int32_t>(end - at) < kBufferEntries - count ? static_cast<int32_t>(end - at)
+                                                                          : kBufferEntries - count;
+    int32_t taken = encodeUnitsBeforeSurrogate(directEncoding_, at, run, bytes + size, &size);
+    at += taken;
+    count += taken;
+    if (taken < run) {
+      uint32_t codePoint = *at++;
+      if (utf16::isHighSurrogate(codePoint)) {
+        if (at == end) {
+          writeCount_ = count;
+          writeSize_ = size;
+          return false;
+        }
+        if (utf16::isLowSurrogate(*at)) codePoint = utf16::combineSurrogates(codePoint, *at++);
+      }
+      size += encodeCodePoint(directEncoding_, codePoint, bytes + size);
+      ++count;
+    }
+    if (count == kBufferEntries) {
+      count = 0;
+      writeSize_ = size;
+      size = 0;
+      if (!writeBlock()) return false;
+    }
+  }
+  // A line end that completes no block goes in here (CR and LF are one
+  // byte in UTF-8, two in UTF-16); one that does is stored as ever.
+  const int32_t ends = !appendLineEnd                                                 ? 0
+                       : lineFormat_ == kLineFormatCRLF                               ? 2
+                       : lineFormat_ == kLineFormatCR || lineFormat_ == kLineFormatLF ? 1
+                                                                                      : 0;
+  if (ends > 0 && count + ends < kBufferEntries) {
+    const char16_t first = lineFormat_ == kLineFormatLF ? u'\n' : u'\r';
+    size += encodeCodePoint(directEncoding_, first, bytes + size);
+    if (ends == 2) size += encodeCodePoint(directEncoding_, u'\n', bytes + size);
+    writeCount_ = count + ends;
+    writeSize_ = size;
+    return true;
+  }
+  writeCount_ = count;
+  writeSize_ = size;
+  return ends == 0 || storeLineEnd();
+}
+
 bool TextStreamer::writeNewline() {
   storeLineEnd();
   return true;
@@ -347,7 +421,11 @@ bool TextStreamer::writeNewline() {
 bool TextStreamer::flushBuffer() {
   if (writeCount_ == 0) return true;
   bool written = false;
-  if (writeStream_) {
+  if (direct_) {
+    written = direct_->writeTransformed(reinterpret_cast<const uint8_t*>(writeBuffer_), writeSize_, writeCount_ * 4);
+    if (direct_->flush() != kResultOk) written = false;
+    writeSize_ = 0;
+  } else if (writeStream_) {
     int32_t size = writeCount_ * 4;
     written = writeStream_->write(writeBuffer_, size) == size;
     if (RefPtr<ITransformStream> transform = queryRef<ITransformStream>(writeStream_.get())) {

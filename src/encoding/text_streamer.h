@@ -7,20 +7,36 @@
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>
 
+#include "codecs/text_encoder.h"
 #include "core/object.h"
 
 namespace ryx {
 
+class WritingTransformStream;
+
 // Every character between the streamer and its transform streams is a
-// 4-byte UTF-32 code point in native byte order.
-// Invariants: 0 <= writeCount_ < 512 between calls; readAt_ <= readCount_.
+// 4-byte UTF-32 code point in native byte order. Where the encoder is the
+// library's UTF-8 or UTF-16 one, the streamer makes the encoder's bytes of
+// each block itself, straight from UTF-16, and hands them to the transform
+// stream as the encoder's output of the block: the same bytes, in the same
+// writes, with the same results.
+// Invariants: 0 <= writeCount_ < 512 between calls; readAt_ <= readCount_;
+// writeSize_ <= 4 * writeCount_ (at most 4 bytes a code point), and
+// writeSize_ == 0 unless direct_.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class TextStreamer final : public ObjectImpl<ITextStreamer> {
  public:
   static constexpr int32_t kBufferEntries = 512;
 
+  // How blocks reach the encoder: kDirect makes the UTF-8 and UTF-16
+  // encoders' bytes straight from UTF-16 (other encodings always take
+  // code points); kThroughEncoder hands every block to the encoder as code
+  // points, the path that kDirect is checked against.
+  enum class WritePath { kDirect, kThroughEncoder };
+
   // A streamer with one reference, or null when memory runs out.
-  static TextStreamer* create(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags);
+  static TextStreamer* create(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags,
+                              WritePath path = WritePath::kDirect);
 
   TextEncoding getEncoding() override { return encoding_; }
   LineFormat getLineFormat() override { return lineFormat_; }
@@ -42,9 +58,12 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   // The caller's stream (borrowed; may be null) and the encoding in force.
   IStream* stream() const { return stream_.get(); }
   TextEncoding encoding() const { return encoding_; }
+  // Whether blocks are encoded straight from UTF-16 (WritePath::kDirect
+  // with a UTF-8 or UTF-16 encoder, once writing has started).
+  bool encodesDirectly() const { return direct_ != nullptr; }
 
  private:
-  TextStreamer(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags);
+  TextStreamer(IStream* stream, TextEncoding encoding, LineFormat lineFormat, int32_t flags, WritePath path);
   ~TextStreamer() override;
 
   void startReading();
@@ -66,6 +85,9 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   bool store(uint32_t codePoint);
   // Writes the full buffer and empties it; false when the stream took less.
   bool writeBlock();
+  // writeUnits when direct_ (writing has started): the encoder's bytes
+  // straight into the buffer.
+  bool writeUnitsDirectly(const char16_t* units, int32_t length, bool appendLineEnd);
   // False when a block write it caused fell short.
   bool storeLineEnd();
 
@@ -77,8 +99,16 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   RefPtr<IStream> writeStream_;  // the encoder's transform stream into stream_; null until writing starts or if none
   bool readStarted_ = false;
   bool writeStarted_ = false;
-  uint32_t writeBuffer_[kBufferEntries];  // code points waiting to be written
-  int32_t writeCount_ = 0;
+  bool directAllowed_;  // WritePath::kDirect
+  // writeStream_ itself (borrowed) when blocks are encoded straight from
+  // UTF-16 into directEncoding_; else null.
+  WritingTransformStream* direct_ = nullptr;
+  DirectEncoding directEncoding_ = DirectEncoding::kUtf8;
+  // Code points waiting to be written; when direct_, the bytes of the
+  // encoder's output of them, writeSize_ of them.
+  uint32_t writeBuffer_[kBufferEntries];
+  int32_t writeCount_ = 0;  // code points in writeBuffer_
+  int32_t writeSize_ = 0;   // bytes in writeBuffer_ when direct_
   // Code points read ahead from readStream_, so that a character costs no
   // stream call; handed out from readAt_.
   uint32_t readBuffer_[kBufferEntries];

@@ -176,8 +176,8 @@ WritingTransformStream::~WritingTransformStream() {
   if (RefPtr<ITransformStream> chained = queryRef<ITransformStream>(stream_.get())) chained->flush();
 }
 
-bool WritingTransformStream::passOn(int32_t size) {
-  int32_t taken = stream_ ? stream_->write(buffer_, size) : 0;
+bool WritingTransformStream::passOn(int32_t size, const uint8_t* bytes) {
+  int32_t taken = stream_ ? stream_->write(bytes ? bytes : buffer_, size) : 0;
   if (taken == size) return true;
   writeFailed_ = true;
   return false;
@@ -211,6 +211,11 @@ int32_t WritingTransformStream::write(const void* data, int32_t size) {
   buffers_.input = nullptr;
   buffers_.inputSize = 0;
   return result;
+}
+
+bool WritingTransformStream::writeTransformed(const uint8_t* bytes, int32_t size, int32_t consumed) {
+  position_ += consumed;
+  return size <= 0 || passOn(size, bytes);
 }
 
 tresult WritingTransformStream::setTargetStream(IStream* target) {

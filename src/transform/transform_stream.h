@@ -85,12 +85,20 @@ class WritingTransformStream final : public ObjectImpl<ITransformStream>, privat
   tresult setTargetStream(IStream* target) override;
   tresult flush() override;
 
+  // For a writer that makes the transformer's output itself (the text
+  // streamer encodes UTF-16 straight into UTF-8 or UTF-16 bytes by the
+  // encoder's rules): passes `size` bytes, the transformer's output of
+  // `consumed` input bytes, on to the target as write would, in one target
+  // write. position grows by consumed; false when the target took fewer.
+  bool writeTransformed(const uint8_t* bytes, int32_t size, int32_t consumed);
+
  private:
   WritingTransformStream() = default;
   ~WritingTransformStream() override;
-  // Writes `size` bytes of buffer_ to the target; false (and the sticky
-  // short-write mark set) when the target took fewer or there is none.
-  bool passOn(int32_t size);
+  // Writes `size` bytes from `bytes` (buffer_ unless given) to the target;
+  // false (and the sticky short-write mark set) when the target took fewer
+  // or there is none.
+  bool passOn(int32_t size, const uint8_t* bytes = nullptr);
 
   bool writeFailed_ = false;  // a target write fell short since the last flush
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -492,6 +493,97 @@ TEST(EncoderTransformTest, EveryCodePointMatchesEncodeChar) {
     EXPECT_EQ(r.result, kResultOk);
     EXPECT_EQ(r.consumed, static_cast<int32_t>(utf32.size()));
     EXPECT_TRUE(r.output == expected) << "sizes " << r.output.size() << " and " << expected.size();
+  }
+}
+
+// The UTF-8 and UTF-16 encoders applied straight to UTF-16 (the text
+// streamer's direct path) make encodeChar's bytes of each code point.
+TEST(DirectEncodingTest, CodePointsAndUnitRunsAsEncodeCharMakesThem) {
+  static const struct {
+    TextEncoding encoding;
+    DirectEncoding direct;
+    TextEncoder* (*make)();
+  } cases[] = {
+      {kEncodingUtf8, DirectEncoding::kUtf8, [] { return static_cast<TextEncoder*>(Utf8Encoder::create()); }},
+      {kEncodingUtf16LE, DirectEncoding::kUtf16LE,
+       [] { return static_cast<TextEncoder*>(Utf16Encoder::create(kByteOrderLittleEndian)); }},
+      {kEncodingUtf16BE, DirectEncoding::kUtf16BE,
+       [] { return static_cast<TextEncoder*>(Utf16Encoder::create(kByteOrderBigEndian)); }},
+  };
+  // Every BMP unit but the surrogates, in order, then ASCII-rich text with
+  // a surrogate now and then, so that the runs start and stop at every
+  // offset of the wide steps.
+  std::u16string units;
+  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+    if (unit < 0xD800 || unit > 0xDFFF) units += static_cast<char16_t>(unit);
+  }
+  const size_t plainEnd = units.size();
+  std::mt19937 random(23);
+  for (int i = 0; i < 4000; ++i) {
+    uint32_t pick = random() % 100;
+    if (pick < 80) {
+      units += static_cast<char16_t>(0x20 + random() % 0x5F);
+    } else if (pick < 86) {
+      units += static_cast<char16_t>(0x80 + random() % 0x780);
+    } else if (pick < 92) {
+      units += static_cast<char16_t>(0xE000 + random() % 0x2000);
+    } else {
+      units += static_cast<char16_t>(0xD800 + random() % 0x800);
+    }
+  }
+  for (int i = 0; i < 300; ++i) units += static_cast<char16_t>(0x20 + random() % 0x5F);  // ASCII alone
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    DirectEncoding direct = DirectEncoding::kUtf8;
+    ASSERT_TRUE(directEncodingOf(c.encoding, &direct));
+    EXPECT_EQ(direct, c.direct);
+    RefPtr<TextEncoder> reference = RefPtr<TextEncoder>::adopt(c.make());
+    auto expectedOf = [&](uint32_t codePoint) {
+      uint8_t bytes[8];
+      int32_t n = reference->encodeChar(codePoint, bytes, 8);
+      if (n < 0) n = reference->encodeChar(0xFFFD, bytes, 8);
+      return Bytes(bytes, bytes + n);
+    };
+    for (uint32_t codePoint = 0; codePoint < 0x110000; ++codePoint) {
+      uint8_t bytes[8];
+      std::memset(bytes, 0xCC, sizeof bytes);
+      int32_t n = encodeCodePoint(c.direct, codePoint, bytes);
+      ASSERT_TRUE(n >= 1 && n <= 4 && Bytes(bytes, bytes + n) == expectedOf(codePoint)) << std::hex << codePoint;
+      ASSERT_EQ(bytes[n], 0xCC) << std::hex << codePoint;
+    }
+    // Windows of the text from every start in a stretch, of lengths that
+    // end inside and past the wide steps; the whole plain part at once.
+    struct Window {
+      size_t start, count;
+    };
+    std::vector<Window> windows = {{0, plainEnd}};
+    for (size_t start = plainEnd - 40; start < units.size(); start += 1 + random() % 7) {
+      windows.push_back({start, 1 + random() % 70});
+    }
+    for (const Window& w : windows) {
+      size_t count = std::min(w.count, units.size() - w.start);
+      Bytes expected;
+      size_t stop = w.start;
+      for (; stop < w.start + count; ++stop) {
+        uint32_t unit = units[stop];
+        if (unit >= 0xD800 && unit <= 0xDFFF) break;
+        Bytes one = expectedOf(unit);
+        expected.insert(expected.end(), one.begin(), one.end());
+      }
+      Bytes output(3 * count + 16, 0xCC);
+      int32_t size = 5;  // added to
+      int32_t taken = encodeUnitsBeforeSurrogate(c.direct, units.data() + w.start, static_cast<int32_t>(count),
+                                                 output.data(), &size);
+      ASSERT_EQ(taken, static_cast<int32_t>(stop - w.start)) << w.start << "+" << count;
+      ASSERT_EQ(size, 5 + static_cast<int32_t>(expected.size())) << w.start << "+" << count;
+      ASSERT_TRUE(Bytes(output.begin(), output.begin() + (size - 5)) == expected) << w.start << "+" << count;
+      ASSERT_EQ(output[static_cast<size_t>(size - 5)], 0xCC) << "wrote past its bytes";
+    }
+  }
+  DirectEncoding untouched = DirectEncoding::kUtf16BE;
+  for (TextEncoding other : {kEncodingAscii, kEncodingLatin1, kEncodingAnsi, kEncodingSystem, kEncodingUnknown}) {
+    EXPECT_FALSE(directEncodingOf(other, &untouched));
+    EXPECT_EQ(untouched, DirectEncoding::kUtf16BE);
   }
 }
 

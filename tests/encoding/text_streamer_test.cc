@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
+#include "codecs/utf16.h"
 #include "support/memory_stream.h"
 
 namespace ryx {
@@ -393,6 +396,138 @@ TEST(TextStreamerWriteTest, TheCallThatLosesTextReturnsFalse) {
     streamer->release();
     EXPECT_EQ(stream->bytes().size(), c.kept);
     stream->release();
+  }
+}
+
+// A target that keeps every write as it came, so that where blocks end
+// shows, and, like MemoryStream, takes at most maxChunk bytes a write and
+// nothing beyond failAfter bytes.
+class WriteLog final : public CallerObject<IStream> {
+ public:
+  WriteLog(int32_t maxChunk, int64_t failAfter) : maxChunk_(maxChunk), failAfter_(failAfter) {}
+  int32_t read(void*, int32_t) override { return -1; }
+  int32_t write(const void* data, int32_t size) override {
+    int64_t take = maxChunk_ > 0 && size > maxChunk_ ? maxChunk_ : size;
+    if (failAfter_ >= 0) take = std::max<int64_t>(0, std::min<int64_t>(take, failAfter_ - taken_));
+    log += std::to_string(size) + ":" + std::string(static_cast<const char*>(data), static_cast<size_t>(take)) + "|";
+    taken_ += take;
+    return static_cast<int32_t>(take);
+  }
+  int64_t tell() override { return taken_; }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+  std::string log;
+
+ private:
+  int32_t maxChunk_;
+  int64_t failAfter_;
+  int64_t taken_ = 0;
+};
+
+// Random UTF-16 rich in what the encoders treat apart: ASCII runs short and
+// long, two- and three-byte characters, the edges between them, pairs from
+// every plane, lone halves of either kind and a high half before a
+// non-surrogate.
+std::u16string randomText(std::mt19937& random, size_t pieces) {
+  static const char16_t kEdges[] = {0x00, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF, u'\r'};
+  std::u16string text;
+  for (size_t i = 0; i < pieces; ++i) {
+    switch (random() % 9) {
+      case 0:
+      case 1:
+        text.append(random() % 40, static_cast<char16_t>(u'a' + random() % 26));
+        break;
+      case 2:
+        for (size_t n = random() % 700; n > 0; --n) text += static_cast<char16_t>(0x20 + random() % 0x5F);
+        break;
+      case 3:
+        text += static_cast<char16_t>(0x80 + random() % 0x780);
+        break;
+      case 4:
+        text += static_cast<char16_t>(0x800 + random() % (0xD800 - 0x800));
+        break;
+      case 5: {
+        uint32_t codePoint = 0x10000 + random() % 0x100000;
+        text += static_cast<char16_t>(utf16::highSurrogate(codePoint));
+        text += static_cast<char16_t>(utf16::lowSurrogate(codePoint));
+        break;
+      }
+      case 6:
+        text += static_cast<char16_t>(0xD800 + random() % 0x800);  // a lone half, or a pair by chance
+        break;
+      case 7:
+        text += kEdges[random() % (sizeof kEdges / sizeof kEdges[0])];
+        break;
+      default:
+        text += static_cast<char16_t>(0xE000 + random() % 0x2000);
+        break;
+    }
+  }
+  return text;
+}
+
+// The direct path (UTF-8 and UTF-16 bytes made straight from UTF-16) puts
+// the same bytes on the stream in the same writes, with the same result of
+// every call, as the path through the encoder: random text and calls, every
+// encoding the streamer writes, block ends anywhere, streams that take
+// everything, take writes in part or stop taking.
+TEST(TextStreamerWriteTest, DirectPathAgreesWithThePathThroughTheEncoder) {
+  static const TextEncoding kEncodings[] = {kEncodingUtf8,     kEncodingUtf16LE, kEncodingUtf16BE, kEncodingAscii,
+                                            kEncodingLatin1,   kEncodingAnsi,    kEncodingCp437,   kEncodingMacRoman,
+                                            kEncodingShiftJis, kEncodingSystem,  kEncodingUnknown, 0x58585858};
+  std::mt19937 random(5);
+  for (int round = 0; round < 240; ++round) {
+    const TextEncoding encoding = kEncodings[round % (sizeof kEncodings / sizeof kEncodings[0])];
+    const LineFormat lineFormat = static_cast<LineFormat>(random() % 5);
+    const int32_t flags = random() % 2 ? kSuppressByteOrderMark : 0;
+    const int32_t maxChunk = random() % 3 == 0 ? static_cast<int32_t>(1 + random() % 3000) : 0;
+    const int64_t failAfter = random() % 3 == 0 ? static_cast<int64_t>(random() % 20000) : -1;
+    SCOPED_TRACE(testing::Message() << "round " << round << " encoding " << std::hex << encoding << std::dec
+                                    << " format " << lineFormat << " chunk " << maxChunk << " fail " << failAfter);
+    struct Run {
+      WriteLog* stream;
+      TextStreamer* streamer;
+      std::string results;
+    } runs[2];
+    const TextStreamer::WritePath paths[2] = {TextStreamer::WritePath::kDirect,
+                                              TextStreamer::WritePath::kThroughEncoder};
+    for (int i = 0; i < 2; ++i) {
+      runs[i].stream = new WriteLog(maxChunk, failAfter);
+      runs[i].streamer = TextStreamer::create(runs[i].stream, encoding, lineFormat, flags, paths[i]);
+      ASSERT_NE(runs[i].streamer, nullptr);
+    }
+    bool started = false;  // a call stored a character
+    for (int call = 0, calls = static_cast<int>(1 + random() % 40); call < calls; ++call) {
+      const uint32_t kind = random() % 10;
+      const bool lineEnd = random() % 2;
+      std::u16string text = randomText(random, random() % 30);
+      if (kind == 0 && !text.empty()) text.back() = static_cast<char16_t>(0xD800 + random() % 0x400);  // fails
+      const char16_t unit = static_cast<char16_t>(random() % 3 ? random() % 0x80 : random() % 0x10000);
+      started = started || (kind < 7 && !text.empty()) || kind == 7;
+      for (Run& run : runs) {
+        bool result;
+        if (kind < 5) {
+          String value = stringOf(text);
+          result = run.streamer->writeLine(&value, lineEnd);
+        } else if (kind < 7) {
+          result = run.streamer->writeUnits(text.data(), static_cast<int32_t>(text.size()), lineEnd);
+        } else if (kind == 7) {
+          result = run.streamer->writeChar(unit);
+        } else if (kind == 8) {
+          result = run.streamer->writeNewline();
+        } else {
+          result = run.streamer->flushBuffer();
+        }
+        run.results += result ? '1' : '0';
+      }
+    }
+    const bool utf = encoding == kEncodingUtf8 || encoding == kEncodingUtf16LE || encoding == kEncodingUtf16BE;
+    EXPECT_EQ(runs[0].streamer->encodesDirectly(), utf && started);
+    EXPECT_FALSE(runs[1].streamer->encodesDirectly());
+    for (Run& run : runs) run.streamer->release();
+    EXPECT_EQ(runs[0].results, runs[1].results);
+    EXPECT_EQ(runs[0].stream->log, runs[1].stream->log);
+    for (Run& run : runs) run.stream->release();
   }
 }
 
