@@ -10,6 +10,7 @@
 // (no string objects to reach, so it also shows what reading the strings
 // costs).
 //   xml_writer_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only
+//     --benchmark_enable_random_interleaving=true
 // prints each pair's medians and the ratio (ryxtext ÷ hand loop). The
 // document is read from $RYXTEXT_BENCH_DATA/xml/nes96.xml, by default from
 // the bench data folder the build was configured with.
