@@ -315,6 +315,270 @@ struct CountedText {
   }
 };
 
+// The root collation's weights, level by level, of the units below U+0180
+// (printable ASCII, Latin-1 and Latin Extended-A), so that texts of those
+// units that differ only in diacritics or case, which share every primary
+// weight, are ordered without the collator. Each covered unit gives the same
+// collation elements (at most kLatinElements) wherever it stands: it takes
+// part in no contraction or prefix mapping and has leading combining class
+// 0, so a text of covered units needs no reordering (it is FCD) and its
+// elements are those of its units in order. At each level the collator
+// compares the sequences of non-zero weights, the shorter sequence first;
+// so do the tables. Built once from ICU's elements of each unit and checked
+// against ucol_strcoll before use.
+constexpr int32_t kLatinUnits = 0x180;
+constexpr int32_t kLatinElements = 3;
+
+struct LatinWeights {
+  // count[u]: elements of unit u; 0 when u is not covered.
+  uint8_t count[kLatinUnits];
+  // weight[level][u][k]: the primary (32 bits), secondary (16) or tertiary
+  // (case bits masked off, as the collator compares them without a case
+  // level or case-first setting) weight of element k of unit u.
+  uint32_t weight[3][kLatinUnits][kLatinElements];
+  // The same without the zero weights: listed[level][u] holds the
+  // non-zero weights of unit u at the level in order, listedCount their
+  // number.
+  uint32_t listed[3][kLatinUnits][kLatinElements];
+  uint8_t listedCount[3][kLatinUnits];
+  // Bit u: u is covered but starts a contraction, whose further units are
+  // all left uncovered; it stands alone before a covered unit or the end.
+  uint64_t starter[kLatinUnits / 64];
+  bool usable;
+};
+
+// One text's place in the weights of one level: unit i, element k of it.
+struct LevelPlace {
+  int32_t i = 0;
+  int32_t k = 0;
+};
+
+constexpr uint32_t kUncoveredWeight = ~0u;
+
+inline bool isLatinStarter(const LatinWeights& weights, uint32_t unit) {
+  return (weights.starter[unit >> 6] >> (unit & 63) & 1) != 0;
+}
+
+// Whether the unit at `i`, covered, gives its own elements: anything but a
+// starter (l, L: "l\u00b7") before a unit that is not covered.
+template <typename Text>
+inline bool standsAlone(const LatinWeights& weights, const Text& text, int32_t i, uint32_t unit) {
+  if (!isLatinStarter(weights, unit)) return true;
+  uint32_t next = text.unitAt(i + 1);
+  return next == 0 || (next < kLatinUnits && weights.count[next] != 0);
+}
+
+// The next non-zero weight of `level` from `place` on, 0 at the end of the
+// text, kUncoveredWeight at a unit not covered.
+template <typename Text>
+inline uint32_t nextWeight(const LatinWeights& weights, int32_t level, const Text& text, LevelPlace& place) {
+  for (;;) {
+    uint32_t unit = text.unitAt(place.i);
+    if (unit == 0) return 0;
+    if (unit >= kLatinUnits || weights.count[unit] == 0) return kUncoveredWeight;
+    if (place.k == 0 && !standsAlone(weights, text, place.i, unit)) return kUncoveredWeight;
+    uint32_t weight = weights.weight[level][unit][place.k];
+    if (++place.k == weights.count[unit]) ++place.i, place.k = 0;
+    if (weight) return weight;
+  }
+}
+
+// The first difference of one level between units x and y at index i,
+// where the weights of both texts agree so far: kLess or kGreater, kEqual
+// when their weights are the same, or kNeedsCollator when they differ in
+// number only (one list is the start of the other) and the unit after the
+// shorter one does not settle it.
+template <typename Text>
+int32_t compareUnitLevel(const LatinWeights& weights, int32_t level, uint32_t x, uint32_t y, const Text& a,
+                         const Text& b, int32_t i) {
+  const uint32_t* wx = weights.listed[level][x];
+  const uint32_t* wy = weights.listed[level][y];
+  int32_t nx = weights.listedCount[level][x], ny = weights.listedCount[level][y];
+  int32_t n = nx < ny ? nx : ny;
+  for (int32_t k = 0; k < n; ++k) {
+    if (wx[k] != wy[k]) return wx[k] < wy[k] ? kLess : kGreater;
+  }
+  if (nx == ny) return kEqual;
+  // The longer list's next weight meets the first of the next unit on the
+  // shorter side (nothing at the end of its text).
+  uint32_t next = nx < ny ? a.unitAt(i + 1) : b.unitAt(i + 1);
+  uint32_t longer = nx < ny ? wy[n] : wx[n];
+  uint32_t shorter = 0;
+  if (next != 0) {
+    if (next >= kLatinUnits || weights.count[next] == 0 || isLatinStarter(weights, next) ||
+        weights.listedCount[level][next] == 0)
+      return kNeedsCollator;
+    shorter = weights.listed[level][next][0];
+  }
+  if (longer == shorter) return kNeedsCollator;
+  return (longer < shorter) == (nx > ny) ? kLess : kGreater;
+}
+
+// compareLatin's single pass for the common case: the texts differ unit by
+// unit at the same places, each pair of differing units with one primary
+// weight each. The first primary difference decides; until then the first
+// difference at each finer level is noted. kNeedsCollator when the texts
+// are not of that shape.
+template <typename Text>
+int32_t compareLatinUnits(const LatinWeights& weights, int32_t levels, const Text& a, const Text& b) {
+  int32_t finer[3] = {kEqual, kEqual, kEqual};
+  for (int32_t i = 0;; ++i) {
+    uint32_t x = a.unitAt(i), y = b.unitAt(i);
+    if (x == y) {
+      if (x == 0) break;
+      if (x >= kLatinUnits || weights.count[x] == 0) return kNeedsCollator;
+      if (isLatinStarter(weights, x) && (!standsAlone(weights, a, i, x) || !standsAlone(weights, b, i, x)))
+        return kNeedsCollator;
+      continue;
+    }
+    // One text ends: the other's next primary weight is above its end.
+    if (x == 0 || y == 0) {
+      uint32_t unit = x | y;
+      const Text& text = x ? a : b;
+      if (unit >= kLatinUnits || weights.count[unit] == 0 || !standsAlone(weights, text, i, unit))
+        return kNeedsCollator;
+      return x ? kGreater : kLess;
+    }
+    if (x >= kLatinUnits || y >= kLatinUnits || weights.count[x] == 0 || weights.count[y] == 0 ||
+        weights.listedCount[0][x] != 1 || weights.listedCount[0][y] != 1 || !standsAlone(weights, a, i, x) ||
+        !standsAlone(weights, b, i, y))
+      return kNeedsCollator;
+    uint32_t px = weights.listed[0][x][0], py = weights.listed[0][y][0];
+    if (px != py) return px < py ? kLess : kGreater;
+    for (int32_t level = 1; level < levels; ++level) {
+      if (finer[level] != kEqual) break;  // this level is decided, and so is every level after it
+      int32_t result = compareUnitLevel(weights, level, x, y, a, b, i);
+      if (result == kNeedsCollator) return kNeedsCollator;
+      finer[level] = result;
+      if (result != kEqual) break;
+    }
+  }
+  return finer[1] != kEqual ? finer[1] : finer[2];
+}
+
+// Compares two texts of covered units level by level up to the strength of
+// flag combination `index` (not the case level of kCollateIgnoreDiacritics
+// alone), or kNeedsCollator when a unit not covered comes before the answer.
+// Where both texts stand at the start of a unit, the same unit on both
+// sides adds the same weights to both, so it is stepped over whole.
+template <typename Text>
+int32_t compareLatin(const LatinWeights& weights, int32_t index, const Text& a, const Text& b) {
+  int32_t levels = index == 0 ? 3 : index == kCollateIgnoreCase ? 2 : 1;
+  if (int32_t result = compareLatinUnits(weights, levels, a, b); result != kNeedsCollator) return result;
+  for (int32_t level = 0; level < levels; ++level) {
+    LevelPlace x, y;
+    for (;;) {
+      if (x.k == 0 && y.k == 0) {
+        uint32_t unit = a.unitAt(x.i);
+        if (unit == b.unitAt(y.i)) {
+          if (unit == 0) break;
+          if (unit >= kLatinUnits || weights.count[unit] == 0 || !standsAlone(weights, a, x.i, unit) ||
+              !standsAlone(weights, b, y.i, unit))
+            return kNeedsCollator;
+          ++x.i, ++y.i;
+          continue;
+        }
+      }
+      uint32_t wx = nextWeight(weights, level, a, x), wy = nextWeight(weights, level, b, y);
+      if (wx == kUncoveredWeight || wy == kUncoveredWeight) return kNeedsCollator;
+      if (wx != wy) return wx < wy ? kLess : kGreater;
+      if (wx == 0) break;
+    }
+  }
+  return kEqual;
+}
+
+// Reads the elements of every unit below U+0180 from the tertiary collator.
+// ucol_next gives each element as a 32-bit first half (primary bits 31-16,
+// secondary bits 15-8, case bits and tertiary bits 7-0), followed, when the
+// lower halves of its weights are not all zero, by a continuation (low bits
+// 0xC0) holding them in the same places.
+LatinWeights buildLatinWeights() {
+  LatinWeights weights = {};
+  const UCollator* collators[4];
+  for (int32_t index = 0; index < 4; ++index) {
+    collators[index] = collatorFor(index);
+    if (!collators[index]) return weights;
+  }
+  asciiWeights();  // marks the contexts of every unit
+  for (char16_t unit = 0x20; unit < kLatinUnits; ++unit) {
+    if (unit >= 0x7F && unit < 0xC0) continue;  // controls, symbols and spaces of Latin-1
+    if ((unitContexts[unit] & ~kStarter) != 0 || u_getCombiningClass(unit) != 0 ||
+        u_getIntPropertyValue(unit, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0)
+      continue;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationElements* elements = ucol_openElements(collators[0], &unit, 1, &status);
+    if (U_FAILURE(status)) continue;
+    uint32_t halves[2 * kLatinElements + 2];
+    int32_t read = 0;
+    for (int32_t order; read < 2 * kLatinElements + 2 && (order = ucol_next(elements, &status)) != UCOL_NULLORDER &&
+                        U_SUCCESS(status);) {
+      halves[read++] = static_cast<uint32_t>(order);
+    }
+    ucol_closeElements(elements);
+    int32_t count = 0;
+    bool fits = U_SUCCESS(status) && read > 0 && read <= 2 * kLatinElements;
+    for (int32_t h = 0; fits && h < read; ++count) {
+      uint32_t first = halves[h++];
+      uint32_t second = 0;
+      if (h < read && (halves[h] & 0xC0) == 0xC0) second = halves[h++];
+      if ((first & 0xC0) == 0xC0 || count == kLatinElements) {
+        fits = false;  // a continuation with nothing before it, or too many
+        break;
+      }
+      weights.weight[0][unit][count] = (first & 0xFFFF0000u) | (second >> 16);
+      weights.weight[1][unit][count] = (first & 0xFF00u) | ((second >> 8) & 0xFFu);
+      weights.weight[2][unit][count] = ((first & 0x3Fu) << 8) | (second & 0x3Fu);
+    }
+    // The first element must be a primary one, so that no unit of a text
+    // can attach its weights to the unit before it.
+    if (fits && weights.weight[0][unit][0] != 0) {
+      weights.count[unit] = static_cast<uint8_t>(count);
+      if (unitContexts[unit] & kStarter) weights.starter[unit >> 6] |= uint64_t{1} << (unit & 63);
+      for (int32_t level = 0; level < 3; ++level) {
+        for (int32_t k = 0; k < count; ++k) {
+          if (uint32_t weight = weights.weight[level][unit][k])
+            weights.listed[level][unit][weights.listedCount[level][unit]++] = weight;
+        }
+      }
+    }
+  }
+  // The reading of the elements must order single units and pairs with a
+  // common letter as the collator does; otherwise nothing is used.
+  static constexpr char16_t kPartners[] = {u'a', u'e', u'o', u'z', u'A', u'E', u'O', u'Z', u'0', u'-'};
+  for (int32_t index : {0, kCollateIgnoreCase, kCollateIgnoreCase | kCollateIgnoreDiacritics}) {
+    for (char16_t unit = 0x20; unit < kLatinUnits; ++unit) {
+      if (!weights.count[unit]) continue;
+      for (char16_t partner : kPartners) {
+        char16_t left[3] = {unit, partner, 0}, right[3] = {partner, unit, 0};
+        int32_t expected = static_cast<int32_t>(ucol_strcoll(collators[index], left, 1, &partner, 1)) + 2;
+        int32_t pairs = static_cast<int32_t>(ucol_strcoll(collators[index], left, 2, right, 2)) + 2;
+        char16_t alone[2] = {unit, 0}, other[2] = {partner, 0};
+        if (compareLatin(weights, index, TerminatedText{alone}, TerminatedText{other}) != expected ||
+            compareLatin(weights, index, TerminatedText{left}, TerminatedText{right}) != pairs)
+          return weights;
+      }
+    }
+  }
+  weights.usable = true;
+  return weights;
+}
+
+const LatinWeights* latinWeights() {
+  static const LatinWeights weights = buildLatinWeights();
+  return &weights;
+}
+
+// compareText's second try, out of line so that the printable-ASCII path
+// before it stays as small as it was.
+[[gnu::noinline, gnu::cold]] int32_t compareByLatinTables(const char16_t* a, int32_t aLength, const char16_t* b,
+                                                          int32_t bLength, int32_t index) {
+  const LatinWeights* latin = latinWeights();
+  if (!latin->usable) return kNeedsCollator;
+  return aLength < 0 && bLength < 0 ? compareLatin(*latin, index, TerminatedText{a}, TerminatedText{b})
+                                    : compareLatin(*latin, index, CountedText{a, aLength}, CountedText{b, bLength});
+}
+
 // Whether `next`, the unit after a starter, keeps the starter alone: a
 // covered unit, or the end of the text.
 inline bool endsUnit(const AsciiWeights& weights, uint32_t next) { return next < 128 && weights.primary[next]; }
@@ -481,9 +745,18 @@ int32_t compareText(const char16_t* a, int32_t aLength, const char16_t* b, int32
     a += restart, b += restart;
     if (aLength > 0) aLength -= restart;
     if (bLength > 0) bLength -= restart;
+    if (index != kCollateIgnoreDiacritics) {
+      result = compareByLatinTables(a, aLength, b, bLength, index);
+      if (result != kNeedsCollator) return result;
+    }
   }
   return compareTextByCollator(a, aLength, b, bLength, flags);
 }
+
+// For the agreement test: whether compareText's Latin tables passed their
+// check against the collator, so that the test knows it compares them and
+// not the collator with itself. Declared there, not in the header.
+bool latinTablesInUse() { return latinWeights()->usable; }
 
 int32_t compareTextByCollator(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength, int32_t flags) {
   if (aLength < -1 || bLength < -1) return 0;

@@ -10,6 +10,10 @@
 #include <vector>
 
 namespace ryx::platform {
+
+// Defined in collation.cc for this test alone.
+bool latinTablesInUse();
+
 namespace {
 
 constexpr int32_t kLess = 1, kEqual = 2, kGreater = 3;
@@ -37,7 +41,7 @@ TEST(CollationTest, FlagsChooseWhatCounts) {
       {u"abc", u"ab", 0, kGreater},
       {u"", u"", 0, kEqual},
       {u"", u"a", 0, kLess},
-      {u"Stra\u00dfe", u"STRASSE", kCollateIgnoreCase, kGreater},  // ß differs from ss at tertiary only
+      {u"Stra\u00dfe", u"STRASSE", kCollateIgnoreCase, kGreater},  // \u00df differs from ss at tertiary only
       {u"Stra\u00dfe", u"STRASSE", kBoth, kEqual},
   };
   for (const auto& c : cases) {
@@ -93,7 +97,7 @@ TEST(CollationTest, AsciiTableAgreesWithCollator) {
   }
   std::mt19937 random(12);
   // Units above printable ASCII, several of them in contractions of the root
-  // collation (Cyrillic и + breve, Thai sara e + ko, "l" + middle dot, the
+  // collation (Cyrillic \u0438 + breve, Thai sara e + ko, "l" + middle dot, the
   // U+FDD1 boundary contractions) or special (U+FFFE, U+FFFF, surrogates).
   static const char16_t kOther[] =
       u"\u0301\u0338\u00b7\x01\x09\x7f\ufb03\uff21\u00e9\u00c5\u3042\u30a2\u4e00\u6f22\u0438\u0306\u0e40\u0e01"
@@ -151,6 +155,90 @@ TEST(CollationTest, AsciiTableAgreesWithCollator) {
   }
 }
 
+// Texts of Latin letters that share every primary weight and differ in
+// diacritics or case are ordered from tables of the root collator's weights
+// level by level; they must agree with ICU for every flag combination. Every
+// pair of single units below U+0180 is compared, then random words over the
+// Latin letters with one to three units swapped for another form of the same
+// letter (case, diacritic), one unit more or less, and now and then a unit
+// the tables do not cover (combining marks, which attach to or reorder with
+// the unit before them, Greek, a NUL inside a counted text).
+TEST(CollationTest, LatinTablesAgreeWithCollator) {
+  // The tables check themselves against ICU when they are built and stand
+  // aside if they disagree; with ICU's data as it is they must be in use.
+  ASSERT_TRUE(latinTablesInUse());
+  std::vector<char16_t> units;
+  for (char16_t unit = 0x20; unit < 0x180; ++unit) {
+    if (unit < 0x7F || unit >= 0xA0) units.push_back(unit);
+  }
+  // Forms of a few letters, so that random swaps keep the primary weights.
+  static const char16_t* const kForms[] = {
+      u"aA\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u0101\u0103\u0105\u00c0\u00c1\u00c4\u00c5\u0100",
+      u"eE\u00e8\u00e9\u00ea\u00eb\u0113\u0117\u0119\u011b\u00c8\u00c9\u00ca\u0112\u011a",
+      u"oO\u00f2\u00f3\u00f4\u00f5\u00f6\u00f8\u014d\u0151\u00d3\u00d6\u00d8\u0150",
+      u"cC\u00e7\u0107\u010d\u00c7\u010c",
+      u"sS\u015b\u0161\u015f\u0160",
+      u"nN\u00f1\u0144\u0148\u00d1",
+      u"uU\u00f9\u00fa\u00fb\u00fc\u016f\u0171\u00dc",
+      u"lL\u013a\u013e\u0142\u0141",
+      u"ss\u00df",
+      u"ae\u00e6\u00c6",
+      u"dD\u010f\u0111\u00d0\u00f0",
+      u"iI\u00ec\u00ed\u00ee\u00ef\u0131\u0130",
+  };
+  static const char16_t kOther[] = u"\u00b7\u0387\u0301\u0323\u0308\u0327\u03b1\u0391\u2019\u00ad\u0149\u01c4";
+  std::mt19937 random(29);
+  auto form = [&](char16_t unit) {
+    for (const char16_t* forms : kForms) {
+      if (std::char_traits<char16_t>::find(forms, std::char_traits<char16_t>::length(forms), unit)) {
+        return forms[random() % std::char_traits<char16_t>::length(forms)];
+      }
+    }
+    return unit;
+  };
+  auto randomUnit = [&] {
+    if (random() % 3) {
+      const char16_t* forms = kForms[random() % (sizeof kForms / sizeof kForms[0])];
+      return forms[random() % std::char_traits<char16_t>::length(forms)];
+    }
+    return units[random() % units.size()];
+  };
+  for (int32_t flags = 0; flags < 4; ++flags) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    UCollator* reference = openReference(flags);
+    for (char16_t x : units) {
+      for (char16_t y : units) {
+        std::u16string a(1, x), b(1, y);
+        ASSERT_EQ(compareText(a.c_str(), -1, b.c_str(), -1, flags), referenceCompare(reference, a, -1, b, -1))
+            << "a=" << testing::PrintToString(a) << " b=" << testing::PrintToString(b);
+      }
+    }
+    for (int round = 0; round < 100000; ++round) {
+      std::u16string a(1 + random() % 10, u' ');
+      for (auto& unit : a) unit = randomUnit();
+      std::u16string b = a;
+      for (int swaps = 1 + random() % 3; swaps > 0; --swaps) {
+        size_t at = random() % b.size();
+        b[at] = form(b[at]);
+      }
+      if (random() % 8 == 0) b.insert(b.begin() + random() % (b.size() + 1), randomUnit());
+      if (random() % 8 == 0) b.erase(b.begin() + random() % b.size());
+      if (random() % 10 == 0) {
+        std::u16string& text = random() % 2 ? a : b;
+        text.insert(text.begin() + random() % (text.size() + 1), kOther[random() % (sizeof kOther / 2 - 1)]);
+      }
+      bool counted = random() % 4 == 0;
+      if (counted && random() % 10 == 0) a[random() % a.size()] = 0;  // a NUL inside a counted text
+      int32_t aLength = counted ? static_cast<int32_t>(a.size()) : -1;
+      int32_t bLength = counted ? static_cast<int32_t>(b.size()) : -1;
+      ASSERT_EQ(compareText(a.c_str(), aLength, b.c_str(), bLength, flags),
+                referenceCompare(reference, a, aLength, b, bLength))
+          << "round " << round << " a=" << testing::PrintToString(a) << " b=" << testing::PrintToString(b);
+    }
+    ucol_close(reference);
+  }
+}
+
 TEST(CollationTest, FindsFirstAndLast) {
   static const struct {
     const char16_t* text;
@@ -174,7 +262,7 @@ TEST(CollationTest, FindsFirstAndLast) {
       {u"caf\u00e9 CAF\u00c9", u"caf\u00e9", kCollateIgnoreCase, true, 5, 4},
       {u"caf\u00e9 CAF\u00c9", u"CAF\u00c9", 0, false, 5, 4},
       {u"cafe\u0301!", u"caf\u00e9", 0, false, 0, 5},  // the match covers 5 units of text
-      {u"caf\u00e9", u"cafe", 0, false, -1, 0},        // é is not e + nothing
+      {u"caf\u00e9", u"cafe", 0, false, -1, 0},        // \u00e9 is not e + nothing
       {u"caf\u00e9", u"cafe", kCollateIgnoreDiacritics, false, 0, 4},
       {u"CAF\u00c9", u"cafe", kCollateIgnoreDiacritics, false, 0, 4},  // the search ignores case here too
       {u"xAB", u"ab", kCollateIgnoreDiacritics, false, 1, 2},
