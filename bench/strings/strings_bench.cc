@@ -6,7 +6,8 @@
 //
 // Texts: the "text" values of twitter.json (Japanese, emoji, some English)
 // and its "source"/"screen_name" values (ASCII); words: both cut at spaces
-// and line breaks.
+// and line breaks; word pairs: ASCII words with an accented vowel against
+// the same in the other case or without the accent.
 #include <benchmark/benchmark.h>
 #include <ryxtext/strings.h>
 #include <unicode/ucol.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,8 +170,42 @@ void noteHeapCalls(const std::string& name, long calls, size_t operations) {
   heapCallsPerOperation[name] = static_cast<double>(calls) / static_cast<double>(operations);
 }
 
+// Near-equal words: the ASCII words of the corpus with their last vowel
+// accented (e -> \u00e9 and so on), each paired with its copy whose first
+// letter is in the other case (`accent` false) or with the word as it was,
+// without the accent (`accent` true). Either pair shares every primary
+// weight, so the finer levels decide.
+ComparePairs makeWordPairs(const std::vector<std::u16string>& words, bool accent) {
+  static const std::u16string kPlain = u"aeiouAEIOU",
+                              kAccented = u"\u00e1\u00e9\u00ed\u00f3\u00fa\u00c1\u00c9\u00cd\u00d3\u00da";
+  ComparePairs pairs;
+  for (const std::u16string& word : words) {
+    if (word.size() < 3 || word.size() > 16) continue;
+    bool letters = true;
+    for (char16_t unit : word) letters = letters && unit < 0x80 && std::isalpha(unit);
+    size_t vowel = word.find_last_of(kPlain);
+    if (!letters || vowel == std::u16string::npos) continue;
+    std::u16string accented = word;
+    accented[vowel] = kAccented[kPlain.find(word[vowel])];
+    std::u16string other = accent ? word : accented;
+    if (!accent) other[0] = static_cast<char16_t>(other[0] ^ 0x20);
+    pairs.a.push_back(accented);
+    pairs.b.push_back(other);
+  }
+  for (size_t i = 0; i < pairs.a.size(); ++i) {
+    pairs.strings.push_back(newString(pairs.a[i]));
+    pairs.others.push_back(newString(pairs.b[i]));
+  }
+  return pairs;
+}
+
+void registerComparePairs(const std::string& name, ComparePairs* pairs, int32_t flags);
+
 void registerCompare(const std::string& name, const std::vector<std::u16string>& texts, bool nearEqual, int32_t flags) {
-  auto* pairs = new ComparePairs(makePairs(texts, nearEqual));
+  registerComparePairs(name, new ComparePairs(makePairs(texts, nearEqual)), flags);
+}
+
+void registerComparePairs(const std::string& name, ComparePairs* pairs, int32_t flags) {
   UCollator* collator = openCollator(flags);
   auto runOurs = [pairs, flags] {
     int32_t sum = 0;
@@ -415,6 +451,10 @@ int main(int argc, char** argv) {
   registerCompare("compare/ascii/next", c.ascii, false, 0);
   registerCompare("compare/ascii/near-equal", c.ascii, true, 0);
   registerCompare("compare/ascii/near-equal/ignore-case", c.ascii, true, kIgnoreCase);
+  registerComparePairs("compare/words/case-pairs", new ComparePairs(makeWordPairs(c.words, false)), 0);
+  registerComparePairs("compare/words/accent-pairs", new ComparePairs(makeWordPairs(c.words, true)), 0);
+  registerComparePairs("compare/words/accent-pairs/ignore-case", new ComparePairs(makeWordPairs(c.words, true)),
+                       kIgnoreCase);
   registerIndexOf("indexOf/tweets/tail", c.tweets, 4, nullptr, 0);
   registerIndexOf("indexOf/tweets/missing", c.tweets, 0, u"\u3042\u3044\u3046", 0);
   registerIndexOf("indexOf/tweets/tail/ignore-case", c.tweets, 4, nullptr, kIgnoreCase);
