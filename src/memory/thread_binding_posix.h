@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace ryx::memory::tls {
 namespace {
 
@@ -47,18 +49,22 @@ inline uint64_t tickCount() {
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
-void (*gPrepare)();
-void (*gParent)();
-void (*gChild)();
+// Every thread that initialises stores the same three handlers before
+// pthread_once, racing ones too, so the words are relaxed atomics.
+std::atomic<void (*)()> gPrepare, gParent, gChild;
 inline void registerOnce() {
-  if (pthread_atfork(gPrepare, gParent, gChild) != 0) abort();
+  if (pthread_atfork(gPrepare.load(std::memory_order_relaxed), gParent.load(std::memory_order_relaxed),
+                     gChild.load(std::memory_order_relaxed)) != 0)
+    abort();
 }
 
 // Registers the three fork handlers once per process (a forked child runs
 // pthread_once anew).
 inline void onFork(void (*prepare)(), void (*parent)(), void (*child)()) {
   static pthread_once_t once = PTHREAD_ONCE_INIT;
-  gPrepare = prepare, gParent = parent, gChild = child;
+  gPrepare.store(prepare, std::memory_order_relaxed);
+  gParent.store(parent, std::memory_order_relaxed);
+  gChild.store(child, std::memory_order_relaxed);
   pthread_once(&once, registerOnce);
 }
 
