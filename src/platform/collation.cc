@@ -341,6 +341,9 @@ struct LatinWeights {
   // number.
   uint32_t listed[3][kLatinUnits][kLatinElements];
   uint8_t listedCount[3][kLatinUnits];
+  // plain[u]: u is covered and no starter, so it always gives its own
+  // elements.
+  bool plain[kLatinUnits];
   // Bit u: u is covered but starts a contraction, whose further units are
   // all left uncovered; it stands alone before a covered unit or the end.
   uint64_t starter[kLatinUnits / 64];
@@ -425,6 +428,7 @@ int32_t compareLatinUnits(const LatinWeights& weights, int32_t levels, const Tex
   for (int32_t i = 0;; ++i) {
     uint32_t x = a.unitAt(i), y = b.unitAt(i);
     if (x == y) {
+      if (x < kLatinUnits && weights.plain[x]) continue;
       if (x == 0) break;
       if (x >= kLatinUnits || weights.count[x] == 0) return kNeedsCollator;
       if (isLatinStarter(weights, x) && (!standsAlone(weights, a, i, x) || !standsAlone(weights, b, i, x)))
@@ -534,7 +538,11 @@ LatinWeights buildLatinWeights() {
     // can attach its weights to the unit before it.
     if (fits && weights.weight[0][unit][0] != 0) {
       weights.count[unit] = static_cast<uint8_t>(count);
-      if (unitContexts[unit] & kStarter) weights.starter[unit >> 6] |= uint64_t{1} << (unit & 63);
+      if (unitContexts[unit] & kStarter) {
+        weights.starter[unit >> 6] |= uint64_t{1} << (unit & 63);
+      } else {
+        weights.plain[unit] = true;
+      }
       for (int32_t level = 0; level < 3; ++level) {
         for (int32_t k = 0; k < count; ++k) {
           if (uint32_t weight = weights.weight[level][unit][k])
