@@ -77,15 +77,22 @@ const String* NameCache::get(const char* name) {
   if (length == 0) return &empty_;
   bool fits = length <= static_cast<size_t>(kLongestName);
   if (fits) {
-    // A cheap hash of the length and the first and last eight bytes (most
-    // names are shorter); the slot's string is checked against the bytes
-    // unit by unit, which also catches a string a handler changed.
+    // A cheap hash of the length and the first and last eight bytes (four,
+    // or three bytes, of a shorter name); the slot's string is checked
+    // against the bytes unit by unit, which also catches a string a
+    // handler changed.
     uint64_t head = 0, tail = 0;
     if (length >= 8) {
       memcpy(&head, name, 8);
       memcpy(&tail, name + length - 8, 8);
+    } else if (length >= 4) {
+      uint32_t first = 0, last = 0;
+      memcpy(&first, name, 4);
+      memcpy(&last, name + length - 4, 4);
+      head = first | (static_cast<uint64_t>(last) << 32);
     } else {
-      memcpy(&head, name, length);
+      head = static_cast<uint8_t>(name[0]) | (static_cast<uint64_t>(static_cast<uint8_t>(name[length / 2])) << 8) |
+             (static_cast<uint64_t>(static_cast<uint8_t>(name[length - 1])) << 16);
     }
     uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length;
     int32_t index = static_cast<int32_t>((hash >> 32) % kSlots);
@@ -430,23 +437,27 @@ void XmlParser::composeMessage(XML_Size line, XML_Size column, const char* text)
   if (formatter->appendFormat(messageFormat().get(), args, 3) == kResultOk) errorMessage_ = message;
 }
 
-bool XmlParser::appendText(const char* text, int32_t length) {
+bool XmlParser::growText(int32_t length) {
   // UTF-16 never takes more units than UTF-8 takes bytes: room for that
   // many, then one pass. The block doubles, so long text costs no copies
   // of the square of its size.
   int64_t needed = static_cast<int64_t>(textCount_) + length;
-  if (needed > textCapacity_) {
-    int64_t capacity = textCapacity_ > 0 ? textCapacity_ : 1024;
-    while (capacity < needed) capacity *= 2;
-    if (capacity > INT32_MAX / 2) return false;
-    void* block = heap::resize(text_, sizeof(char16_t) * static_cast<size_t>(capacity));
-    if (!block) return false;
-    text_ = static_cast<char16_t*>(block);
-    textCapacity_ = static_cast<int32_t>(capacity);
-  }
-  // Most pieces are short ASCII (Expat hands over each line on its own):
-  // they are widened here, sixteen bytes at a time, without a call; the
-  // decoder takes the rest from the first byte that is not ASCII.
+  int64_t capacity = textCapacity_ > 0 ? textCapacity_ : 1024;
+  while (capacity < needed) capacity *= 2;
+  if (capacity > INT32_MAX / 2) return false;
+  void* block = heap::resize(text_, sizeof(char16_t) * static_cast<size_t>(capacity));
+  if (!block) return false;
+  text_ = static_cast<char16_t*>(block);
+  textCapacity_ = static_cast<int32_t>(capacity);
+  return true;
+}
+
+inline bool XmlParser::appendText(const char* text, int32_t length) {
+  if (length > textCapacity_ - textCount_ && !growText(length)) return false;
+  // Most pieces are short ASCII (Expat hands over each line end and each
+  // indentation on its own): they are widened here, sixteen or eight
+  // bytes at a time, without a call; the decoder takes the rest from the
+  // first byte that is not ASCII.
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   char16_t* out = text_ + textCount_;
   int32_t i = 0;
@@ -457,6 +468,13 @@ bool XmlParser::appendText(const char* text, int32_t length) {
     if (_mm_movemask_epi8(chunk) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+  }
+  if (i + 8 <= length) {
+    __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+    if ((_mm_movemask_epi8(chunk) & 0xFF) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+      i += 8;
+    }
   }
 #endif
   for (; i < length && bytes[i] < 0x80; ++i) out[i] = bytes[i];

@@ -150,6 +150,8 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   // Appends the units of `length` bytes of UTF-8 to text_; false when
   // memory ran out (the parse then fails).
   bool appendText(const char* text, int32_t length);
+  // Makes room in text_ for `length` more units; false when memory ran out.
+  bool growText(int32_t length);
   // Hands the character data gathered in text_ to the handler. Expat
   // reports text piece by piece (each line end on its own); the pieces
   // that come together are handed over in one call, before the next event
