@@ -5,6 +5,9 @@
 #include <ryxtext/caller_object.h>
 #include <ryxtext/xml.h>
 #include <strings.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -788,6 +791,20 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
       bytes_.resize(old + units.size() * 3);
       char* to = bytes_.data() + old;
       for (size_t at = 0; at < units.size();) {
+#if defined(__SSE2__)
+        // Runs of ASCII, most of a document's markup and text, eight
+        // units at a time.
+        if (at + 8 <= units.size()) {
+          __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + at));
+          __m128i high = _mm_and_si128(eight, _mm_set1_epi16(static_cast<short>(0xFF80)));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(eight, eight));
+            to += 8;
+            at += 8;
+            continue;
+          }
+        }
+#endif
         if (units[at] < 0x80) {
           *to++ = static_cast<char>(units[at++]);
           continue;
