@@ -17,6 +17,7 @@ namespace {
 using testing_support::forEachAllocationFailure;
 
 using testing_support::admitTheRest;
+using testing_support::expectNullOrWhole;
 
 String str(const char16_t* text) {
   String value;
@@ -74,26 +75,10 @@ std::vector<std::string> expectedEntries() {
 }
 
 TEST(DictionaryOomTest, CreateIsNullOrEmpty) {
-  forEachAllocationFailure([] {
-    IStringDictionary* dictionary = CreateStringDictionary();
-    if (heap::faults::failed()) {
-      EXPECT_EQ(dictionary, nullptr);
-    } else {
-      ASSERT_NE(dictionary, nullptr);
-      EXPECT_EQ(dictionary->countEntries(), 0);
-    }
-    if (dictionary) dictionary->release();
-  });
-  forEachAllocationFailure([] {
-    ICStringDictionary* dictionary = CreateCStringDictionary();
-    if (heap::faults::failed()) {
-      EXPECT_EQ(dictionary, nullptr);
-    } else {
-      ASSERT_NE(dictionary, nullptr);
-      EXPECT_EQ(dictionary->countEntries(), 0);
-    }
-    if (dictionary) dictionary->release();
-  });
+  expectNullOrWhole(CreateStringDictionary,
+                    [](IStringDictionary* dictionary) { EXPECT_EQ(dictionary->countEntries(), 0); });
+  expectNullOrWhole(CreateCStringDictionary,
+                    [](ICStringDictionary* dictionary) { EXPECT_EQ(dictionary->countEntries(), 0); });
 }
 
 // Appends to a full array (5 entries) and to one with room, by appendEntry

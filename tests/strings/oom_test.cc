@@ -25,6 +25,7 @@ namespace {
 using testing_support::forEachAllocationFailure;
 
 using testing_support::admitTheRest;
+using testing_support::expectNullOrWhole;
 using testing_support::textOf;
 
 // Strings made outside the loops (with the heap admitting everything) and
@@ -147,26 +148,8 @@ TEST_F(StringsOomTest, ReplaceCountsNothingAndKeepsTheText) {
 TEST_F(StringsOomTest, NewObjectsAreNullOrWhole) {
   IString* source = make(u"some text, with words; and more");
   IString* delimiters = make(u" ,;");
-  forEachAllocationFailure([&] {
-    IString* part = source->substring(5, 4);
-    if (heap::faults::failed()) {
-      EXPECT_EQ(part, nullptr);
-    } else {
-      ASSERT_NE(part, nullptr);
-      EXPECT_EQ(textOf(part), u"text");
-    }
-    if (part) part->release();
-  });
-  forEachAllocationFailure([&] {
-    IString* copy = source->clone();
-    if (heap::faults::failed()) {
-      EXPECT_EQ(copy, nullptr);
-    } else {
-      ASSERT_NE(copy, nullptr);
-      EXPECT_EQ(textOf(copy), textOf(source));
-    }
-    if (copy) copy->release();
-  });
+  expectNullOrWhole([&] { return source->substring(5, 4); }, [](IString* part) { EXPECT_EQ(textOf(part), u"text"); });
+  expectNullOrWhole([&] { return source->clone(); }, [&](IString* copy) { EXPECT_EQ(textOf(copy), textOf(source)); });
   forEachAllocationFailure([&] {
     PlatformString platform = source->toPlatformString();
     if (heap::faults::failed()) {
@@ -179,23 +162,19 @@ TEST_F(StringsOomTest, NewObjectsAreNullOrWhole) {
   });
   for (int32_t flags : {0, kKeepEmptyTokens}) {
     SCOPED_TRACE(flags);
-    forEachAllocationFailure([&] {
-      IStringTokenizer* tokenizer = source->tokenize(delimiters, flags);
-      if (heap::faults::failed()) {
-        EXPECT_EQ(tokenizer, nullptr) << "no tokenizer with tokens missing";
-      } else {
-        ASSERT_NE(tokenizer, nullptr);
-        std::u16string joined;
-        while (!tokenizer->done()) {
-          char16_t delimiter = 0xFFFF;
-          const String* token = tokenizer->nextToken(delimiter);
-          joined += token->text() ? token->text() : u"";
-          joined += u'|';
-        }
-        EXPECT_EQ(joined, flags ? u"some|text||with|words||and|more|" : u"some|text|with|words|and|more|");
-      }
-      if (tokenizer) tokenizer->release();
-    });
+    // No tokenizer with tokens missing.
+    expectNullOrWhole([&] { return source->tokenize(delimiters, flags); },
+                      [&](IStringTokenizer* tokenizer) {
+                        std::u16string joined;
+                        while (!tokenizer->done()) {
+                          char16_t delimiter = 0xFFFF;
+                          const String* token = tokenizer->nextToken(delimiter);
+                          joined += token->text() ? token->text() : u"";
+                          joined += u'|';
+                        }
+                        EXPECT_EQ(joined,
+                                  flags ? u"some|text||with|words||and|more|" : u"some|text|with|words|and|more|");
+                      });
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/heap_faults.h"
+#include "support/held.h"
 
 namespace testing_support {
 
@@ -38,6 +39,23 @@ int64_t forEachAllocationFailure(Attempt attempt) {
   }
   ADD_FAILURE() << "the operation never completed";
   return -1;
+}
+
+// The loop of a call that makes one object: with an allocation refused,
+// `make()` gives null; without, an object that `check` examines. The
+// object is released after each run, whatever the checks found.
+template <class Make, class Check>
+void expectNullOrWhole(Make make, Check check) {
+  forEachAllocationFailure([&] {
+    auto made = held(make());
+    if (ryx::heap::faults::failed()) {
+      EXPECT_EQ(made.get(), nullptr);
+    } else {
+      ASSERT_NE(made.get(), nullptr);
+      check(made.get());
+    }
+    admitTheRest();
+  });
 }
 
 }  // namespace testing_support

@@ -19,6 +19,7 @@
 namespace ryx {
 namespace {
 
+using testing_support::expectNullOrWhole;
 using testing_support::forEachAllocationFailure;
 using testing_support::MemoryStream;
 
@@ -67,17 +68,11 @@ TEST(TransformOomTest, CreateDataTransformerGivesNull) {
   for (const auto& c : classes) {
     for (int32_t mode : {kTransformEncode, kTransformDecode}) {
       SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
-      forEachAllocationFailure([&] {
-        IDataTransformer* transformer = CreateDataTransformer(c.classId, mode);
-        if (heap::faults::failed()) {
-          EXPECT_EQ(transformer, nullptr);
-        } else {
-          ASSERT_NE(transformer, nullptr);
-          int32_t in = 0, out = 0;
-          EXPECT_EQ(transformer->getBufferSizes(&in, &out), kResultOk);
-        }
-        if (transformer) transformer->release();
-      });
+      expectNullOrWhole([&] { return CreateDataTransformer(c.classId, mode); },
+                        [](IDataTransformer* transformer) {
+                          int32_t in = 0, out = 0;
+                          EXPECT_EQ(transformer->getBufferSizes(&in, &out), kResultOk);
+                        });
     }
   }
 }

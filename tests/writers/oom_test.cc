@@ -23,6 +23,7 @@ namespace ryx {
 namespace {
 
 using testing_support::admitTheRest;
+using testing_support::expectNullOrWhole;
 using testing_support::forEachAllocationFailure;
 using testing_support::stringValue;
 using testing_support::textOf;
@@ -59,16 +60,7 @@ class WritersOomTest : public testing::Test {
 
 TEST_F(WritersOomTest, FormattersAreMadeOrNot) {
   for (Factory factory : kFactories) {
-    forEachAllocationFailure([&] {
-      IDocumentFormatter* formatter = factory(kLineFormatLF);
-      if (heap::faults::failed()) {
-        EXPECT_EQ(formatter, nullptr);
-      } else {
-        ASSERT_NE(formatter, nullptr);
-      }
-      admitTheRest();
-      if (formatter) formatter->release();
-    });
+    expectNullOrWhole([&] { return factory(kLineFormatLF); }, [](IDocumentFormatter*) {});
   }
 }
 
@@ -165,16 +157,7 @@ TEST_F(WritersOomTest, FilledTablesFormatWholeOrNotAtAll) {
 TEST_F(WritersOomTest, CreateTextWriterGivesAWriterOrNull) {
   const UID kinds[] = {ITextWriter::iid, IXmlWriter::iid, IHtmlWriter::iid, IRtfWriter::iid, IDocBookWriter::iid};
   for (const UID& kind : kinds) {
-    forEachAllocationFailure([&] {
-      ITextWriter* writer = CreateTextWriter(&kind);
-      if (heap::faults::failed()) {
-        EXPECT_EQ(writer, nullptr);
-      } else {
-        EXPECT_NE(writer, nullptr);
-      }
-      admitTheRest();
-      if (writer) writer->release();
-    });
+    expectNullOrWhole([&] { return CreateTextWriter(&kind); }, [](ITextWriter*) {});
   }
 }
 
