@@ -1,15 +1,18 @@
 #include "collections/string_dictionary.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 
 #include "collections/static_values.h"
+#include "support/held.h"
 #include "support/string_values.h"
 
 namespace ryx {
 namespace {
 
+using testing_support::held;
 using testing_support::stringValue;
 using testing_support::textOf;
 std::string textOf(const CString& value) { return value.text() ? std::string(value.text()) : std::string(); }
@@ -28,6 +31,102 @@ std::string entriesOf(ICStringDictionary* dictionary) {
   return out;
 }
 
+// The two dictionaries keep the same rules over their own string kinds;
+// Traits<Dictionary> makes a key or value of ASCII text and reads the
+// entries back as "key=value;..." in UTF-16.
+template <class Dictionary>
+struct Traits;
+template <>
+struct Traits<StringDictionary> {
+  static String of(const char* ascii) { return stringValue(std::u16string(ascii, ascii + strlen(ascii)).c_str()); }
+  static const String& empty() { return emptyStringValue(); }
+  static std::u16string entries(StringDictionary* dictionary) { return entriesOf(dictionary); }
+};
+template <>
+struct Traits<CStringDictionary> {
+  static CString of(const char* ascii) { return CString(ascii); }
+  static const CString& empty() { return emptyCStringValue(); }
+  static std::u16string entries(CStringDictionary* dictionary) {
+    std::string narrow = entriesOf(dictionary);
+    return std::u16string(narrow.begin(), narrow.end());
+  }
+};
+
+template <class Dictionary>
+class DictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dictionary_ = Dictionary::create();
+    ASSERT_NE(dictionary_, nullptr);
+  }
+  void TearDown() override {
+    if (dictionary_) {
+      EXPECT_EQ(dictionary_->release(), 0u);
+    }
+  }
+  static auto of(const char* ascii) { return Traits<Dictionary>::of(ascii); }
+  std::u16string entries() { return Traits<Dictionary>::entries(dictionary_); }
+  Dictionary* dictionary_ = nullptr;
+};
+
+using Dictionaries = ::testing::Types<StringDictionary, CStringDictionary>;
+TYPED_TEST_SUITE(DictionaryTest, Dictionaries);
+
+TYPED_TEST(DictionaryTest, NewDictionaryIsEmptyAndCaseSensitive) {
+  auto* dictionary = this->dictionary_;
+  const auto& empty = Traits<TypeParam>::empty();
+  EXPECT_TRUE(dictionary->isCaseSensitive());
+  EXPECT_EQ(dictionary->countEntries(), 0);
+  EXPECT_EQ(&dictionary->getKeyAt(0), &empty);
+  EXPECT_EQ(&dictionary->getValueAt(-1), &empty);
+  EXPECT_EQ(&dictionary->lookupValue(this->of("a")), &empty);
+}
+
+TYPED_TEST(DictionaryTest, DuplicateKeysFirstOneWins) {
+  auto* dictionary = this->dictionary_;
+  dictionary->appendEntry(this->of("a"), this->of("1"));
+  dictionary->appendEntry(this->of("a"), this->of("2"));
+  dictionary->appendEntry(this->of("b"), this->of("3"));
+  EXPECT_EQ(dictionary->countEntries(), 3);
+  EXPECT_EQ(this->entries(), u"a=1;a=2;b=3;");
+  EXPECT_EQ(&dictionary->lookupValue(this->of("a")), &dictionary->getValueAt(0));
+  dictionary->removeEntry(this->of("a"));
+  EXPECT_EQ(this->entries(), u"a=2;b=3;");
+  dictionary->removeEntry(this->of("zzz"));
+  EXPECT_EQ(this->entries(), u"a=2;b=3;");
+  dictionary->removeAll();
+  EXPECT_EQ(dictionary->countEntries(), 0);
+  EXPECT_EQ(dictionary->capacity(), 0) << "the array is freed";
+}
+
+TYPED_TEST(DictionaryTest, SetEntryReplacesOrAppends) {
+  auto* dictionary = this->dictionary_;
+  dictionary->appendEntry(this->of("a"), this->of("1"));
+  dictionary->setEntry(this->of("a"), this->of("2"));
+  EXPECT_EQ(this->entries(), u"a=2;");
+  dictionary->setEntry(this->of("b"), this->of("3"));
+  EXPECT_EQ(this->entries(), u"a=2;b=3;");
+  // The entry's own value and key as arguments.
+  dictionary->setEntry(dictionary->getKeyAt(1), dictionary->getValueAt(1));
+  EXPECT_EQ(this->entries(), u"a=2;b=3;");
+  dictionary->setEntry(dictionary->getKeyAt(0), dictionary->getValueAt(1));
+  EXPECT_EQ(this->entries(), u"a=3;b=3;");
+  // After a removal the later duplicate is the one set.
+  dictionary->appendEntry(this->of("b"), this->of("4"));
+  dictionary->removeEntry(this->of("b"));
+  dictionary->setEntry(this->of("b"), this->of("5"));
+  EXPECT_EQ(this->entries(), u"a=3;b=5;");
+}
+
+TYPED_TEST(DictionaryTest, GrowsFiveEntriesAtATime) {
+  static const int32_t expected[] = {5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 15, 15};
+  for (int i = 0; i < 12; ++i) {
+    this->dictionary_->appendEntry(this->of("k"), this->of("v"));
+    EXPECT_EQ(this->dictionary_->capacity(), expected[i]) << i;
+  }
+  EXPECT_EQ(this->dictionary_->countEntries(), 12);
+}
+
 class StringDictionaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,41 +137,10 @@ class StringDictionaryTest : public ::testing::Test {
   StringDictionary* dictionary_ = nullptr;
 };
 
-TEST_F(StringDictionaryTest, NewDictionaryIsEmptyAndCaseSensitive) {
-  EXPECT_TRUE(dictionary_->isCaseSensitive());
-  EXPECT_EQ(dictionary_->countEntries(), 0);
-  EXPECT_EQ(&dictionary_->getKeyAt(0), &emptyStringValue());
-  EXPECT_EQ(&dictionary_->getValueAt(-1), &emptyStringValue());
-  EXPECT_EQ(&dictionary_->lookupValue(stringValue(u"a")), &emptyStringValue());
+TEST_F(StringDictionaryTest, TheEmptyValueIsTheSharedEmptyString) {
   EXPECT_TRUE(emptyStringValue().isEmpty());
   EXPECT_EQ(emptyStringValue().get(), GetEmptyString()) << "the shared empty string";
-}
-
-TEST_F(StringDictionaryTest, DuplicateKeysFirstOneWins) {
-  dictionary_->appendEntry(stringValue(u"a"), stringValue(u"1"));
-  dictionary_->appendEntry(stringValue(u"a"), stringValue(u"2"));
-  dictionary_->appendEntry(stringValue(u"b"), stringValue(u"3"));
-  EXPECT_EQ(dictionary_->countEntries(), 3);
-  EXPECT_EQ(textOf(dictionary_->lookupValue(stringValue(u"a"))), u"1");
-  dictionary_->removeEntry(stringValue(u"a"));
-  EXPECT_EQ(entriesOf(dictionary_), u"a=2;b=3;");
-  dictionary_->removeEntry(stringValue(u"zzz"));
-  EXPECT_EQ(entriesOf(dictionary_), u"a=2;b=3;");
-  dictionary_->removeAll();
-  EXPECT_EQ(dictionary_->countEntries(), 0);
-  EXPECT_EQ(dictionary_->capacity(), 0) << "the array is freed";
-}
-
-TEST_F(StringDictionaryTest, SetEntryReplacesOrAppends) {
-  dictionary_->appendEntry(stringValue(u"a"), stringValue(u"1"));
-  dictionary_->setEntry(stringValue(u"a"), stringValue(u"2"));
-  EXPECT_EQ(entriesOf(dictionary_), u"a=2;");
-  dictionary_->setEntry(stringValue(u"b"), stringValue(u"3"));
-  EXPECT_EQ(entriesOf(dictionary_), u"a=2;b=3;");
-  // The entry's own value and key as arguments.
-  dictionary_->setEntry(dictionary_->getKeyAt(1), dictionary_->getValueAt(1));
-  dictionary_->setEntry(dictionary_->getKeyAt(0), dictionary_->getValueAt(1));
-  EXPECT_EQ(entriesOf(dictionary_), u"a=3;b=3;");
+  EXPECT_EQ(textOf(dictionary_->lookupValue(stringValue(u"a"))), u"");
 }
 
 TEST_F(StringDictionaryTest, CaseInsensitiveKeysKeepTheStoredKey) {
@@ -102,20 +170,13 @@ TEST_F(StringDictionaryTest, SharesTheCallersStringObjects) {
   EXPECT_EQ(textOf(dictionary_->getValueAt(0)), u"value");
 }
 
-TEST_F(StringDictionaryTest, GrowsFiveEntriesAtATime) {
-  static const int32_t expected[] = {5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 15, 15};
-  for (int i = 0; i < 12; ++i) {
-    dictionary_->appendEntry(stringValue(u"k"), stringValue(u"v"));
-    EXPECT_EQ(dictionary_->capacity(), expected[i]) << i;
-  }
-}
-
 TEST_F(StringDictionaryTest, CopyFromReplacesEveryEntry) {
-  StringDictionary* other = StringDictionary::create();
+  auto other = held(StringDictionary::create());
+  ASSERT_TRUE(other);
   for (const char16_t* key : {u"x", u"y", u"z"}) other->appendEntry(stringValue(key), stringValue(u"o"));
   other->setCaseSensitive(false);
   for (int i = 0; i < 5; ++i) dictionary_->appendEntry(stringValue(u"old"), stringValue(u"v"));
-  dictionary_->copyFrom(other);
+  dictionary_->copyFrom(other.get());
   EXPECT_EQ(entriesOf(dictionary_), u"x=o;y=o;z=o;");
   EXPECT_EQ(dictionary_->getValueAt(2).get(), other->getValueAt(2).get()) << "shared, not duplicated";
   EXPECT_TRUE(dictionary_->isCaseSensitive()) << "the flag is not copied";
@@ -123,21 +184,20 @@ TEST_F(StringDictionaryTest, CopyFromReplacesEveryEntry) {
   EXPECT_EQ(entriesOf(dictionary_), u"x=o;y=o;z=o;") << "copying from itself changes nothing";
   dictionary_->copyFrom(nullptr);
   EXPECT_EQ(dictionary_->countEntries(), 3);
-  other->release();
 }
 
 TEST_F(StringDictionaryTest, ConvertToEightBit) {
   dictionary_->appendEntry(stringValue(u"caf\u00e9"), stringValue(u"\u00e9"));
   dictionary_->appendEntry(stringValue(u""), stringValue(u"v"));
-  CStringDictionary* target = CStringDictionary::create();
+  auto target = held(CStringDictionary::create());
+  ASSERT_TRUE(target);
   target->appendEntry("stale", "entry");
-  dictionary_->convertTo(target, kEncodingUtf8);
-  EXPECT_EQ(entriesOf(target), "caf\xC3\xA9=\xC3\xA9;=v;");
+  dictionary_->convertTo(target.get(), kEncodingUtf8);
+  EXPECT_EQ(entriesOf(target.get()), "caf\xC3\xA9=\xC3\xA9;=v;");
   EXPECT_EQ(target->getKeyAt(1).get(), nullptr) << "an empty key is left empty";
-  dictionary_->convertTo(target, kEncodingLatin1);
-  EXPECT_EQ(entriesOf(target), "caf\xE9=\xE9;=v;");
+  dictionary_->convertTo(target.get(), kEncodingLatin1);
+  EXPECT_EQ(entriesOf(target.get()), "caf\xE9=\xE9;=v;");
   dictionary_->convertTo(nullptr, kEncodingUtf8);
-  target->release();
 }
 
 class CStringDictionaryTest : public ::testing::Test {
@@ -147,11 +207,7 @@ class CStringDictionaryTest : public ::testing::Test {
   CStringDictionary* dictionary_ = nullptr;
 };
 
-TEST_F(CStringDictionaryTest, NewDictionaryAndMissingEntries) {
-  EXPECT_TRUE(dictionary_->isCaseSensitive());
-  EXPECT_EQ(dictionary_->countEntries(), 0);
-  EXPECT_EQ(&dictionary_->getKeyAt(0), &emptyCStringValue());
-  EXPECT_EQ(&dictionary_->lookupValue("a"), &emptyCStringValue());
+TEST_F(CStringDictionaryTest, TheEmptyValueHasNoText) {
   EXPECT_EQ(emptyCStringValue().text(), nullptr);
   EXPECT_EQ(emptyCStringValue().get(), nullptr);
 }
@@ -171,18 +227,8 @@ TEST_F(CStringDictionaryTest, EntriesNeverPointAtALiteral) {
   EXPECT_EQ(dictionary_->getValueAt(1).get(), owned.get());
 }
 
-TEST_F(CStringDictionaryTest, DuplicatesSetAndRemove) {
-  dictionary_->appendEntry("a", "1");
-  dictionary_->appendEntry("a", "2");
-  EXPECT_EQ(textOf(dictionary_->lookupValue("a")), "1");
-  dictionary_->removeEntry("a");
-  EXPECT_EQ(entriesOf(dictionary_), "a=2;");
-  dictionary_->setEntry("a", "3");
-  dictionary_->setEntry("b", "4");
-  EXPECT_EQ(entriesOf(dictionary_), "a=3;b=4;");
-  dictionary_->setEntry(dictionary_->getKeyAt(1), dictionary_->getValueAt(1));
-  EXPECT_EQ(entriesOf(dictionary_), "a=3;b=4;");
-  // Null texts count as empty keys.
+// Null texts count as empty keys.
+TEST_F(CStringDictionaryTest, NullKeysAreEmptyKeys) {
   dictionary_->appendEntry(CString(), "empty");
   EXPECT_EQ(textOf(dictionary_->lookupValue("")), "empty");
 }
@@ -199,32 +245,26 @@ TEST_F(CStringDictionaryTest, CaseInsensitiveFoldsAsciiOnly) {
   EXPECT_EQ(entriesOf(dictionary_), "Key=3;\xC3\xA9=2;");
 }
 
-TEST_F(CStringDictionaryTest, GrowsFiveEntriesAtATime) {
-  for (int i = 0; i < 12; ++i) dictionary_->appendEntry("k", "v");
-  EXPECT_EQ(dictionary_->capacity(), 15);
-  EXPECT_EQ(dictionary_->countEntries(), 12);
-}
-
 TEST_F(CStringDictionaryTest, CopyFromAndConvertTo) {
-  CStringDictionary* other = CStringDictionary::create();
+  auto other = held(CStringDictionary::create());
+  ASSERT_TRUE(other);
   other->appendEntry("x", "caf\xC3\xA9");
   other->appendEntry("y", "");
   dictionary_->appendEntry("old", "v");
-  dictionary_->copyFrom(other);
+  dictionary_->copyFrom(other.get());
   EXPECT_EQ(entriesOf(dictionary_), "x=caf\xC3\xA9;y=;");
   EXPECT_EQ(dictionary_->getValueAt(0).get(), other->getValueAt(0).get());
   dictionary_->copyFrom(dictionary_);
   EXPECT_EQ(dictionary_->countEntries(), 2);
 
-  StringDictionary* target = StringDictionary::create();
+  auto target = held(StringDictionary::create());
+  ASSERT_TRUE(target);
   target->appendEntry(stringValue(u"stale"), stringValue(u"entry"));
-  dictionary_->convertTo(target, kEncodingUtf8);
-  EXPECT_EQ(entriesOf(target), u"x=caf\u00e9;y=;");
+  dictionary_->convertTo(target.get(), kEncodingUtf8);
+  EXPECT_EQ(entriesOf(target.get()), u"x=caf\u00e9;y=;");
   EXPECT_NE(target->getValueAt(1).get(), GetEmptyString()) << "new strings of their own";
-  dictionary_->convertTo(target, kEncodingLatin1);
-  EXPECT_EQ(entriesOf(target), u"x=caf\u00c3\u00a9;y=;");
-  target->release();
-  other->release();
+  dictionary_->convertTo(target.get(), kEncodingLatin1);
+  EXPECT_EQ(entriesOf(target.get()), u"x=caf\u00c3\u00a9;y=;");
 }
 
 TEST(DictionaryExportsTest, CreateAndQuery) {
