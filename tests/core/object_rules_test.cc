@@ -3,16 +3,17 @@
 // release of its last reference. Every object class declared in a header is
 // listed here (compiling this file is that test), and a test reads the
 // headers under src/ so that a class missing from the lists fails it.
+#include <ctype.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "codecs/text_decoder.h"
 #include "codecs/text_encoder.h"
@@ -87,20 +88,46 @@ static_assert(kAllSealed<TranslationTable>);
 static_assert(kAllSealed<WriterHandler, WriterHandlerOf<text::json::Writer>, WriterHandlerOf<text::json::BinaryWriter>,
                          CountedString>);
 
+// The identifiers and the other characters of `text`, one token each
+// (spaces dropped).
+std::vector<std::string> tokensOf(const std::string& text) {
+  std::vector<std::string> tokens;
+  for (size_t at = 0; at < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    if (isspace(c)) {
+      ++at;
+    } else if (isalnum(c) || c == '_') {
+      size_t end = at;
+      while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+      tokens.push_back(text.substr(at, end - at));
+      at = end;
+    } else {
+      tokens.push_back(std::string(1, text[at++]));
+    }
+  }
+  return tokens;
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // The classes that src/'s headers derive from Object, directly or through
 // one another (a declaration "class Name [final] : public Base..."), each
 // with the header that declares it.
 std::map<std::string, std::string> objectClassesOfTheHeaders() {
-  static const std::regex declaration(R"((?:class|struct)\s+(\w+)(?:\s+final)?\s*:\s*public\s+(\w+))");
   std::map<std::string, std::pair<std::string, std::string>> bases;  // class: base, header
   for (const auto& entry : std::filesystem::recursive_directory_iterator(RYXTEXT_SOURCE_DIR "/src")) {
     if (entry.path().extension() != ".h") continue;
-    std::ifstream file(entry.path());
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string content = text.str();
-    for (std::sregex_iterator it(content.begin(), content.end(), declaration), end; it != end; ++it) {
-      bases[(*it)[1]] = {(*it)[2], entry.path().lexically_relative(RYXTEXT_SOURCE_DIR).string()};
+    std::vector<std::string> t = tokensOf(contentOf(entry.path()));
+    for (size_t i = 0; i + 4 < t.size(); ++i) {
+      if (t[i] != "class" && t[i] != "struct") continue;
+      size_t colon = i + 2 + (t[i + 2] == "final" ? 1 : 0);
+      if (colon + 2 >= t.size() || t[colon] != ":" || t[colon + 1] != "public") continue;
+      bases[t[i + 1]] = {t[colon + 2], entry.path().lexically_relative(RYXTEXT_SOURCE_DIR).string()};
     }
   }
   std::map<std::string, std::string> objects;
@@ -120,24 +147,25 @@ std::map<std::string, std::string> objectClassesOfTheHeaders() {
 }
 
 TEST(ObjectRulesTest, EveryObjectClassOfTheHeadersIsListed) {
-  std::ifstream file(RYXTEXT_SOURCE_DIR "/tests/core/object_rules_test.cc");
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string lists;  // the text of this file's static_asserts
-  static const std::regex assertion(R"(static_assert\(\s*kAllSealed<([^;]*)>\);)");
-  std::string content = text.str();
-  for (std::sregex_iterator it(content.begin(), content.end(), assertion), end; it != end; ++it) {
-    lists += (*it)[1].str() + ",";
+  // The names inside this file's kAllSealed<...> lists.
+  std::string content = contentOf(RYXTEXT_SOURCE_DIR "/tests/core/object_rules_test.cc");
+  std::set<std::string> listed;
+  const std::string opening = "kAllSealed<";
+  for (size_t at = content.find(opening); at != std::string::npos; at = content.find(opening, at)) {
+    at += opening.size();
+    size_t end = content.find(">);", at);
+    ASSERT_NE(end, std::string::npos) << "a list without its end";
+    for (const std::string& token : tokensOf(content.substr(at, end - at))) listed.insert(token);
   }
-  ASSERT_FALSE(lists.empty()) << "the lists were not found";
+  ASSERT_FALSE(listed.empty()) << "the lists were not found";
   std::map<std::string, std::string> objects = objectClassesOfTheHeaders();
   EXPECT_GE(objects.size(), 40u) << "the headers were not read";
   // ObjectImpl, the root every class derives from, declares no destructor
   // and so is not sealed alone; each class derived from it is.
   objects.erase("ObjectImpl");
   for (const auto& [name, header] : objects) {
-    EXPECT_TRUE(std::regex_search(lists, std::regex("\\b" + name + "\\b")))
-        << name << " (" << header << ") is missing from the lists of object_rules_test.cc";
+    EXPECT_EQ(listed.count(name), 1u) << name << " (" << header
+                                      << ") is missing from the lists of object_rules_test.cc";
   }
 }
 
