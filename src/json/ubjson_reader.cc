@@ -74,47 +74,53 @@ int32_t UBJsonReader::take(void* out, int32_t count) {
   if (hasPending_ && count > 0) {
     to[0] = pending_;
     hasPending_ = false;
-    ++position_;
     if (count == 1) return 1;
     given = 1;
   }
   int32_t got = accessor_.read(to + given, count - given);
   // A stream that claims more than was asked gave what was asked.
-  got = got <= 0 ? 0 : (got > count - given ? count - given : got);
+  if (static_cast<uint32_t>(got) > static_cast<uint32_t>(count - given)) [[unlikely]]
+    got = got < 0 ? 0 : count - given;
   position_ += got;
   return given + got;
 }
 
-bool UBJsonReader::open(bool object) {
-  if (open_.depth() >= kJsonMaxDepth) return fail(kJsonReadTooDeep, markerOffset_);
+bool UBJsonReader::open(bool object, int64_t where, Frame& top) {
+  int32_t depth = open_.depth();
+  if (depth >= kJsonMaxDepth) return fail(kJsonReadTooDeep, where);
   if (!open_.open(object)) return outOfMemory();
-  Frame& frame = frames_[open_.depth() - 1];
-  frame = {-1, 0};
+  if (depth > 0) frames_[depth - 1] = top;
+  top = {-1, 0, object ? '}' : ']'};
   advance();
+  return (marker_ != '$' && marker_ != '#') || readOptimizedHeader(top);
+}
+
+bool UBJsonReader::readOptimizedHeader(Frame& top) {
   if (marker_ == '$') {
     unsigned char type;
     if (take(&type, 1) != 1) return endOfInput();
     if (!isValueMarker(type)) return fail(kJsonReadBadContainer, position_ - 1);
-    frame.type = type;
+    top.type = type;
     advance();
     if (marker_ != '#') return marker_ == kEnd ? endOfInput() : fail(kJsonReadBadContainer, markerOffset_);
   }
-  if (marker_ == '#') {
-    int64_t count;
-    if (!readLength(&count, true)) return false;
-    frame.remaining = count;
-    ++counted_;
-    marker_ = kUnread;
-  }
+  int64_t count;
+  if (!readLength(&count, true)) return false;
+  top.remaining = count;
+  ++counted_;
+  marker_ = kUnread;
   return true;
 }
 
-bool UBJsonReader::close() {
-  if (frames_[open_.depth() - 1].remaining >= 0) --counted_;
+bool UBJsonReader::close(Frame& top) {
+  if (top.remaining >= 0) --counted_;
   // A closing marker (when there was one) is taken; nothing after the
   // root's end is read.
   marker_ = kUnread;
-  return open_.close() || outOfMemory();
+  if (!open_.close()) return outOfMemory();
+  int32_t depth = open_.depth();
+  if (depth > 0) top = frames_[depth - 1];
+  return true;
 }
 
 bool UBJsonReader::parse() {
@@ -122,32 +128,26 @@ bool UBJsonReader::parse() {
   // The first marker chooses the root; anything else fails.
   if (marker_ != '{' && marker_ != '[') return badMarker();
   if (!open_.names().push(kNoName)) return outOfMemory();
-  if (!open(marker_ == '{')) return false;
+  // The innermost open container, kept here rather than in frames_: the
+  // loop reads it for every item.
+  Frame top{};
+  if (!open(marker_ == '{', markerOffset_, top)) return false;
   for (;;) {
-    Frame& frame = frames_[open_.depth() - 1];
-    bool object = open_.inObject();
-    if (frame.remaining >= 0) {
-      if (frame.remaining == 0) {
-        if (!close()) return false;
-        if (open_.depth() == 0) {
-          result_.end = position_;
-          return true;
-        }
-        continue;
-      }
-      --frame.remaining;
-    } else {
+    if (top.remaining < 0) {
       needMarker();
-      if (marker_ == (object ? '}' : ']')) {
-        if (!close()) return false;
-        if (open_.depth() == 0) {
-          result_.end = position_;
-          return true;
-        }
+      if (marker_ == top.closer) {
+        if (!close(top)) return false;
+        if (open_.depth() == 0) break;
         continue;
       }
+    } else if (top.remaining == 0) {
+      if (!close(top)) return false;
+      if (open_.depth() == 0) break;
+      continue;
+    } else {
+      --top.remaining;
     }
-    int type = frame.type;
+    bool object = top.closer == '}';
     Utf8Text name = kNoName;
     int32_t start = 0;  // where the member's name entry begins
     if (object) {
@@ -157,23 +157,26 @@ bool UBJsonReader::parse() {
       if (!readString(open_.names().bytes(), marker_ == 'S')) return false;
       if (!open_.names().endEntry(start, &name)) return outOfMemory();
     }
-    int marker = type;
+    int marker = top.type;
     if (!marker) {
       needMarker();
       marker = marker_;
     }
     if (marker == '{' || marker == '[') {
       if (!object && !open_.names().push(kNoName)) return outOfMemory();
-      if (type) markerOffset_ = position_;  // the container's implied marker
-      if (!open(marker == '{')) return false;
+      // A typed container's elements have their marker implied, here.
+      if (!open(marker == '{', top.type ? offset() : markerOffset_, top)) return false;
       continue;
     }
-    if (!readValue(name, marker, type != 0)) return false;
+    if (!readValue(name, marker, top.type != 0)) return false;
     if (object) open_.names().popTo(start);  // without reading back its length
   }
+  result_.end = offset();
+  return true;
 }
 
-bool UBJsonReader::readPayload(void* payload, int32_t count) {
+template <int32_t count>
+bool UBJsonReader::readPayload(void* payload) {
   if (!readAhead()) {
     marker_ = kUnread;
     return take(payload, count) == count || endOfInput();
@@ -183,7 +186,7 @@ bool UBJsonReader::readPayload(void* payload, int32_t count) {
   // without reading past the document. Inside a nested container the byte
   // after that marker is read along too: the outer container's closing
   // marker at least still follows.
-  unsigned char block[10];
+  unsigned char block[count + 2];
   int32_t ahead = open_.depth() >= 2 ? 1 : 0;
   int32_t got = take(block, count + 1 + ahead);
   if (got < count) return endOfInput();
@@ -202,7 +205,7 @@ bool UBJsonReader::readPayload(void* payload, int32_t count) {
 
 template <class T>
 bool UBJsonReader::readNumber(T* value) {
-  if (!readPayload(value, sizeof(T))) return false;
+  if (!readPayload<sizeof(T)>(value)) return false;
   if constexpr (sizeof(T) > 1) accessor_.swap(value);
   return true;
 }
@@ -264,7 +267,7 @@ bool UBJsonReader::readValue(Utf8Text name, int marker, bool typed) {
     case 'C': {
       // One byte as a one-byte string (a zero byte too).
       char text[2] = {0, 0};
-      if (!readPayload(text, 1)) return false;
+      if (!readPayload<1>(text)) return false;
       handler_.setString(name, {text, 1});
       break;
     }
@@ -338,20 +341,23 @@ bool UBJsonReader::readLength(int64_t* length, bool afterS) {
     where = markerOffset_;
     if (take(item + 1, 1) != 1) return endOfInput();
   }
-  int32_t size = item[0] == 'i' || item[0] == 'U' ? 1
-                 : item[0] == 'I'                 ? 2
-                 : item[0] == 'l'                 ? 4
-                 : item[0] == 'L'                 ? 8
-                                                  : 0;
+  // The usual length: one byte of payload.
+  if (item[0] == 'U') {
+    *length = item[1];
+    return true;
+  }
+  if (item[0] == 'i') {
+    *length = static_cast<int8_t>(item[1]);
+    return *length >= 0 || fail(kJsonReadBadLength, where);
+  }
+  return readWideLength(item, where, length);
+}
+
+bool UBJsonReader::readWideLength(unsigned char* item, int64_t where, int64_t* length) {
+  int32_t size = item[0] == 'I' ? 2 : item[0] == 'l' ? 4 : item[0] == 'L' ? 8 : 0;
   if (size == 0) return fail(kJsonReadBadLength, where);
-  if (size > 1 && take(item + 2, size - 1) != size - 1) return endOfInput();
+  if (take(item + 2, size - 1) != size - 1) return endOfInput();
   switch (item[0]) {
-    case 'i':
-      *length = static_cast<int8_t>(item[1]);
-      break;
-    case 'U':
-      *length = item[1];
-      break;
     case 'I': {
       int16_t value;
       memcpy(&value, item + 1, 2);
@@ -381,7 +387,7 @@ bool UBJsonReader::readLength(int64_t* length, bool afterS) {
 bool UBJsonReader::readString(ByteBuilder& out, bool afterS) {
   int64_t length;
   if (!readLength(&length, afterS)) return false;
-  if (length > ByteBuilder::kMostBytes - out.length() - 8) return fail(kJsonReadBadLength, position_);
+  if (length > ByteBuilder::kMostBytes - out.length() - 8) return fail(kJsonReadBadLength, offset());
   // Block by block, so that a length the stream cannot back up costs no
   // more memory than the bytes that did arrive; when reading ahead the last
   // block takes the next marker along (a value or a closing marker always

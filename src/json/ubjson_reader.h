@@ -27,8 +27,9 @@
 namespace ryx {
 
 // One per parse, on the caller's stack (about 28 KiB besides the adapter).
-// Invariant: frames_[0 .. depth) describe the open containers, innermost
-// last; counted_ is the number of them with remaining >= 0.
+// Invariant: with d = open_.depth() > 0, the innermost open container is
+// described by parse()'s own Frame and the outer ones by frames_[0 .. d-1),
+// innermost last; counted_ is the number of them with remaining >= 0.
 // Thread safety: one parse.
 class UBJsonReader {
  public:
@@ -51,12 +52,14 @@ class UBJsonReader {
   static constexpr int kUnread = 257;
 
   // An open container: its element count still to come (-1: it ends with
-  // a closing marker) and the marker of every element (0: each has its
-  // own).
+  // a closing marker), the marker of every element (0: each has its own)
+  // and its closing marker ('}' for an object, ']' for an array).
   struct Frame {
     int64_t remaining;
-    int type;
+    int32_t type;
+    int32_t closer;
   };
+  static_assert(sizeof(Frame) == 16);
 
   // Up to `count` bytes of the document, the byte read ahead first, like
   // IStream::read: fewer at the end of input.
@@ -66,7 +69,6 @@ class UBJsonReader {
     if (count > 0) {
       pending_ = *byte;
       hasPending_ = true;
-      --position_;
     }
   }
   // Reads the next marker, skipping no-op (N) markers; kEnd when a read
@@ -92,27 +94,42 @@ class UBJsonReader {
   bool readAhead() const { return counted_ == 0; }
 
   bool fail(int32_t reason, int64_t where) { return result_.fail(reason, where); }
-  bool outOfMemory() { return fail(kJsonReadOutOfMemory, position_); }
-  bool endOfInput() { return fail(kJsonReadUnexpectedEnd, position_); }
+  // The stream offset of the next byte take() hands out.
+  int64_t offset() const { return position_ - (hasPending_ ? 1 : 0); }
+  bool outOfMemory() { return fail(kJsonReadOutOfMemory, offset()); }
+  bool endOfInput() { return fail(kJsonReadUnexpectedEnd, offset()); }
   // The marker read last is not what the document needs there.
   bool badMarker() { return marker_ == kEnd ? endOfInput() : fail(kJsonReadUnknownMarker, markerOffset_); }
   bool delivered() { return !handler_.failed() || outOfMemory(); }
 
-  // Opens a container whose marker was taken: the start call, then its
-  // optimized header if one follows.
-  bool open(bool object);
-  bool close();
+  // The steps of an item are inlined into parse(), the rare ones kept out
+  // of line: a call or two per item had made the reader a quarter slower.
+
+  // Opens a container whose marker (at `where`) was taken: the start call,
+  // then its optimized header if one follows; `top` (the innermost open
+  // container, if any) goes to frames_ and describes the new one.
+  [[gnu::always_inline]] inline bool open(bool object, int64_t where, Frame& top);
+  // The optimized header ("$" and a type, "#" and a count) that begins at
+  // marker_, into `top`.
+  [[gnu::noinline]] bool readOptimizedHeader(Frame& top);
+  // Closes the innermost container (`top`), which then describes the one
+  // around it, if any.
+  [[gnu::always_inline]] inline bool close(Frame& top);
   // A value with `marker`; `typed` when the marker is its container's type
   // (not in the stream).
-  bool readValue(Utf8Text name, int marker, bool typed);
+  [[gnu::always_inline]] inline bool readValue(Utf8Text name, int marker, bool typed);
   // Reads `count` bytes of payload and, when reading ahead, the next
   // marker in the same read; false when the payload is short.
-  bool readPayload(void* payload, int32_t count);
+  template <int32_t count>
+  [[gnu::always_inline]] inline bool readPayload(void* payload);
   template <class T>
   bool readNumber(T* value);
   // A length item: after an S marker (`afterS`: its marker is the next
   // byte) or with the current marker as its marker.
-  bool readLength(int64_t* length, bool afterS);
+  [[gnu::always_inline]] inline bool readLength(int64_t* length, bool afterS);
+  // The rest of a length item whose marker (item[0]) is not U or i, and
+  // its first payload byte (item[1]) are taken: item has room for 9 bytes.
+  [[gnu::noinline]] bool readWideLength(unsigned char* item, int64_t where, int64_t* length);
   // A length item and that many bytes, appended to `out`.
   bool readString(ByteBuilder& out, bool afterS);
   // The text in text_ as a number (H): an integer that fits in 64 bits, else a float.
@@ -122,14 +139,14 @@ class UBJsonReader {
   HandlerAdapter& handler_;
   int marker_ = kUnread;       // the current marker byte, kEnd or kUnread
   int64_t markerOffset_ = 0;   // the stream offset of marker_
-  int64_t position_ = 0;       // bytes of the document handed out by take()
+  int64_t position_ = 0;       // bytes taken from the stream, the byte read ahead too
   unsigned char pending_ = 0;  // the next byte of the document, read ahead, when hasPending_
   bool hasPending_ = false;
   int32_t counted_ = 0;
   OpenContainers open_{handler_};
   ByteBuilder text_;  // the string value or number text being read
   ReadResult result_;
-  Frame frames_[kJsonMaxDepth];
+  Frame frames_[kJsonMaxDepth - 1];
 };
 
 }  // namespace ryx
