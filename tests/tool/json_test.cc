@@ -137,6 +137,19 @@ TEST_F(JsonToolTest, Layout) {
       {{"json", "fmt"}, "\"x\\u00e9\\n\"", "\"x\xC3\xA9\\n\"\n"},
       {{"json", "fmt"}, "true", "true\n"},
       {{"json", "fmt"}, "null", "null\n"},
+      // A top-level scalar both ways, and after no-op markers.
+      {{"json", "to-ubjson"}, " 42\n", "i*"},
+      {{"json", "to-ubjson"}, "\"x\"", std::string("Si\x01x", 4)},
+      {{"json", "to-ubjson"}, "null", "Z"},
+      {{"json", "to-ubjson"}, "0.1", std::string("D\x3F\xB9\x99\x99\x99\x99\x99\x9A", 9)},
+      {{"ubjson", "to-json"}, "i*", "42\n"},
+      {{"ubjson", "to-json", "--crlf"}, "NNF", "false\n"},
+      {{"ubjson", "to-json"}, std::string("SU\x03x\x00y\n", 7), "\"x\\u0000y\"\n"},
+      {{"ubjson", "to-json"},
+       "Hi\x03"
+       "1.5",
+       "1.5\n"},
+      {{"ubjson", "to-json"}, "NN[]", "[]\n"},
       // 64-bit floats unless asked.
       {{"json", "to-ubjson"}, "[0.1]", std::string("[D\x3F\xB9\x99\x99\x99\x99\x99\x9A]", 11)},
       {{"json", "to-ubjson", "--single"}, "[0.1]", std::string("[d\x3D\xCC\xCC\xCD]", 7)},
@@ -264,6 +277,18 @@ TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
       {{"json", "fmt"}, "1 ]", "line 1, column 3 (byte offset 2): data after the document"},
       {{"json", "fmt"}, "\"abc", "line 1, column 5 (byte offset 4): unexpected end of input"},
       {{"json", "to-ubjson"}, "{\"a\" 1}", "line 1, column 6 (byte offset 5): unexpected character '1'"},
+      {{"json", "to-ubjson"}, " 01", "line 1, column 3 (byte offset 2): unexpected character '1'"},
+      {{"json", "to-ubjson"}, "1 ]", "line 1, column 3 (byte offset 2): data after the document"},
+      // A top-level UBJSON scalar: positions in the input as it is.
+      {{"ubjson", "to-json"}, "NNx", "byte offset 2: unknown marker 0x78"},
+      {{"ubjson", "to-json"}, "U", "byte offset 1: unexpected end of input"},
+      {{"ubjson", "to-json"},
+       "Si\x05"
+       "ab",
+       "byte offset 5: unexpected end of input"},
+      {{"ubjson", "to-json"}, "U*Z", "byte offset 2: data after the document"},
+      {{"ubjson", "to-json"}, "]", "byte offset 0: unexpected marker ']'"},
+      {{"ubjson", "to-json"}, "N", "byte offset 1: unexpected end of input"},
       {{"ubjson", "to-json"}, "", "byte offset 0: no document (empty input)"},
       {{"ubjson", "to-json"}, "[i", "byte offset 2: unexpected end of input"},
       {{"ubjson", "to-json"}, "[x]", "byte offset 1: unknown marker 0x78"},
@@ -449,6 +474,21 @@ TEST_F(JsonToolTest, StrictCheckAgreesWithPython) {
     agreed += (ours.status == 0) == (verdict == "1");
   }
   EXPECT_EQ(agreed, static_cast<int>(inputs.size()));
+}
+
+// A top-level scalar goes both ways as Python's json and ubjson modules
+// read and write it.
+TEST_F(JsonToolTest, PythonReadsAndWritesTopLevelScalars) {
+  static const char* const scalars[] = {
+      "42",    "-7",   "300",  "70000", "5000000000",          "2.5",       "0.1", "-0.0", "1e300", "true",
+      "false", "null", "\"\"", "\"x\"", R"("\u00e9\u0000\n")", R"("a\"b")",
+  };
+  std::vector<std::string> documents;
+  for (size_t i = 0; i < sizeof scalars / sizeof scalars[0]; ++i) {
+    documents.push_back(path("scalar" + std::to_string(i) + ".json"));
+    std::ofstream(documents.back(), std::ios::binary) << scalars[i] << "\n";
+  }
+  expectPythonReadsWhatWeWrite(documents);
 }
 
 // ubjson to-json reads what Python's ubjson writes with counted

@@ -12,10 +12,12 @@
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "arguments.h"
 #include "command.h"
@@ -52,6 +54,32 @@ class StringStream final : public CallerObject<IStream> {
   bool isSeekable() override { return false; }
   int64_t seek(int64_t, int32_t) override { return -1; }
   std::string text;
+};
+
+// Hands out `header`, then what `input` reads: a top-level UBJSON scalar
+// read as the one element of a counted array, which ends right after it.
+// Thread safety: one thread.
+class HeaderedStream final : public CallerObject<IStream> {
+ public:
+  HeaderedStream(std::string header, IStream* input) : header_(std::move(header)), input_(input) {}
+  int32_t read(void* buffer, int32_t size) override {
+    if (size <= 0) return 0;
+    size_t count = std::min(header_.size() - next_, static_cast<size_t>(size));
+    std::memcpy(buffer, header_.data() + next_, count);
+    next_ += count;
+    if (count == static_cast<size_t>(size)) return size;
+    int32_t got = input_->read(static_cast<char*>(buffer) + count, size - static_cast<int32_t>(count));
+    return static_cast<int32_t>(count) + (got > 0 ? got : 0);
+  }
+  int32_t write(const void*, int32_t) override { return 0; }
+  int64_t tell() override { return -1; }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+
+ private:
+  std::string header_;
+  IStream* input_;
+  size_t next_ = 0;
 };
 
 // How fmt and to-json lay the text out.
@@ -177,11 +205,10 @@ int readJson(const InputFile& file, JsonInput& input, IAttributeHandler* writer,
   return onlyWhitespaceAfter(file, input, base + result.end);
 }
 
-// A top-level scalar: checked as JSON text, then written by the library's
-// writer inside an array whose brackets are taken off again.
-int formatScalar(const InputFile& file, JsonInput& input, const Layout& layout, IStream* out) {
-  int64_t base = input.offset();
-  std::string text;
+// Takes the rest of `input` (a top-level scalar, white space around it)
+// into `text` and checks it as strict JSON text; kExitOk, else the failure's
+// status. `base` is where the scalar's text begins in `input`.
+int readScalarText(const InputFile& file, JsonInput& input, int64_t base, std::string& text) {
   size_t count;
   for (;;) {
     const unsigned char* rest = input.rest(&count);
@@ -190,41 +217,57 @@ int formatScalar(const InputFile& file, JsonInput& input, const Layout& layout, 
     if (input.peek() < 0) break;
   }
   if (input.failed()) return fail(file.label() + ": read error");
-  {
-    JsonInput check(text, false);
-    JsonProblem problem = checkStrictJson(check, kJsonMaxDepth);
-    if (problem.offset >= 0) {
-      // The position in the whole input: the bytes before the scalar are
-      // white space, in the blocks still held.
-      return fail(file.label() + ": " +
-                  (problem.offset == 0 && base == 0 ? check.where(0) : input.where(base + problem.offset)) + ": " +
-                  problem.why);
-    }
-  }
+  JsonInput check(text, false);
+  JsonProblem problem = checkStrictJson(check, kJsonMaxDepth);
+  if (problem.offset < 0) return kExitOk;
+  // The position in the whole input: the bytes before the scalar are
+  // white space, in the blocks still held.
+  return fail(file.label() + ": " +
+              (problem.offset == 0 && base == 0 ? check.where(0) : input.where(base + problem.offset)) + ": " +
+              problem.why);
+}
+
+// What `writer` (one of the library's writers, over `collected`) wrote of
+// a one-element array, without the array's first and last byte (its
+// brackets in either format), to `out`.
+int writeUnwrapped(const std::string& collected, IStream* out) {
+  if (collected.size() < 2) return fail("out of memory");
+  int32_t size = static_cast<int32_t>(collected.size() - 2);
+  return out->write(collected.data() + 1, size) == size ? kExitOk : kExitFailure;
+}
+
+// A top-level JSON scalar: checked as JSON text, then written by the
+// library's writer `make` makes (over a string) inside an array whose
+// brackets are taken off again; what the reader delivers changed is refused
+// as `refuse` says.
+template <class Make>
+int convertScalar(const InputFile& file, JsonInput& input, Make make, Refuse refuse, IStream* out) {
+  int64_t base = input.offset();
+  std::string text;
+  if (int status = readScalarText(file, input, base, text)) return status;
   Held<StringStream> collected(new StringStream);
-  Layout inner = layout;
-  inner.compact = true;
-  Held<IAttributeHandler> writer(makeJsonWriter(collected.get(), inner));
+  Held<IAttributeHandler> writer(make(collected.get()));
   if (!writer) return fail("out of memory");
   JsonInput wrapped("[" + text + "]", false);
   tresult read = JsonParse(&wrapped, writer.get());
   ReadResult result = readResult(writer.get());
   writer.reset();
-  if (read != kResultOk || result.reason != kJsonReadOk) {
+  if (read != kResultOk || (refuse != Refuse::kNothing && result.reason == kJsonReadReplaced) ||
+      (refuse == Refuse::kChanged && result.reason == kJsonReadNumberOutOfRange)) {
     result.offset -= 1;  // the bracket put before the text
     return failJson(file, input, base, result);
   }
-  std::string& formatted = collected->text;
-  if (formatted.size() < 2) return fail("out of memory");
-  std::string scalar = formatted.substr(1, formatted.size() - 2);
-  return out->write(scalar.data(), static_cast<int32_t>(scalar.size())) == static_cast<int32_t>(scalar.size())
-             ? kExitOk
-             : kExitFailure;
+  return writeUnwrapped(collected->text, out);
 }
 
-int readUBJson(const InputFile& file, JsonInput& input, IAttributeHandler* writer) {
-  tresult read = UBJsonParse(&input, writer);
+// Reads the UBJSON document of `input` into `writer` through `stream`
+// (`input` itself, or `input` after `shift` bytes of a header; `base` is
+// where the document begins in `input`).
+int readUBJson(const InputFile& file, JsonInput& input, IStream* stream, int64_t base, int64_t shift,
+               IAttributeHandler* writer) {
+  tresult read = UBJsonParse(stream, writer);
   ReadResult result = readResult(writer);
+  result.offset += base - shift;
   auto where = [&](int64_t offset) { return file.label() + ": byte offset " + std::to_string(offset) + ": "; };
   if (read != kResultOk || result.reason == kJsonReadNumberOutOfRange) {
     if (input.failed()) return fail(file.label() + ": read error");
@@ -284,6 +327,26 @@ int expectOneFile(const ParsedArgs& parsed, std::string_view& path) {
 
 const char* lineEndOf(const Layout& layout) { return layout.library && !layout.compact ? "\r\n" : "\n"; }
 
+// Whether the JSON document of `input` is a top-level scalar (white space
+// before it is skipped); a byte-order mark is left to the reader's message.
+bool scalarAhead(JsonInput& input) {
+  input.skipWhitespace();
+  int first = input.peek();
+  return first != '{' && first != '[' && first >= 0 && !(first == 0xEF && input.offset() == 0);
+}
+
+// Runs `write` (a conversion of a top-level scalar) over standard output;
+// ends the text with `lineEnd` when there is one.
+template <class Write>
+int writeScalar(const char* lineEnd, Write write) {
+  Held<FileStream> out(FileStream::create(stdout));
+  if (!out) return fail("out of memory");
+  int status = write(out.get());
+  if (status == kExitOk && lineEnd) out->write(lineEnd, static_cast<int32_t>(std::strlen(lineEnd)));
+  if (out->failed()) return fail("cannot write standard output");
+  return status;
+}
+
 int runJson(const std::vector<std::string_view>& args) {
   if (args.empty()) return usageError("expected fmt, to-ubjson or check");
   std::string_view action = args[0];
@@ -297,15 +360,11 @@ int runJson(const std::vector<std::string_view>& args) {
     if (int status = parseLayout(parsed, layout)) return status;
     if (!file.open(path)) return kExitFailure;
     Held<JsonInput> input(new JsonInput(file.file(), false));
-    input->skipWhitespace();
-    int first = input->peek();
-    if (first != '{' && first != '[' && first >= 0 && !(first == 0xEF && input->offset() == 0)) {
-      Held<FileStream> out(FileStream::create(stdout));
-      if (!out) return fail("out of memory");
-      int status = formatScalar(file, *input, layout, out.get());
-      if (status == kExitOk) out->write("\n", 1);
-      if (out->failed()) return fail("cannot write standard output");
-      return status;
+    if (scalarAhead(*input)) {
+      Layout inner = layout;
+      inner.compact = true;
+      auto make = [&](IStream* out) { return makeJsonWriter(out, inner); };
+      return writeScalar("\n", [&](IStream* out) { return convertScalar(file, *input, make, Refuse::kChanged, out); });
     }
     return convert(
         [&](IStream* out) { return makeJsonWriter(out, layout); }, lineEndOf(layout),
@@ -318,6 +377,11 @@ int runJson(const std::vector<std::string_view>& args) {
     Held<JsonInput> input(new JsonInput(file.file(), false));
     // 64-bit floats unless asked: a converter must not lose precision.
     int32_t flags = parsed.has("--single") ? 0 : kJsonDoublePrecision;
+    if (scalarAhead(*input)) {
+      auto make = [&](IStream* out) { return UBJsonWrite(out, flags); };
+      return writeScalar(nullptr,
+                         [&](IStream* out) { return convertScalar(file, *input, make, Refuse::kReplaced, out); });
+    }
     return convert(
         [&](IStream* out) { return UBJsonWrite(out, flags); }, nullptr,
         [&](IAttributeHandler* writer, IStream*) { return readJson(file, *input, writer, Refuse::kReplaced); });
@@ -356,8 +420,32 @@ int runUBJson(const std::vector<std::string_view>& args) {
   InputFile file;
   if (!file.open(path)) return kExitFailure;
   Held<JsonInput> input(new JsonInput(file.file(), true));
-  return convert([&](IStream* out) { return makeJsonWriter(out, layout); }, lineEndOf(layout),
-                 [&](IAttributeHandler* writer, IStream*) { return readUBJson(file, *input, writer); });
+  // No-op markers before the root are skipped here, so that the root's
+  // first marker tells a container from a scalar.
+  while (input->peek() == 'N') input->skip();
+  int64_t base = input->offset();
+  int first = input->peek();
+  if (first >= 0 && first != '[' && first != '{') {
+    // A top-level scalar, read as the one element of a counted array (the
+    // reader itself reads an object or array) and written by the JSON
+    // writer inside that array, whose brackets are taken off again.
+    static const char kHeader[] = "[#U\x01";
+    int64_t shift = static_cast<int64_t>(sizeof kHeader - 1);
+    Held<HeaderedStream> headered(new HeaderedStream(std::string(kHeader, sizeof kHeader - 1), input.get()));
+    return writeScalar("\n", [&](IStream* out) {
+      Held<StringStream> collected(new StringStream);
+      Layout inner = layout;
+      inner.compact = true;
+      Held<IAttributeHandler> writer(makeJsonWriter(collected.get(), inner));
+      if (!writer) return fail("out of memory");
+      int status = readUBJson(file, *input, headered.get(), base, shift, writer.get());
+      writer.reset();
+      return status == kExitOk ? writeUnwrapped(collected->text, out) : status;
+    });
+  }
+  return convert(
+      [&](IStream* out) { return makeJsonWriter(out, layout); }, lineEndOf(layout),
+      [&](IAttributeHandler* writer, IStream*) { return readUBJson(file, *input, input.get(), base, 0, writer); });
 }
 
 }  // namespace
