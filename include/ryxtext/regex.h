@@ -21,7 +21,8 @@ struct IRegularExpression : IUnknown {
   // Replaces the pattern by the NUL-terminated UTF-8 `pattern`, compiled
   // with the flags above (other bits are ignored). A pattern that does not
   // compile (invalid syntax or invalid UTF-8) still replaces the old one and
-  // then never matches; its error text is not kept. A null pattern, or one
+  // then never matches; why it did not compile is kept for
+  // IRegularExpressionExtension::getCompileError. A null pattern, or one
   // that cannot be stored for lack of memory, leaves the expression without
   // a pattern (nothing matches). Always kResultOk.
   virtual tresult setPatternCString(const char* pattern, int32_t flags) = 0;
@@ -39,6 +40,27 @@ struct IRegularExpression : IUnknown {
   virtual bool isFullMatch(const String* subject) = 0;
 
   static constexpr UID iid = {0x809F43A7, 0x7EC6, 0x49F0, {0x80, 0x96, 0xE1, 0x6B, 0x5B, 0x4E, 0x56, 0xA6}};
+};
+
+// Why the last pattern set did not compile (IRegularExpressionExtension::
+// getCompileError).
+struct RegexCompileError {
+  const char* reason;  // PCRE's text for the error ("missing )"), static ASCII
+  int32_t offset;      // bytes of the pattern before the point where compiling stopped
+};
+
+// What the library's expression answers besides IRegularExpression (ask it
+// with queryInterface): the record of a pattern that did not compile.
+// Thread safety: as IRegularExpression.
+struct IRegularExpressionExtension : IUnknown {
+  // Fills `out` and returns true when the pattern last set did not compile
+  // as passed (invalid syntax, invalid UTF-8, nesting deeper than the free
+  // stack allows). False, with `out` untouched, when it compiled, when no
+  // pattern is set (none yet, a null one, no memory to store it), and for a
+  // null `out`.
+  virtual bool getCompileError(RegexCompileError* out) = 0;
+
+  static constexpr UID iid = {0x0995E449, 0x63BA, 0x46B4, {0x9C, 0x93, 0xE8, 0x0A, 0xF4, 0x37, 0xDA, 0x52}};
 };
 
 // A new regular expression without a pattern (owned, one reference); null

@@ -159,6 +159,8 @@ void RegularExpression::dropPattern() {
   wholeMatch16_ = nullptr;
   study16_ = nullptr;
   ovectorSize_ = 0;
+  compileError_ = nullptr;
+  compileErrorOffset_ = 0;
 }
 
 bool RegularExpression::isJitCompiled() const {
@@ -194,8 +196,15 @@ tresult RegularExpression::setPatternCString(const char* pattern, int32_t flags)
   if (!pattern) return kResultOk;
   int options = PCRE_UTF8 | ((flags & kRegexCaseInsensitive) ? PCRE_CASELESS : 0);
   CompileBound bound;
-  pcre* asPassed = compile(pattern, options);
-  if (!asPassed) return kResultOk;  // invalid, or nested deeper than the stack allows: never matches
+  const char* error = nullptr;
+  int offset = 0;
+  pcre* asPassed = pcre_compile(pattern, options, &error, &offset, nullptr);
+  if (!asPassed) {
+    // Invalid, or nested deeper than the stack allows: never matches.
+    compileError_ = error ? error : "unknown error";
+    compileErrorOffset_ = offset;
+    return kResultOk;
+  }
   pcre_free(asPassed);
   // Anchored when compiled: the JIT cannot take PCRE_ANCHORED at match time
   // (pcre_exec would hand the match to the interpreter).
@@ -231,6 +240,13 @@ tresult RegularExpression::setPattern(const String* pattern, int32_t flags) {
     return kResultOk;
   }
   return setPatternCString(text.text(), flags);
+}
+
+bool RegularExpression::getCompileError(RegexCompileError* out) {
+  if (!out || !compileError_) return false;
+  out->reason = compileError_;
+  out->offset = compileErrorOffset_;
+  return true;
 }
 
 int RegularExpression::match8(Engine engine, const char* subject, size_t length, bool wellFormed) {

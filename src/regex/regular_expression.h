@@ -37,7 +37,7 @@ namespace ryx {
 // finds its length and its well-formedness, so that PCRE need not check it
 // again.
 // Thread safety: one thread at a time; only the reference count is atomic.
-class RegularExpression final : public ObjectImpl<IRegularExpression> {
+class RegularExpression final : public ObjectImpl<IRegularExpression, IRegularExpressionExtension> {
  public:
   // PCRE's own default, pinned so that a differently built PCRE cannot
   // lift it: calls of its internal match() per pcre_exec.
@@ -66,6 +66,7 @@ class RegularExpression final : public ObjectImpl<IRegularExpression> {
   tresult setPattern(const String* pattern, int32_t flags) override;
   bool isFullMatchCString(const char* subject) override;
   bool isFullMatch(const String* subject) override;
+  bool getCompileError(RegexCompileError* out) override;
 
   // Whether a whole-match form is compiled, its UTF-16 twin, and which of
   // them the JIT compiled, for tests.
@@ -100,6 +101,8 @@ class RegularExpression final : public ObjectImpl<IRegularExpression> {
   pcre16_jit_stack* jitStack16_ = nullptr;  // the same for the 16-bit form
   bool jitStackGrown_ = false;              // jitStack_ holds kJitStackMostBytes
   bool jitStack16Grown_ = false;
+  const char* compileError_ = nullptr;  // PCRE's static text when the pattern as passed did not compile
+  int32_t compileErrorOffset_ = 0;
   int32_t ovectorSize_ = 0;  // ints of pcre_exec's vector: 3 per group, back references included
 };
 

@@ -291,6 +291,48 @@ TEST(RegularExpressionTest, AnswersItsInterfaces) {
   EXPECT_EQ(out, nullptr);
 }
 
+TEST(RegularExpressionTest, KeepsWhyThePatternDidNotCompile) {
+  RefPtr<IRegularExpression> regex = create();
+  void* found = nullptr;
+  ASSERT_EQ(regex->queryInterface(IRegularExpressionExtension::iid, &found), kResultOk);
+  RefPtr<IRegularExpressionExtension> extension =
+      RefPtr<IRegularExpressionExtension>::adopt(static_cast<IRegularExpressionExtension*>(found));
+  RegexCompileError error = {"untouched", -1};
+  EXPECT_FALSE(extension->getCompileError(&error));  // no pattern yet
+  EXPECT_STREQ(error.reason, "untouched");
+  EXPECT_FALSE(extension->getCompileError(nullptr));
+  static const struct {
+    const char* pattern;
+    int32_t flags;
+    const char* reason;  // null: it compiles
+    int32_t offset;
+  } cases[] = {
+      {"(", 0, "missing )", 1},
+      {"ab[c", kRegexCaseInsensitive, "missing terminating ] for character class", 4},
+      {"a\\xe9", 0, nullptr, 0},  // PCRE's escape, which compiles
+      {"a\xe9", 0, "invalid UTF-8 string", 1},
+      {"a*", 0, nullptr, 0},
+      {"(?<n>a)\\k<m>", 0, "reference to non-existent subpattern", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    ASSERT_EQ(regex->setPatternCString("(", 0), kResultOk);  // an error before, which each setting replaces
+    ASSERT_EQ(regex->setPatternCString(c.pattern, c.flags), kResultOk);
+    error = {nullptr, -1};
+    ASSERT_EQ(extension->getCompileError(&error), c.reason != nullptr);
+    if (!c.reason) continue;
+    EXPECT_STREQ(error.reason, c.reason);
+    EXPECT_EQ(error.offset, c.offset);
+  }
+  // No pattern at all clears it too.
+  ASSERT_EQ(regex->setPatternCString("(", 0), kResultOk);
+  ASSERT_EQ(regex->setPattern(nullptr, 0), kResultOk);
+  EXPECT_FALSE(extension->getCompileError(&error));
+  ASSERT_EQ(regex->setPatternCString("(", 0), kResultOk);
+  ASSERT_EQ(regex->setPatternCString(nullptr, 0), kResultOk);
+  EXPECT_FALSE(extension->getCompileError(&error));
+}
+
 TEST(RegularExpressionTest, ASettingWithoutDigitsIsALimitOfZero) {
   // Kept in front of the group (inside it, it would not compile): the
   // interpreter then stops at once; the JIT, which counts only some steps,

@@ -5,21 +5,10 @@
 
 #include <ryxtext/transform.h>
 
-#include <memory>
-
+#include "held.h"
 #include "input_file.h"
 
 namespace tool {
-
-template <class T>
-struct Releaser {
-  void operator()(T* object) const {
-    if (object) object->release();
-  }
-};
-// One reference to a library object, released with the holder.
-template <class T>
-using Held = std::unique_ptr<T, Releaser<T>>;
 
 // What to say when a filter run ends early.
 struct FilterTexts {

@@ -1,6 +1,5 @@
 // ryxtext regex: whole-subject matching with the library's regular
-// expression. PCRE is asked directly only for the text of a compile error,
-// which the library's interface keeps to itself by design.
+// expression, which also tells why a pattern does not compile.
 #include <ryxtext/regex.h>
 
 #include <cstdio>
@@ -9,24 +8,23 @@
 
 #include "arguments.h"
 #include "command.h"
+#include "held.h"
 #include "text_operand.h"
 
 namespace tool {
 
-// PCRE's message for a pattern that does not compile with `flags`, with
-// the byte offset where it stopped; empty when it compiles
-// (regex_compile_error.cc; without PCRE, regex_compile_error_none.cc).
-std::string compileError(const std::string& pattern, int32_t flags);
-
 namespace {
 
-// Releases the expression when the command ends.
-struct RegexHolder {
-  IRegularExpression* regex = CreateRegularExpression();
-  ~RegexHolder() {
-    if (regex) regex->release();
-  }
-};
+// PCRE's message for the pattern last set on `regex` when it did not
+// compile, with the byte offset where it stopped; empty when it compiled.
+std::string compileError(IRegularExpression* regex) {
+  void* found = nullptr;
+  if (regex->queryInterface(IRegularExpressionExtension::iid, &found) != kResultOk) return {};
+  Held<IRegularExpressionExtension> extension(static_cast<IRegularExpressionExtension*>(found));
+  RegexCompileError error;
+  if (!extension->getCompileError(&error)) return {};
+  return "PATTERN does not compile at offset " + std::to_string(error.offset) + ": " + error.reason;
+}
 
 // Prints "match" or "no match" for one subject; false when the subject
 // cannot be matched as given (a NUL byte) or the output fails.
@@ -53,26 +51,26 @@ int runRegex(const std::vector<std::string_view>& args) {
   std::string pattern;
   if (!readTextOperand(parsed.operands[0], pattern)) return kExitFailure;
   if (pattern.find('\0') != std::string::npos) return usageError("PATTERN holds a NUL byte");
-  std::string error = compileError(pattern, flags);
-  if (!error.empty()) return usageError(error);
 
-  RegexHolder holder;
-  if (!holder.regex) return fail("no regular expression (out of memory, or a library built without PCRE)");
-  holder.regex->setPatternCString(pattern.c_str(), flags);
+  Held<IRegularExpression> regex(CreateRegularExpression());
+  if (!regex) return fail("no regular expression (out of memory, or a library built without PCRE)");
+  regex->setPatternCString(pattern.c_str(), flags);
+  std::string error = compileError(regex.get());
+  if (!error.empty()) return usageError(error);
   bool allMatched = true;
   if (parsed.operands.size() == 1) {
     // A filter: each line of standard input is a subject.
     std::string line;
     while (std::getline(std::cin, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!report(holder.regex, line, allMatched)) return fail("cannot write standard output");
+      if (!report(regex.get(), line, allMatched)) return fail("cannot write standard output");
     }
     if (std::cin.bad()) return fail("standard input: read error");
   }
   for (size_t i = 1; i < parsed.operands.size(); ++i) {
     std::string subject;
     if (!readTextOperand(parsed.operands[i], subject)) return kExitFailure;
-    if (!report(holder.regex, subject, allMatched)) return fail("cannot write standard output");
+    if (!report(regex.get(), subject, allMatched)) return fail("cannot write standard output");
   }
   return allMatched ? kExitOk : kExitFailure;
 }
