@@ -11,12 +11,14 @@
 
 #include "codecs/text_encoding.h"
 #include "core/ref_ptr.h"
+#include "support/held.h"
 #include "support/memory_stream.h"
 #include "support/transform_pipe.h"
 
 namespace ryx {
 namespace {
 
+using testing_support::held;
 using testing_support::MemoryStream;
 using testing_support::ReadPipe;
 using testing_support::WritePipe;
@@ -81,37 +83,35 @@ IStream* create(IStream* stream, IDataTransformer* transformer, bool direction) 
 // Creation and identity.
 
 TEST(TransformStreamTest, CreationFailsWithoutTransformerOrWhenOpenFails) {
-  MemoryStream* target = MemoryStream::create();
-  EXPECT_EQ(create(target, nullptr, kTransformStreamWrite), nullptr);
-  EXPECT_EQ(create(target, nullptr, kTransformStreamRead), nullptr);
-  GroupTransformer* transformer = new GroupTransformer;
-  EXPECT_EQ(create(nullptr, transformer, kTransformStreamRead), nullptr);
+  auto target = held(MemoryStream::create());
+  EXPECT_EQ(create(target.get(), nullptr, kTransformStreamWrite), nullptr);
+  EXPECT_EQ(create(target.get(), nullptr, kTransformStreamRead), nullptr);
+  auto transformer = held(new GroupTransformer);
+  EXPECT_EQ(create(nullptr, transformer.get(), kTransformStreamRead), nullptr);
   transformer->openResult = kResultFalse;
-  EXPECT_EQ(create(target, transformer, kTransformStreamWrite), nullptr);
-  EXPECT_EQ(create(target, transformer, kTransformStreamRead), nullptr);
+  EXPECT_EQ(create(target.get(), transformer.get(), kTransformStreamWrite), nullptr);
+  EXPECT_EQ(create(target.get(), transformer.get(), kTransformStreamRead), nullptr);
   // The half-made streams gave back every reference they took.
   EXPECT_EQ(target->references(), 1);
   EXPECT_EQ(transformer->references(), 1u);
-  transformer->release();
-  target->release();
 }
 
 TEST(TransformStreamTest, InterfacesOfEachDirection) {
-  MemoryStream* target = MemoryStream::create();
-  GroupTransformer* transformer = new GroupTransformer;
-  IStream* writing = create(target, transformer, kTransformStreamWrite);
-  IStream* reading = create(target, transformer, kTransformStreamRead);
-  ASSERT_NE(writing, nullptr);
-  ASSERT_NE(reading, nullptr);
+  auto target = held(MemoryStream::create());
+  auto transformer = held(new GroupTransformer);
+  auto writing = held(create(target.get(), transformer.get(), kTransformStreamWrite));
+  auto reading = held(create(target.get(), transformer.get(), kTransformStreamRead));
+  ASSERT_TRUE(writing);
+  ASSERT_TRUE(reading);
   EXPECT_EQ(target->references(), 3);
   EXPECT_EQ(transformer->references(), 3u);
 
   void* out = nullptr;
   ASSERT_EQ(writing->queryInterface(IStream::iid, &out), kResultOk);
-  EXPECT_EQ(out, writing);
+  EXPECT_EQ(out, writing.get());
   static_cast<IUnknown*>(out)->release();
   ASSERT_EQ(writing->queryInterface(ITransformStream::iid, &out), kResultOk);
-  EXPECT_EQ(out, writing) << "IStream and ITransformStream at the same pointer";
+  EXPECT_EQ(out, writing.get()) << "IStream and ITransformStream at the same pointer";
   static_cast<IUnknown*>(out)->release();
   ASSERT_EQ(writing->queryInterface(IUnknown::iid, &out), kResultOk);
   static_cast<IUnknown*>(out)->release();
@@ -120,7 +120,7 @@ TEST(TransformStreamTest, InterfacesOfEachDirection) {
   EXPECT_EQ(out, nullptr);
 
   ASSERT_EQ(reading->queryInterface(IStream::iid, &out), kResultOk);
-  EXPECT_EQ(out, reading);
+  EXPECT_EQ(out, reading.get());
   static_cast<IUnknown*>(out)->release();
   out = reinterpret_cast<void*>(1);
   EXPECT_EQ(reading->queryInterface(ITransformStream::iid, &out), kNoInterface);
@@ -134,23 +134,21 @@ TEST(TransformStreamTest, InterfacesOfEachDirection) {
   EXPECT_FALSE(writing->isSeekable());
   EXPECT_FALSE(reading->isSeekable());
 
-  writing->release();
-  reading->release();
+  writing.reset();
+  reading.reset();
   EXPECT_EQ(target->references(), 1);
   EXPECT_EQ(transformer->references(), 1u);
   EXPECT_EQ(transformer->closes, 2);
-  transformer->release();
-  target->release();
 }
 
 // Writing.
 
 TEST(WritingTransformStreamTest, GroupsWaitForFlushAndTellCountsConsumedBytes) {
-  MemoryStream* target = MemoryStream::create();
+  auto target = held(MemoryStream::create());
   GroupTransformer* transformer = new GroupTransformer;
-  IStream* stream = create(target, transformer, kTransformStreamWrite);
+  auto stream = held(create(target.get(), transformer, kTransformStreamWrite));
   transformer->release();
-  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream);
   EXPECT_EQ(stream->write("abcd", 4), 4);
   EXPECT_EQ(target->bytes(), "abc");
   EXPECT_EQ(stream->write("efghij", 6), 6);
@@ -162,21 +160,18 @@ TEST(WritingTransformStreamTest, GroupsWaitForFlushAndTellCountsConsumedBytes) {
   EXPECT_EQ(target->bytes(), "abcdefghij!");
   EXPECT_EQ(stream->tell(), 10);
   transform->release();
-  stream->release();
+  stream.reset();
   EXPECT_EQ(target->bytes(), "abcdefghij!") << "the trailer is written once";
-  target->release();
 }
 
 TEST(WritingTransformStreamTest, ReleaseWithoutWritingStillCompletesTheOutput) {
-  MemoryStream* target = MemoryStream::create();
-  GroupTransformer* transformer = new GroupTransformer;
-  IStream* stream = create(target, transformer, kTransformStreamWrite);
+  auto target = held(MemoryStream::create());
+  auto transformer = held(new GroupTransformer);
+  IStream* stream = create(target.get(), transformer.get(), kTransformStreamWrite);
   ASSERT_NE(stream, nullptr);
   stream->release();
   EXPECT_EQ(target->bytes(), "!");
   EXPECT_EQ(transformer->closes, 1);
-  transformer->release();
-  target->release();
 }
 
 TEST(WritingTransformStreamTest, EncodesCodePointsInBlocksOfTheBufferSize) {
