@@ -1,24 +1,14 @@
-// Two comparisons in one run, printed as a table of ratios (ryxtext time /
-// peer time) after the runs:
-//
-// - IRegularExpression::isFullMatch (String subjects) and
-//   isFullMatchCString (UTF-8 subjects) against pcre_exec (no JIT)
-//   called directly with the same compiled whole-match form, options and
-//   anchoring, over the "text" values of twitter.json with three patterns:
-//   a URL, a hashtag and a case-insensitive word list.
-// - ITranslationTable: loading a 10 000-entry catalog made by msgfmt and
-//   looking up every key with translateCString, against GNU gettext's
-//   dcgettext after bindtextdomain on the same catalog file (each timed
-//   load is a domain gettext has not seen, so it maps the file again); and
-//   the look-ups alone on a loaded table or domain.
+// IRegularExpression::isFullMatch (String subjects) and isFullMatchCString
+// (UTF-8 subjects) against pcre_exec (no JIT) called directly with the same
+// compiled whole-match form, options and anchoring, over the "text" values
+// of twitter.json with three patterns: a URL, a hashtag and a
+// case-insensitive word list; printed as a table of ratios (ryxtext time /
+// peer time) after the runs.
 #include <benchmark/benchmark.h>
-#include <libintl.h>
-#include <locale.h>
 #include <pcre.h>
 #include <rapidjson/document.h>
 #include <ryxtext/ryxtext.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -28,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_stream.h"
 #include "support/ratio_reporter.h"
 
 namespace {
@@ -39,8 +28,6 @@ std::string readFile(const std::string& path) {
   all << in.rdbuf();
   return all.str();
 }
-
-// ---- regular expressions ----
 
 struct Tweets {
   std::vector<std::string> utf8;
@@ -156,182 +143,14 @@ void registerRegex(const Pattern& pattern) {
   }
 }
 
-// ---- translation ----
-
-constexpr int kEntries = 10000;
-constexpr int kLoadIterations = 40;
-constexpr int kLoadRepetitions = 5;
-
-struct Catalog {
-  std::string folder;                 // holds C.utf8/LC_MESSAGES/<domain>.mo
-  std::string path;                   // the catalog itself
-  std::vector<std::string> keys;      // every msgid
-  std::vector<std::string> expected;  // its msgstr
-};
-
-// UI-like texts of varied length and varied first and last bytes.
-std::string keyText(int i) {
-  static const char* const kVerbs[] = {"Open", "Save", "Close", "Print", "Export", "Import", "Delete", "Rename",
-                                       "Show", "Hide", "Sort",  "Copy",  "Paste",  "Undo",   "Redo",   "Find"};
-  static const char* const kObjects[] = {"the file",        "all documents", "this page",   "selected rows",
-                                         "the preferences", "recent items",  "the toolbar", "a new window",
-                                         "bookmarks",       "the history",   "spelling",    "the margins"};
-  static const char* const kEnds[] = {"", "...", " now", " later?", " for %s", " (%d items)", " again", ":"};
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%s %s %d%s", kVerbs[i % 16], kObjects[(i / 16) % 12], i, kEnds[(i / 7) % 8]);
-  return buffer;
-}
-
-std::string poQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return out + "\"";
-}
-
-const Catalog& catalog() {
-  static const Catalog made = [] {
-    Catalog c;
-    char folder[] = "/tmp/ryxtext-regex-bench-XXXXXX";
-    if (!mkdtemp(folder)) std::exit(1);
-    c.folder = folder;
-    std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
-    for (int i = 0; i < kEntries; ++i) {
-      c.keys.push_back(keyText(i));
-      c.expected.push_back("traduction " + std::to_string(i) + " de " + c.keys.back());
-      po += "#, no-c-format\nmsgid " + poQuoted(c.keys.back()) + "\nmsgstr " + poQuoted(c.expected.back()) + "\n\n";
-    }
-    std::string messages = c.folder + "/C.utf8/LC_MESSAGES";
-    std::string source = c.folder + "/bench.po";
-    c.path = c.folder + "/bench.mo";
-    std::ofstream(source) << po;
-    std::string command = "mkdir -p '" + messages + "' && " + RYXTEXT_MSGFMT + " -o '" + c.path + "' '" + source + "'";
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "regex_bench: msgfmt failed\n");
-      std::exit(1);
-    }
-    // One domain per timed load (gettext keeps a domain once loaded), all
-    // the same file.
-    for (int i = 0; i <= kLoadIterations * (kLoadRepetitions + 1) + 1; ++i) {
-      std::string link = messages + "/bench" + std::to_string(i) + ".mo";
-      if (symlink(c.path.c_str(), link.c_str()) != 0) std::exit(1);
-    }
-    return c;
-  }();
-  return made;
-}
-
-// A table with the catalog read from its file, as a program would load it.
-ITranslationTable* loadTable(const Catalog& c) {
-  ITranslationTable* table = CreateTranslationTable();
-  testing_support::MemoryStream* stream = testing_support::MemoryStream::create(readFile(c.path));
-  if (table->load(stream, nullptr) != kResultOk) std::exit(1);
-  stream->release();
-  return table;
-}
-
-size_t lookUpAll(ITranslationTable* table, const Catalog& c) {
-  size_t found = 0;
-  CString context;
-  String out;
-  for (const std::string& key : c.keys) {
-    CString keyValue(key.c_str());
-    found += table->translateCString(&out, &context, &keyValue) == kResultOk;
-  }
-  return found;
-}
-
-size_t dcgettextAll(const char* domain, const Catalog& c) {
-  size_t found = 0;
-  for (const std::string& key : c.keys) found += dcgettext(domain, key.c_str(), LC_MESSAGES) != key.c_str();
-  return found;
-}
-
-int nextDomain = 0;
-std::string bindNewDomain(const Catalog& c) {
-  std::string domain = "bench" + std::to_string(nextDomain++);
-  bindtextdomain(domain.c_str(), c.folder.c_str());
-  return domain;
-}
-
-void registerTranslation() {
-  const Catalog& c = catalog();
-  if (!setlocale(LC_ALL, "C.utf8")) {
-    std::fprintf(stderr, "regex_bench: no C.utf8 locale for gettext\n");
-    std::exit(1);
-  }
-  // Both find every key with the same translation before anything is timed.
-  ITranslationTable* table = loadTable(c);
-  std::string domain = bindNewDomain(c);
-  for (size_t i = 0; i < c.keys.size(); ++i) {
-    String out;
-    CString context, key(c.keys[i].c_str());
-    std::string ours;
-    if (table->translateCString(&out, &context, &key) == kResultOk) {
-      ours.resize(static_cast<size_t>(out.length()) * 3 + 1);
-      out->toCString(kEncodingUtf8, ours.data(), static_cast<int32_t>(ours.size()));
-      ours.resize(std::strlen(ours.c_str()));
-    }
-    const char* theirs = dcgettext(domain.c_str(), c.keys[i].c_str(), LC_MESSAGES);
-    if (ours != c.expected[i] || c.expected[i] != theirs) {
-      std::fprintf(stderr, "regex_bench: key %zu: \"%s\" / \"%s\"\n", i, ours.c_str(), theirs);
-      std::exit(1);
-    }
-  }
-  table->release();
-
-  benchmark::RegisterBenchmark("load+lookups/ryxtext",
-                               [](benchmark::State& state) {
-                                 const Catalog& c = catalog();
-                                 for (auto _ : state) {
-                                   ITranslationTable* table = loadTable(c);
-                                   benchmark::DoNotOptimize(lookUpAll(table, c));
-                                   table->release();
-                                 }
-                               })
-      ->Iterations(kLoadIterations)
-      ->Repetitions(kLoadRepetitions)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("load+lookups/peer",
-                               [](benchmark::State& state) {
-                                 const Catalog& c = catalog();
-                                 for (auto _ : state) {
-                                   std::string domain = bindNewDomain(c);
-                                   benchmark::DoNotOptimize(dcgettextAll(domain.c_str(), c));
-                                 }
-                               })
-      ->Iterations(kLoadIterations)
-      ->Repetitions(kLoadRepetitions)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("lookups/ryxtext",
-                               [](benchmark::State& state) {
-                                 const Catalog& c = catalog();
-                                 ITranslationTable* table = loadTable(c);
-                                 for (auto _ : state) benchmark::DoNotOptimize(lookUpAll(table, c));
-                                 table->release();
-                               })
-      ->Repetitions(kLoadRepetitions)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("lookups/peer",
-                               [](benchmark::State& state) {
-                                 const Catalog& c = catalog();
-                                 std::string domain = bindNewDomain(c);
-                                 dcgettextAll(domain.c_str(), c);  // loaded before the timing
-                                 for (auto _ : state) benchmark::DoNotOptimize(dcgettextAll(domain.c_str(), c));
-                               })
-      ->Repetitions(kLoadRepetitions)
-      ->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const Pattern& pattern : kPatterns) registerRegex(pattern);
-  registerTranslation();
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();
-  std::system(("rm -rf '" + catalog().folder + "'").c_str());
   return 0;
 }

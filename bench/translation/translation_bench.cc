@@ -15,17 +15,13 @@
 #include <libintl.h>
 #include <locale.h>
 #include <ryxtext/ryxtext.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/gettext_catalog.h"
 #include "support/ratio_reporter.h"
 
 namespace {
@@ -36,106 +32,41 @@ constexpr int kRepetitions = 15;
 constexpr const char* kDomain = "bench";
 
 struct Catalog {
-  std::string folder;                 // holds C.utf8/LC_MESSAGES/bench.mo
-  std::string bytes;                  // the catalog itself
+  bench::MoFile file;                 // bench.mo, in the folder the domain is bound to
   std::vector<std::string> keys;      // every msgid
   std::vector<std::string> expected;  // its msgstr
   std::vector<std::string> singulars, plurals;
 };
 
-// UI-like texts of varied length and varied first and last bytes.
-std::string keyText(int i) {
-  static const char* const kVerbs[] = {"Open", "Save", "Close", "Print", "Export", "Import", "Delete", "Rename",
-                                       "Show", "Hide", "Sort",  "Copy",  "Paste",  "Undo",   "Redo",   "Find"};
-  static const char* const kObjects[] = {"the file",        "all documents", "this page",   "selected rows",
-                                         "the preferences", "recent items",  "the toolbar", "a new window",
-                                         "bookmarks",       "the history",   "spelling",    "the margins"};
-  static const char* const kEnds[] = {"", "...", " now", " later?", " for %s", " (%d items)", " again", ":"};
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%s %s %d%s", kVerbs[i % 16], kObjects[(i / 16) % 12], i, kEnds[(i / 7) % 8]);
-  return buffer;
-}
-
-std::string poQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return out + "\"";
-}
-
 const Catalog& catalog() {
   static const Catalog made = [] {
     Catalog c;
-    char folder[] = "/tmp/ryxtext-translation-bench-XXXXXX";
-    if (!mkdtemp(folder)) std::exit(1);
-    c.folder = folder;
     std::string po =
         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Plural-Forms: nplurals=3; "
         "plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);\\n\"\n\n";
     for (int i = 0; i < kEntries; ++i) {
-      c.keys.push_back(keyText(i));
+      c.keys.push_back(bench::keyText(i));
       c.expected.push_back("traduction " + std::to_string(i) + " de " + c.keys.back());
-      po += "#, no-c-format\nmsgid " + poQuoted(c.keys.back()) + "\nmsgstr " + poQuoted(c.expected.back()) + "\n\n";
+      po += bench::poEntry(c.keys.back(), c.expected.back());
     }
     for (int i = 0; i < kPluralEntries; ++i) {
       c.singulars.push_back(std::to_string(i) + " item of %d");
       c.plurals.push_back(std::to_string(i) + " items of %d");
-      po +=
-          "#, c-format\nmsgid " + poQuoted(c.singulars.back()) + "\nmsgid_plural " + poQuoted(c.plurals.back()) + "\n";
+      po += "#, c-format\nmsgid " + bench::poQuoted(c.singulars.back()) + "\nmsgid_plural " +
+            bench::poQuoted(c.plurals.back()) + "\n";
       for (int form = 0; form < 3; ++form)
         po += "msgstr[" + std::to_string(form) + "] \"forme " + std::to_string(form) + " de %d\"\n";
       po += "\n";
     }
-    std::string messages = c.folder + "/C.utf8/LC_MESSAGES";
-    std::string source = c.folder + "/bench.po";
-    std::string path = messages + "/" + kDomain + ".mo";
-    std::ofstream(source) << po;
-    std::string command = "mkdir -p '" + messages + "' && " + RYXTEXT_MSGFMT + " -o '" + path + "' '" + source + "'";
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "translation_bench: msgfmt failed\n");
-      std::exit(1);
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    c.bytes = bytes.str();
+    c.file = bench::makeMoFile(po, RYXTEXT_MSGFMT, kDomain, "translation_bench");
     return c;
   }();
   return made;
 }
 
-// The catalog's bytes as a seekable stream.
-// Thread safety: one thread.
-class BytesStream final : public IStream {
- public:
-  explicit BytesStream(const std::string& bytes) : bytes_(bytes) {}
-  tresult queryInterface(const UID&, void** out) override {
-    *out = nullptr;
-    return kNoInterface;
-  }
-  uint32_t retain() override { return 2; }
-  uint32_t release() override { return 1; }
-  int32_t read(void* buffer, int32_t size) override {
-    size_t n = std::min(static_cast<size_t>(size < 0 ? 0 : size), bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void*, int32_t) override { return 0; }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
-  bool isSeekable() override { return true; }
-  int64_t seek(int64_t position, int32_t) override {
-    position_ = std::min(static_cast<size_t>(position), bytes_.size());
-    return static_cast<int64_t>(position_);
-  }
-
- private:
-  const std::string& bytes_;
-  size_t position_ = 0;
-};
-
 ITranslationTable* loadTable(const Catalog& c) {
   ITranslationTable* table = CreateTranslationTable();
-  BytesStream stream(c.bytes);
+  MemoryViewStream stream(c.file.bytes);
   if (!table || table->load(&stream, nullptr) != kResultOk) std::exit(1);
   return table;
 }
@@ -228,7 +159,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "translation_bench: no C.utf8 locale for gettext\n");
     return 1;
   }
-  bindtextdomain(kDomain, c.folder.c_str());
+  bindtextdomain(kDomain, c.file.folder.c_str());
   check(c);  // also loads the domain before anything is timed
 
   benchmark::RegisterBenchmark("lookups/ryxtext",
@@ -275,6 +206,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();
-  std::system(("rm -rf '" + c.folder + "'").c_str());
+  c.file.remove();
   return 0;
 }
