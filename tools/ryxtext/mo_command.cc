@@ -1,59 +1,19 @@
 // ryxtext mo: the library's translation table over GNU gettext catalogs,
 // with the plural forms the table answers through IPluralTranslationTable.
 #include <ryxtext/caller_object.h>
+#include <ryxtext/streams.h>
 #include <ryxtext/translation.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "arguments.h"
 #include "command.h"
+#include "held.h"
 #include "input_file.h"
 #include "text_operand.h"
 
 namespace tool {
 namespace {
-
-// A catalog read whole into memory, as the seekable stream the table's
-// load needs (standard input and pipes cannot seek).
-// Thread safety: one thread; the reference count is atomic.
-class CatalogStream final : public CallerObject<IStream> {
- public:
-  explicit CatalogStream(std::string bytes) : bytes_(std::move(bytes)) {}
-  int32_t read(void* buffer, int32_t size) override {
-    if (size <= 0 || position_ >= bytes_.size()) return 0;
-    size_t n = std::min(static_cast<size_t>(size), bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return static_cast<int32_t>(n);
-  }
-  int32_t write(const void*, int32_t) override { return 0; }
-  int64_t tell() override { return static_cast<int64_t>(position_); }
-  bool isSeekable() override { return true; }
-  int64_t seek(int64_t position, int32_t mode) override {
-    if (mode != 0 || position < 0) return -1;
-    position_ = std::min(static_cast<size_t>(position), bytes_.size());
-    return static_cast<int64_t>(position_);
-  }
-
- private:
-  std::string bytes_;
-  size_t position_ = 0;
-};
-
-// Releases what it holds when the command ends.
-template <class Interface>
-struct Held {
-  explicit Held(Interface* held) : object(held) {}
-  ~Held() {
-    if (object) object->release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
-  Interface* object;
-};
 
 // The table's plural interface, with a reference; null when not answered.
 IPluralTranslationTable* pluralsOf(ITranslationTable* table) {
@@ -101,9 +61,10 @@ bool loadCatalog(ITranslationTable* table, std::string_view path, ITranslationLi
   std::string bytes;
   if (!readWhole(path, bytes)) return false;
   std::string label = path == "-" ? "standard input" : std::string(path);
-  CatalogStream* stream = new CatalogStream(std::move(bytes));
-  tresult result = table->load(stream, listener);
-  stream->release();
+  // Read whole, as the seekable stream the table's load needs (standard
+  // input and pipes cannot seek).
+  MemoryViewStream stream(bytes);
+  tresult result = table->load(&stream, listener);
   if (result == kResultOk) return true;
   fail(label + (result == kOutOfMemory ? ": out of memory" : ": not a GNU MO catalog, or a damaged one"));
   return false;
@@ -113,13 +74,13 @@ int runDump(const std::vector<std::string_view>& args) {
   ParsedArgs parsed = parseArgs(args, {}, {});
   if (!parsed.error.empty()) return usageError(parsed.error);
   if (parsed.operands.size() > 1) return usageError("dump: expected one FILE at most");
-  Held<ITranslationTable> table{CreateTranslationTable()};
-  if (!table.object) return fail("out of memory");
-  Held<IPluralTranslationTable> plurals{pluralsOf(table.object)};
-  if (!plurals.object) return fail("out of memory");
-  DumpListener listener(plurals.object);
+  Held<ITranslationTable> table(CreateTranslationTable());
+  if (!table) return fail("out of memory");
+  Held<IPluralTranslationTable> plurals(pluralsOf(table.get()));
+  if (!plurals) return fail("out of memory");
+  DumpListener listener(plurals.get());
   std::string_view path = parsed.operands.empty() ? std::string_view("-") : parsed.operands[0];
-  if (!loadCatalog(table.object, path, &listener)) return kExitFailure;
+  if (!loadCatalog(table.get(), path, &listener)) return kExitFailure;
   return listener.failed ? fail("cannot write standard output") : kExitOk;
 }
 
@@ -158,8 +119,8 @@ int runTranslate(const std::vector<std::string_view>& args) {
   for (std::string_view operand : parsed.operands) fromInput += operand == "-";
   if (plural) fromInput += parsed.value("--plural", "") == "-";
   if (fromInput > 1) return usageError("translate: standard input can give only one operand");
-  Held<ITranslationTable> table{CreateTranslationTable()};
-  if (!table.object) return fail("out of memory");
+  Held<ITranslationTable> table(CreateTranslationTable());
+  if (!table) return fail("out of memory");
   // Variables first: they are expanded as the translations are loaded.
   for (const auto& [option, value] : parsed.options) {
     if (option != "--var") continue;
@@ -171,10 +132,10 @@ int runTranslate(const std::vector<std::string_view>& args) {
     int status = kExitOk;
     if (!loadText(value.substr(equals + 1), text, status)) return status;
     CString nameValue(name.c_str());
-    if (table.object->setVariable(&nameValue, &text) != kResultOk) return fail("out of memory");
+    if (table->setVariable(&nameValue, &text) != kResultOk) return fail("out of memory");
   }
   for (size_t i = 0; i + 1 < parsed.operands.size(); ++i)
-    if (!loadCatalog(table.object, parsed.operands[i], nullptr)) return kExitFailure;
+    if (!loadCatalog(table.get(), parsed.operands[i], nullptr)) return kExitFailure;
   String key, out;
   int status = kExitOk;
   if (!loadText(parsed.operands.back(), key, status)) return status;
@@ -184,11 +145,11 @@ int runTranslate(const std::vector<std::string_view>& args) {
   if (plural) {
     String pluralText;
     if (!loadText(parsed.value("--plural", ""), pluralText, status)) return status;
-    Held<IPluralTranslationTable> plurals{pluralsOf(table.object)};
-    if (!plurals.object) return fail("out of memory");
-    if (plurals.object->translatePlural(&out, &contextValue, &key, &pluralText, count) == kOutOfMemory)
+    Held<IPluralTranslationTable> plurals(pluralsOf(table.get()));
+    if (!plurals) return fail("out of memory");
+    if (plurals->translatePlural(&out, &contextValue, &key, &pluralText, count) == kOutOfMemory)
       return fail("out of memory");
-  } else if (table.object->translate(&out, &contextValue, &key) != kResultOk) {
+  } else if (table->translate(&out, &contextValue, &key) != kResultOk) {
     return fail("out of memory");
   }
   std::string utf8;

@@ -231,6 +231,41 @@ int runFormat(const std::vector<std::string_view>& args) {
   return writeOut(utf8 + "\n") ? kExitOk : kExitFailure;
 }
 
+// The number at the point of the text where the number placeholder
+// `stopped` ended a scan of `templateText` that filled `filled`
+// placeholders: the same scan up to that placeholder, then the text there
+// as a string, cut to the characters a number of its type takes. Empty
+// when there is no number there (or the probe fails).
+std::string numberWhereTheScanStopped(IStringFormatter* formatter, const std::string& templateText,
+                                      const PlaceholderText& stopped, int32_t filled) {
+  String probe;
+  int status = kExitOk;
+  std::string probeText = templateText.substr(0, stopped.start) + "%s(" + std::to_string(kMaxArguments + 1) + ")";
+  Variant probed[kMaxArguments + 1];
+  std::string number;
+  if (loadUtf8(probeText, probe, status) &&
+      formatter->scanFormat(probe.get(), probed, kMaxArguments + 1) == filled + 1) {
+    std::string there;
+    String value(probed[kMaxArguments].string);
+    if (!value.isEmpty() && toUtf8(value, there)) {
+      bool hex = stopped.type == "hex" || stopped.type == "x";
+      bool isFloat = stopped.type == "float" || stopped.type == "f";
+      size_t digits = there[0] == '+' || there[0] == '-' ? 1 : 0;
+      size_t end = digits;
+      while (end < there.size() && (std::isdigit(static_cast<unsigned char>(there[end])) ||
+                                    (hex && std::isxdigit(static_cast<unsigned char>(there[end]))) ||
+                                    (isFloat && std::strchr(".eE+-", there[end]))))
+        ++end;
+      bool isNumber = end > digits && (std::isdigit(static_cast<unsigned char>(there[digits])) ||
+                                       (hex && std::isxdigit(static_cast<unsigned char>(there[digits]))) ||
+                                       (isFloat && there[digits] == '.'));
+      if (isNumber) number = there.substr(0, end);
+    }
+  }
+  for (Variant& variant : probed) variant.clear();
+  return number;
+}
+
 int runScan(const std::vector<std::string_view>& args) {
   std::vector<std::string_view> operands = operandsOf(args);
   if (operands.size() != 2) return usageError("expected TEMPLATE and TEXT");
@@ -250,33 +285,8 @@ int runScan(const std::vector<std::string_view>& args) {
   std::vector<PlaceholderText> placeholders = placeholdersOf(templateText);
   std::string tooBig;
   if (filled >= 0 && static_cast<size_t>(filled) < placeholders.size() &&
-      !isStringType(placeholders[static_cast<size_t>(filled)].type)) {
-    const PlaceholderText& stopped = placeholders[static_cast<size_t>(filled)];
-    // The same scan up to that placeholder, then the text there as a string.
-    String probe;
-    std::string probeText = templateText.substr(0, stopped.start) + "%s(" + std::to_string(kMaxArguments + 1) + ")";
-    Variant probed[kMaxArguments + 1];
-    if (loadUtf8(probeText, probe, status) &&
-        formatter->scanFormat(probe.get(), probed, kMaxArguments + 1) == filled + 1) {
-      std::string there;
-      String value(probed[kMaxArguments].string);
-      if (!value.isEmpty() && toUtf8(value, there)) {
-        bool hex = stopped.type == "hex" || stopped.type == "x";
-        bool isFloat = stopped.type == "float" || stopped.type == "f";
-        size_t digits = there[0] == '+' || there[0] == '-' ? 1 : 0;
-        size_t end = digits;
-        while (end < there.size() && (std::isdigit(static_cast<unsigned char>(there[end])) ||
-                                      (hex && std::isxdigit(static_cast<unsigned char>(there[end]))) ||
-                                      (isFloat && std::strchr(".eE+-", there[end]))))
-          ++end;
-        bool number = end > digits && (std::isdigit(static_cast<unsigned char>(there[digits])) ||
-                                       (hex && std::isxdigit(static_cast<unsigned char>(there[digits]))) ||
-                                       (isFloat && there[digits] == '.'));
-        if (number) tooBig = there.substr(0, end);
-      }
-    }
-    for (Variant& variant : probed) variant.clear();
-  }
+      !isStringType(placeholders[static_cast<size_t>(filled)].type))
+    tooBig = numberWhereTheScanStopped(formatter, templateText, placeholders[static_cast<size_t>(filled)], filled);
   formatter->release();
   if (!tooBig.empty()) {
     for (Variant& variant : variants) variant.clear();
