@@ -11,6 +11,7 @@
 #include <ryxtext/caller_object.h>
 #include <ryxtext/collections.h>
 #include <ryxtext/json.h>
+#include <ryxtext/streams.h>
 #include <ryxtext/writers.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 
 #include "arguments.h"
 #include "command.h"
+#include "held.h"
 #include "input_file.h"
 #include "text_operand.h"
 
@@ -657,48 +659,6 @@ class DescriptionInput final : public CallerObject<IStream> {
 
 // ---- Writing ----
 
-// The output, gathered in memory until the writer has closed cleanly.
-// Thread safety: one thread.
-class OutputBuffer final : public CallerObject<IStream> {
- public:
-  int32_t read(void*, int32_t) override { return -1; }
-  int32_t write(const void* buffer, int32_t size) override {
-    if (size <= 0) return 0;
-    bytes_.append(static_cast<const char*>(buffer), static_cast<size_t>(size));
-    return size;
-  }
-  int64_t tell() override { return static_cast<int64_t>(bytes_.size()); }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-// Holds one reference to a library object. Thread safety: one thread.
-template <class T>
-class Held {
- public:
-  Held() = default;
-  explicit Held(T* object) : object_(object) {}
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { reset(nullptr); }
-  // Takes over the reference to `object`, releasing the one held.
-  void reset(T* object) {
-    if (object_) object_->release();
-    object_ = object;
-  }
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-
- private:
-  T* object_ = nullptr;
-};
-
 // A new writer of the kind `T` names, asked for that interface; null when
 // memory runs out.
 template <class T>
@@ -1325,13 +1285,14 @@ int runRender(const std::vector<std::string_view>& args) {
   FormatCheck check(format->format, *encoding);
   if (!check.check(document)) return fail(input.label() + ": " + check.error());
 
-  Held<OutputBuffer> output(new OutputBuffer);
+  // The output, gathered in memory until the writer has closed cleanly.
+  Held<OwnedMemoryStream> output(new OwnedMemoryStream);
   std::unique_ptr<Renderer> renderer = makeRenderer(format->format);
   if (!renderer->write(document, output.get(), *encoding)) return fail(renderer->error());
   renderer.reset();  // the writer's last reference: everything has reached the buffer
   // The writers mark UTF-8 too; like the other filters, render leaves the
   // mark out of UTF-8 unless asked (UTF-16 keeps its byte order mark).
-  std::string_view bytes = output->bytes();
+  std::string_view bytes = output->text();
   if (encoding->encoding == kEncodingUtf8 && !parsed.has("--bom") && bytes.substr(0, 3) == "\xEF\xBB\xBF")
     bytes.remove_prefix(3);
   if (!writeOut(bytes)) return fail("cannot write standard output");
