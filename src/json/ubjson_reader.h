@@ -131,7 +131,7 @@ class UBJsonReader {
   // its first payload byte (item[1]) are taken: item has room for 9 bytes.
   [[gnu::noinline]] bool readWideLength(unsigned char* item, int64_t where, int64_t* length);
   // A length item and that many bytes, appended to `out`.
-  bool readString(ByteBuilder& out, bool afterS);
+  [[gnu::always_inline]] inline bool readString(ByteBuilder& out, bool afterS);
   // The text in text_ as a number (H): an integer that fits in 64 bits, else a float.
   bool deliverNumberText(Utf8Text name, int64_t where);
 

@@ -466,8 +466,8 @@ extern const Command kJsonCommand = {
     "    --crlf       the library's own layout: tabs, CR LF, brackets on their\n"
     "                 own lines, floats with all their digits (\"%.50g\")\n"
     "    --compact    everything on one line\n"
-    "  to-ubjson      write FILE (an object or array) as UBJSON, floats as 64-bit\n"
-    "                 D items\n"
+    "  to-ubjson      write FILE as UBJSON, floats as 64-bit D items; a top-level\n"
+    "                 scalar must be strict JSON, as in fmt\n"
     "    --single     floats as 32-bit d items (values a float cannot hold stay D)\n"
     "  check          exit 0 when FILE is one JSON text as RFC 8259 defines it\n"
     "                 (any value, white space around it), else say where and why\n"
@@ -486,8 +486,8 @@ extern const Command kUBJsonCommand = {
     "convert a UBJSON document to JSON",
     "  to-json      write FILE as JSON, laid out as 'ryxtext json fmt' does (and\n"
     "               with its options); reads the optimized containers (# count,\n"
-    "               $ type) and high-precision (H) numbers; white space may\n"
-    "               follow the document\n"
+    "               $ type) and high-precision (H) numbers, and a top-level\n"
+    "               scalar; white space may follow the document\n"
     "    --compact  everything on one line\n",
     runUBJson,
 };
