@@ -430,10 +430,11 @@ void* allocate(size_t size) {
 void free(void* block) {
   ThreadCache* cache = tls::loadCache();
   uintptr_t address = reinterpret_cast<uintptr_t>(block);
-  // A null block has address 0, which the alignment test lets through and
-  // the region map calls foreign.
+  // A null block has address 0, which the alignment test lets through; its
+  // chunk address wraps (unsigned arithmetic, no pointer is formed from
+  // null) beyond every region, which the region map calls foreign.
   if (cache != nullptr && (address & 15) == 0) [[likely]] {
-    Chunk* chunk = Chunk::of(block);
+    Chunk* chunk = reinterpret_cast<Chunk*>(address - kChunkOverhead);
     if (regionKindOf(chunk) == RegionKind::kArena) [[likely]] {
       size_t head = chunk->head();
       // usable - 24 wraps for a chunk of 16 bytes or less: the slow path.
