@@ -315,13 +315,15 @@ bool XmlParser::checkAttributeEntities() {
   capture_ = Capture::kNone;
   if (error_ != XML_ERROR_NONE) return false;
   if (!raw_.data()) return true;
+  // In UTF-8 every name is known, and kUndefined has recorded the failure:
+  // the start tag is reported unless the parse failed.
   if (!inInput) {
     // From an internal entity: every failure is at the entity reference.
     References found = checkReferences(raw_.data(), raw_.size(), TagForm::kUtf8, line, column, byte, false);
-    return found == References::kDefined;
+    return found != References::kUndefined;
   }
-  return checkReferences(raw_.data(), raw_.size(), TagForm::kUtf8, line, column, byte, raw == raw_.size()) ==
-         References::kDefined;
+  return checkReferences(raw_.data(), raw_.size(), TagForm::kUtf8, line, column, byte, raw == raw_.size()) !=
+         References::kUndefined;
 }
 
 XmlParser::References XmlParser::checkReferences(const char* tag, int32_t size, TagForm form, XML_Size line,
@@ -333,8 +335,23 @@ XmlParser::References XmlParser::checkReferences(const char* tag, int32_t size, 
     if (form == TagForm::kUtf16BE) return (at[0] << 8) | at[1];
     return at[0];
   };
-  // The reference "&name;" in UTF-8, for the check; a name is short.
-  char reference[256];
+  // The reference "&name;" in UTF-8, for the check: on the stack, or in a
+  // heap block for a name too long for it (any length is a name to Expat).
+  char shortReference[256];
+  RawText longReference;
+  char* reference = shortReference;
+  int32_t length = 0;
+  auto put = [&](const char* bytes, int32_t count) {
+    if (reference == shortReference && length + count <= static_cast<int32_t>(sizeof shortReference)) {
+      memcpy(shortReference + length, bytes, static_cast<size_t>(count));
+    } else {
+      if (reference == shortReference && !longReference.append(shortReference, length)) return false;
+      if (!longReference.append(bytes, count)) return false;
+      reference = longReference.data();
+    }
+    length += count;
+    return true;
+  };
   int32_t lines = 0, columns = 0;
   for (int32_t i = 0; i + width <= size; i += width) {
     uint32_t c = unitAt(i);
@@ -354,18 +371,20 @@ XmlParser::References XmlParser::checkReferences(const char* tag, int32_t size, 
       continue;
     }
     if (c != '&' || i + 2 * width > size || unitAt(i + width) == '#') continue;
-    int32_t length = 0;
-    reference[length++] = '&';
+    reference = shortReference;
+    longReference.clear();
+    length = 0;
+    bool stored = put("&", 1);
     int32_t end = i + width;
-    for (; end + width <= size; end += width) {
+    for (; stored && end + width <= size; end += width) {
       uint32_t unit = unitAt(end);
       if (unit == ';') break;
-      if (length > static_cast<int32_t>(sizeof reference) - 8) return References::kUnknown;
       if (width == 1) {
         // Not ASCII: UTF-8 when handed over by Expat or read so, otherwise
         // unknown here.
         if (unit >= 0x80 && !utf8) return References::kUnknown;
-        reference[length++] = static_cast<char>(unit);
+        char byte = static_cast<char>(unit);
+        stored = put(&byte, 1);
         continue;
       }
       uint32_t point = unit;
@@ -373,10 +392,15 @@ XmlParser::References XmlParser::checkReferences(const char* tag, int32_t size, 
         end += width;
         point = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(end) - 0xDC00);
       }
-      length += utf8::encode(point, reference + length);
+      char encoded[4];
+      stored = put(encoded, utf8::encode(point, encoded));
+    }
+    if (stored) stored = end + width > size || put(";", 1);
+    if (!stored) {
+      fail(XML_ERROR_NO_MEMORY);
+      return References::kUndefined;
     }
     if (end + width > size) break;
-    reference[length++] = ';';
     if (isPredefinedEntity(reference + 1, length - 2) || entityDefined(reference, length)) {
       if (error_ != XML_ERROR_NONE) return References::kUndefined;
       continue;

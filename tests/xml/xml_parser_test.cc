@@ -153,6 +153,38 @@ TEST(XmlParserTest, MalformedInputFailsWithTheComposedMessage) {
   }
 }
 
+// An entity name in an attribute value longer than any the check keeps on
+// its stack: defined, it is found; undefined, the parse fails at the tag,
+// with every start and end reported in pairs up to the failure, also in an
+// 8-bit code page whose names are converted first.
+TEST(XmlParserTest, LongEntityNamesInAttributeValues) {
+  const std::string name(300, 'n');
+  const std::string accented(200, '\xC9');  // windows-1252: 200 x U+00C9, 400 bytes of UTF-8
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+  Outcome defined = parseDocument("<!DOCTYPE a [<!ENTITY " + name + " \"v\">]><a b=\"x&" + name + ";\"/>");
+  EXPECT_EQ(defined.result, kResultOk) << defined.message;
+  EXPECT_EQ(defined.log, "start a b=\"xv\"\nend a\n");
+  Outcome definedAccented =
+      parseDocument(declaration + "<!DOCTYPE a [<!ENTITY " + accented + " \"v\">]><a b=\"&" + accented + ";\"/>");
+  EXPECT_EQ(definedAccented.result, kResultOk) << definedAccented.message;
+  EXPECT_EQ(definedAccented.log, "start a b=\"v\"\nend a\n");
+  static const struct {
+    std::string document;
+    const char* message;
+  } cases[] = {
+      {"<r><a b=\"&" + name + ";\">t</a></r>", "An XML Reading Error occured in Line 1, Column 9: undefined entity"},
+      {declaration + "<r><a b=\"&" + accented + ";\">t</a></r>",
+       "An XML Reading Error occured in Line 1, Column 48: undefined entity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document.substr(0, 60));
+    Outcome outcome = parseDocument(c.document);
+    EXPECT_EQ(outcome.result, kResultFalse);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.log, "start r\n");
+  }
+}
+
 TEST(XmlParserTest, ReadsTheLibrarysCodePagesAndTheUsualAliases) {
   static const struct {
     const char* encoding;
