@@ -102,6 +102,10 @@ constexpr int32_t kJsonReadBadContainer = 9;
 // (offset: the escape, or the byte after the text that held such bytes).
 // JSON reads into the library's own writers only.
 constexpr int32_t kJsonReadReplaced = 10;
+// UBJSON: the optimized arrays of a type that has no payload (Z, T, F)
+// count more items in all than 1 048 576 + 1024 per byte read (a few bytes
+// that would stand for billions of calls; offset: the count).
+constexpr int32_t kJsonReadTooManyItems = 11;
 
 // An extension that the handlers of JsonStringify and UBJsonWrite answer
 // (ask with queryInterface; a caller's handler need not, and the library

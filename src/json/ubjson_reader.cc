@@ -104,8 +104,15 @@ bool UBJsonReader::readOptimizedHeader(Frame& top) {
     advance();
     if (marker_ != '#') return marker_ == kEnd ? endOfInput() : fail(kJsonReadBadContainer, markerOffset_);
   }
+  int64_t where = offset();
   int64_t count;
   if (!readLength(&count, true)) return false;
+  // Items of a type without payload cost no input: bounded by what was read.
+  if (top.closer == ']' && (top.type == 'Z' || top.type == 'T' || top.type == 'F')) {
+    int64_t budget = kFreeItemsBase + kFreeItemsPerByte * position_ - freeItems_;
+    if (count > budget) return fail(kJsonReadTooManyItems, where);
+    freeItems_ += count;
+  }
   top.remaining = count;
   ++counted_;
   marker_ = kUnread;

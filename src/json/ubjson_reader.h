@@ -143,6 +143,11 @@ class UBJsonReader {
   unsigned char pending_ = 0;  // the next byte of the document, read ahead, when hasPending_
   bool hasPending_ = false;
   int32_t counted_ = 0;
+  // Items of optimized arrays of Z, T or F so far: they take no input, so
+  // at most kFreeItemsBase + kFreeItemsPerByte * position_ in all.
+  static constexpr int64_t kFreeItemsBase = 1 << 20;
+  static constexpr int64_t kFreeItemsPerByte = 1024;
+  int64_t freeItems_ = 0;
   OpenContainers open_{handler_};
   ByteBuilder text_;  // the string value or number text being read
   ReadResult result_;

@@ -179,6 +179,13 @@ TEST(UBJsonParseTest, Reasons) {
        "1e400x]",
        kFail, kJsonReadUnknownMarker, 9, -1},
       {std::string(kJsonMaxDepth + 1, '['), kFail, kJsonReadTooDeep, kJsonMaxDepth, -1},
+      // Items that take no input are bounded by the input read: 1 048 576
+      // and 1024 per byte.
+      {"[$T#l\x69\x54\x69\x24", kFail, kJsonReadTooManyItems, 4, -1},
+      {std::string("[$Z#l\x00\x10\x24\x00", 9), kOk, kJsonReadOk, 0, 9},
+      {std::string("[$F#l\x00\x10\x24\x01", 9), kFail, kJsonReadTooManyItems, 4, -1},
+      {std::string("[[$T#l\x00\x10\x00\x00[$T#I\x7F\xFF", 17), kFail, kJsonReadTooManyItems, 14, -1},
+      {"[$i#l\x69\x54\x69\x24", kFail, kJsonReadUnexpectedEnd, 9, -1},
   };
   json_test::runReasonCases(UBJsonParse, cases);
 }

@@ -304,6 +304,7 @@ TEST_F(JsonToolTest, FailuresSayWhereAndWhy) {
       {{"ubjson", "to-json"}, "[$i#i\x01\x01]", "byte offset 7: data after the document"},
       {{"ubjson", "to-json"}, "[]Z", "byte offset 2: data after the document"},
       {{"ubjson", "to-json"}, "[] \r\n", ""},
+      {{"ubjson", "to-json"}, "[$T#l\x69\x54\x69\x24", "byte offset 4: optimized arrays of Z, T or F counting more"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + " " + testing::PrintToString(c.input.substr(0, 60)));

@@ -292,6 +292,10 @@ int readUBJson(const InputFile& file, JsonInput& input, IStream* stream, int64_t
         return fail(where(result.offset) + "high-precision number whose text is not a JSON number");
       case kJsonReadTooDeep:
         return fail(where(result.offset) + kTooDeep);
+      case kJsonReadTooManyItems:
+        return fail(where(result.offset) +
+                    "optimized arrays of Z, T or F counting more items than the input allows "
+                    "(1048576 and 1024 per byte read)");
       case kJsonReadNumberOutOfRange:
         return fail(where(result.offset) + "number beyond the range of a double");
       default:
