@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codecs/text_encoding.h"
-#include "encoding/text_streamer.h"
+#include "streamer/text_streamer.h"
 
 namespace {
 

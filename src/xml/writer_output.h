@@ -11,7 +11,7 @@
 #include <ryxtext/xml.h>
 
 #include "core/ref_ptr.h"
-#include "encoding/text_streamer.h"
+#include "streamer/text_streamer.h"
 #include "xml/line_builder.h"
 #include "xml/text_escaper.h"
 #include "xml/xml_escaper.h"

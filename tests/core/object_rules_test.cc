@@ -18,7 +18,7 @@
 #include "codecs/text_decoder.h"
 #include "codecs/text_encoder.h"
 #include "collections/string_dictionary.h"
-#include "encoding/text_streamer.h"
+#include "streamer/text_streamer.h"
 #include "json/binary_writer.h"
 #include "json/counted_string.h"
 #include "json/json_writer.h"

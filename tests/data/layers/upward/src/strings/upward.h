@@ -1,3 +1,3 @@
 // A string header that reaches up to the text streamer: the edge the
 // layer check must refuse.
-#include "encoding/text_streamer.h"
+#include "streamer/text_streamer.h"

@@ -1,4 +1,4 @@
-#include "encoding/text_streamer.h"
+#include "streamer/text_streamer.h"
 
 #include <ryxtext/transform.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // The text streamer over MemoryStream: byte-order marks, line formats,
 // surrogate pairs, block writes and failing streams.
-#include "encoding/text_streamer.h"
+#include "streamer/text_streamer.h"
 
 #include <gtest/gtest.h>
 
