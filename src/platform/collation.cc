@@ -577,10 +577,10 @@ const LatinWeights* latinWeights() {
   return &weights;
 }
 
-// compareText's second try, out of line so that the printable-ASCII path
-// before it stays as small as it was.
-[[gnu::noinline, gnu::cold]] int32_t compareByLatinTables(const char16_t* a, int32_t aLength, const char16_t* b,
-                                                          int32_t bLength, int32_t index) {
+// compareText's second try. Inline: out of line and cold, its call cost the
+// accent pairs it serves about a tenth of their time.
+inline int32_t compareByLatinTables(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength,
+                                    int32_t index) {
   const LatinWeights* latin = latinWeights();
   if (!latin->usable) return kNeedsCollator;
   return aLength < 0 && bLength < 0 ? compareLatin(*latin, index, TerminatedText{a}, TerminatedText{b})
