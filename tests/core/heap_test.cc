@@ -15,22 +15,19 @@
 #include "memory/block.h"
 #include "memory/memory_system.h"
 #include "memory/thread_cache.h"
+#include "support/block_words.h"
 #include "support/guarded_page.h"
 
 namespace ryx::memory {
 namespace {
 
-size_t headerOf(const void* block) {
-  size_t word;
-  std::memcpy(&word, static_cast<const char*>(block) - 8, sizeof word);
-  return word;
-}
+using testing_support::chunkSizeOf;
+using testing_support::footerOf;
+using testing_support::headerOf;
 
 // The arena the footer names, or null when it is not in the table.
 Arena* footerArena(const void* block) {
-  size_t chunk = headerOf(block) & ~size_t{15};
-  size_t footer;
-  std::memcpy(&footer, static_cast<const char*>(block) - 16 + chunk, sizeof footer);
+  size_t footer = footerOf(block);
   for (int i = 0; i < kMaximumArenas; ++i) {
     Arena* arena = arenaAt(i);
     if (arena != nullptr && reinterpret_cast<uintptr_t>(arena) == (footer ^ processMagic())) return arena;
@@ -77,11 +74,11 @@ TEST(HeapTest, ExportsServeZeroNullAndChecks) {
   void* zero = core_malloc(0);
   ASSERT_NE(zero, nullptr);
   std::memset(zero, 0x5A, 24);
-  EXPECT_GE((headerOf(zero) & ~size_t{15}) - 16, 24u);
+  EXPECT_GE(chunkSizeOf(zero) - 16, 24u);
 
   void* fromNull = core_realloc(nullptr, 100);
   ASSERT_NE(fromNull, nullptr);
-  EXPECT_GE((headerOf(fromNull) & ~size_t{15}) - 16, 100u);
+  EXPECT_GE(chunkSizeOf(fromNull) - 16, 100u);
 
   std::memset(zero, 0x11, 24);
   void* resized = core_realloc(zero, 0);
@@ -150,7 +147,7 @@ TEST(HeapTest, ReallocationKeepsContentsAcrossEveryPath) {
     size_t mismatches = 0;
     for (size_t i = 0; i < kept; ++i) mismatches += moved[i] != static_cast<unsigned char>(i * 7 + 3);
     EXPECT_EQ(mismatches, 0u);
-    EXPECT_GE((headerOf(moved) & ~size_t{15}) - 16, c.to);
+    EXPECT_GE(chunkSizeOf(moved) - 16, c.to);
     std::memset(moved, 0, c.to);
     free(moved);
   }
@@ -200,7 +197,7 @@ TEST(HeapTest, BlocksWhoseFooterFailsTheArenaCheckAreReportedAndLeftAlone) {
   // Above the cache limit, so that free reads the footer.
   void* block = allocate(20000);
   ASSERT_NE(block, nullptr);
-  size_t chunk = headerOf(block) & ~size_t{15};
+  size_t chunk = chunkSizeOf(block);
   char* footerAt = static_cast<char*>(block) - 16 + chunk;
   size_t footer;
   std::memcpy(&footer, footerAt, sizeof footer);
@@ -328,7 +325,7 @@ TEST(HeapDeathTest, FreeingTwiceIsCaughtAfterTheBlockMergedWithItsFreeNeighbour)
   void* first = allocate(20000);
   void* second = allocate(20000);
   ASSERT_NE(second, nullptr);
-  ASSERT_EQ(static_cast<char*>(second), static_cast<char*>(first) + (headerOf(first) & ~size_t{15}))
+  ASSERT_EQ(static_cast<char*>(second), static_cast<char*>(first) + chunkSizeOf(first))
       << "the second block follows the first";
   free(first);
   EXPECT_DEATH(

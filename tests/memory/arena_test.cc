@@ -11,15 +11,13 @@
 
 #include "memory/block.h"
 #include "memory/memory_system.h"
+#include "support/block_words.h"
 
 namespace ryx::memory {
 namespace {
 
-size_t headerOf(const void* block) {
-  size_t word;
-  std::memcpy(&word, static_cast<const char*>(block) - 8, sizeof word);
-  return word;
-}
+using testing_support::chunkSizeOf;
+using testing_support::headerOf;
 
 class ArenaTest : public testing::Test {
  protected:
@@ -70,7 +68,7 @@ TEST_F(ArenaTest, ShrinksAndGrowsInPlaceWhenTheNeighbourAllows) {
   void* blocker = arena_->allocate(100);
   // Shrinking frees the tail in place; growing back into it stays in place.
   EXPECT_EQ(arena_->reallocate(Chunk::of(block), 2000), block);
-  EXPECT_EQ(headerOf(block) & ~size_t{15}, 2016u);
+  EXPECT_EQ(chunkSizeOf(block), 2016u);
   EXPECT_EQ(arena_->reallocate(Chunk::of(block), 9000), block);
   EXPECT_EQ(block[1999], 0x3C);
   // Beyond the blocker it has to move, keeping the contents.
@@ -94,7 +92,7 @@ TEST_F(ArenaTest, StepwiseGrowthAtTheEndOfFreeSpaceStaysInPlace) {
   }
   // The rest of the region is still one free chunk right behind the block.
   void* after = arena_->allocate(100000);
-  EXPECT_EQ(static_cast<unsigned char*>(after), block + (headerOf(block) & ~size_t{15}));
+  EXPECT_EQ(static_cast<unsigned char*>(after), block + chunkSizeOf(block));
   release(after);
   release(block);
   EXPECT_EQ(arena_->allocate(900000), block) << "everything coalesced again";

@@ -14,15 +14,12 @@
 #include "memory/block.h"
 #include "memory/memory_system.h"
 #include "memory/thread_cache.h"
+#include "support/block_words.h"
 
 namespace ryx::memory {
 namespace {
 
-size_t headerOf(const void* block) {
-  size_t word;
-  std::memcpy(&word, static_cast<const char*>(block) - 8, sizeof word);
-  return word;
-}
+using testing_support::headerOf;
 
 // Lets threads wait until the test opens it.
 class Gate {
