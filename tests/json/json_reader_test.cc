@@ -1,5 +1,5 @@
 // JsonParse: the callbacks for valid documents, the failures, numbers and
-// escapes, nesting, long texts, and memory refused on the way.
+// escapes, nesting and long texts (memory refused on the way: oom_test.cc).
 #include <pthread.h>
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "json/json_test_support.h"
-#include "support/heap_faults.h"
 
 namespace {
 
@@ -377,27 +376,6 @@ TEST(JsonParseTest, Arguments) {
   EXPECT_EQ(stream->references(), 1);
   recorder->release();
   stream->release();
-}
-
-// A refused block never shortens a text: the parse fails, and what was
-// delivered before is a prefix of what a full run delivers.
-TEST(JsonParseTest, OutOfMemory) {
-  std::string longText(10000, 'q');
-  std::string document = "{\"" + longText + "\":[\"" + longText + "\",{\"b\":\"\xC3\xA9\"}]," +
-                         "\"c\":" + std::string(5000, '1') + ".5," + "\"d\":" + nested(300) + "}";
-  Parsed full = parse(document);
-  ASSERT_EQ(full.result, kResultOk);
-  int failures = 0;
-  testing_support::forEachAllocationFailure([&] {
-    Parsed parsed = parse(document);
-    if (ryx::heap::faults::failed()) {
-      failures += json_test::expectFailedCleanly(parsed, full);
-    } else {
-      EXPECT_EQ(parsed.result, kResultOk);
-      EXPECT_EQ(parsed.log, full.log);
-    }
-  });
-  EXPECT_GT(failures, 0) << "no refused block ever failed the parse";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // JsonStringify: layout, number and string forms, blocks and the final
-// flush, refused writes, nesting and memory refused on the way.
+// flush, refused writes and nesting (memory refused on the way: oom_test.cc).
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 
@@ -10,7 +10,6 @@
 
 #include "json/json_test_support.h"
 #include "support/attribute_recorder.h"
-#include "support/heap_faults.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 
@@ -318,21 +317,6 @@ TEST(JsonStringifyTest, AnyDepth) {
   EXPECT_EQ(JsonStringify(nullptr, 0), nullptr);
 }
 
-// Memory refused for a deeper level stops the writer; nothing is lost
-// silently (every later call answers false).
-TEST(JsonStringifyTest, DeepNestingOutOfMemory) {
-  MemoryStream* stream = MemoryStream::create();
-  IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
-  for (int i = 0; i < kJsonMaxDepth; ++i) ASSERT_TRUE(handler->startArray(none())) << i;
-  ryx::heap::faults::failAt(1);
-  EXPECT_FALSE(handler->startArray(none()));
-  EXPECT_TRUE(ryx::heap::faults::failed());
-  ryx::heap::faults::failAt(0);
-  EXPECT_FALSE(handler->endArray(none()));
-  handler->release();
-  stream->release();
-}
-
 // Conversion through the writer's own handler keeps booleans, zero bytes
 // and every value.
 TEST(JsonStringifyTest, FromJsonParse) {
@@ -357,36 +341,6 @@ TEST(JsonStringifyTest, FromJsonParse) {
     in->release();
     out->release();
   }
-}
-
-TEST(JsonStringifyTest, OutOfMemory) {
-  std::u16string longName(5000, u'n');
-  std::u16string longText(9000, u'\u00e9');
-  Variant text = stringVariant(longText.c_str());
-  String name = stringValue(longName.c_str());
-  testing_support::forEachAllocationFailure([&] {
-    MemoryStream* stream = MemoryStream::create();
-    IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
-    if (!handler) {
-      EXPECT_TRUE(ryx::heap::faults::failed());
-      EXPECT_EQ(stream->references(), 1) << "not retained when the handler cannot be made";
-      stream->release();
-      return;
-    }
-    bool all = handler->startObject(none());
-    all = handler->setValue(name, text) && all;
-    all = handler->endObject(none()) && all;
-    handler->release();
-    std::string expected = "{\"" + std::string(5000, 'n') + "\": \"";
-    for (int i = 0; i < 9000; ++i) expected += "\xC3\xA9";
-    expected += "\"}";
-    if (all)
-      EXPECT_EQ(stream->bytes(), expected);
-    else
-      EXPECT_TRUE(stream->bytes() == "{}" || stream->bytes().empty()) << stream->bytes().substr(0, 40);
-    stream->release();
-  });
-  releaseVariant(text);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // UBJsonParse and UBJsonWrite: the markers both ways, the failures, long
-// strings, nesting, refused writes and memory refused on the way.
+// strings, nesting and refused writes (memory refused on the way:
+// oom_test.cc).
 #include <pthread.h>
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "json/json_test_support.h"
-#include "support/heap_faults.h"
 #include "support/string_values.h"
 
 namespace {
@@ -439,46 +439,6 @@ TEST(UBJsonWriteTest, Conversion) {
     EXPECT_EQ(back->bytes(), reference->bytes());
     for (MemoryStream* s : {json, binary, back, reference}) s->release();
   }
-}
-
-TEST(UBJsonTest, OutOfMemory) {
-  std::string longText(9000, 'q');
-  std::string document = bytes({'{', 'i', 3, 'k', 'e', 'y', '[', 'S', 'I', 0x23, 0x28}) + longText +
-                         bytes({'{', 'U', 200}) + std::string(200, 'n') + "Z}]}";
-  Parsed full = parse(document);
-  ASSERT_EQ(full.result, kResultOk);
-  int failures = 0;
-  testing_support::forEachAllocationFailure([&] {
-    Parsed parsed = parse(document);
-    if (ryx::heap::faults::failed()) {
-      failures += json_test::expectFailedCleanly(parsed, full);
-    } else {
-      EXPECT_EQ(parsed.log, full.log);
-    }
-  });
-  EXPECT_GT(failures, 0) << "no refused block ever failed the parse";
-  // The writer: a name and a string that need heap blocks of their own.
-  std::u16string name(6000, u'n');
-  String nameValue = stringValue(name.c_str());
-  testing_support::forEachAllocationFailure([&] {
-    MemoryStream* stream = MemoryStream::create();
-    IAttributeHandler* handler = UBJsonWrite(stream, 0);
-    if (!handler) {
-      EXPECT_EQ(stream->references(), 1);
-      stream->release();
-      return;
-    }
-    bool all = handler->startObject(none());
-    all = handler->setValue(nameValue, intValue(1)) && all;
-    all = handler->endObject(none()) && all;
-    handler->release();
-    if (all) {
-      EXPECT_EQ(stream->bytes(), bytes({'{', 'I', 0x17, 0x70}) + std::string(6000, 'n') + bytes({'i', 1, '}'}));
-    } else {
-      EXPECT_EQ(stream->bytes(), "{}") << "a refused conversion writes nothing";
-    }
-    stream->release();
-  });
 }
 
 }  // namespace

@@ -16,19 +16,13 @@ namespace ryx {
 namespace {
 
 using testing_support::admitTheRest;
+using testing_support::expectNullOrWhole;
 using testing_support::forEachAllocationFailure;
+using testing_support::held;
 using testing_support::stringValue;
 
 TEST(RegularExpressionOomTest, CreateIsNullOrWhole) {
-  forEachAllocationFailure([] {
-    IRegularExpression* regex = CreateRegularExpression();
-    if (heap::faults::failed()) {
-      EXPECT_EQ(regex, nullptr);
-      return;
-    }
-    ASSERT_NE(regex, nullptr);
-    regex->release();
-  });
+  expectNullOrWhole(CreateRegularExpression, [](IRegularExpression*) {});
 }
 
 TEST(RegularExpressionOomTest, SetPatternLeavesNoPatternOrAWholeOne) {
@@ -37,8 +31,8 @@ TEST(RegularExpressionOomTest, SetPatternLeavesNoPatternOrAWholeOne) {
   String pattern = stringValue(text.c_str());
   std::string match(2000, 'x');
   String matchString = stringValue(std::u16string(2000, u'x').c_str());
-  IRegularExpression* regex = CreateRegularExpression();
-  ASSERT_NE(regex, nullptr);
+  auto regex = held(CreateRegularExpression());
+  ASSERT_NE(regex.get(), nullptr);
   ASSERT_EQ(regex->setPatternCString("", 0), kResultOk);  // the old pattern matches the empty subject
   int64_t calls = 0;
   forEachAllocationFailure([&] {
@@ -53,20 +47,19 @@ TEST(RegularExpressionOomTest, SetPatternLeavesNoPatternOrAWholeOne) {
     bool whole = regex->isFullMatchCString("");
     if (!refused) {
       EXPECT_TRUE(whole);
-      EXPECT_TRUE(static_cast<RegularExpression*>(regex)->isCompiledForUtf16());
+      EXPECT_TRUE(static_cast<RegularExpression*>(regex.get())->isCompiledForUtf16());
     }
     EXPECT_EQ(regex->isFullMatchCString(match.c_str()), whole);
     EXPECT_EQ(regex->isFullMatch(&matchString), whole);
     ASSERT_EQ(regex->setPatternCString("", 0), kResultOk);
   });
-  regex->release();
   EXPECT_GE(calls, 2);  // the conversion and the whole-match form
 }
 
 TEST(RegularExpressionOomTest, ASubjectThatCannotBeConvertedDoesNotMatch) {
   String subject = stringValue(std::u16string(3000, u'a').c_str());
-  IRegularExpression* regex = CreateRegularExpression();
-  ASSERT_NE(regex, nullptr);
+  auto regex = held(CreateRegularExpression());
+  ASSERT_NE(regex.get(), nullptr);
   ASSERT_EQ(regex->setPatternCString("a*", 0), kResultOk);
   forEachAllocationFailure([&] {
     bool matched = regex->isFullMatch(&subject);
@@ -74,7 +67,6 @@ TEST(RegularExpressionOomTest, ASubjectThatCannotBeConvertedDoesNotMatch) {
     // turn into one.
     EXPECT_EQ(matched, !heap::faults::failed());
   });
-  regex->release();
 }
 
 }  // namespace

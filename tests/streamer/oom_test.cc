@@ -17,7 +17,9 @@
 namespace ryx {
 namespace {
 
+using testing_support::expectNullOrWhole;
 using testing_support::forEachAllocationFailure;
+using testing_support::held;
 using testing_support::MemoryStream;
 
 using testing_support::textOf;
@@ -40,34 +42,20 @@ TEST(EncodingOomTest, CodecFactoriesGiveNull) {
   for (TextEncoding encoding : kEncodings) {
     SCOPED_TRACE(encoding);
     for (auto factory : {createTextEncoder, createTextDecoder}) {
-      forEachAllocationFailure([&] {
-        IDataTransformer* codec = factory(encoding);
-        if (heap::faults::failed()) {
-          EXPECT_EQ(codec, nullptr);
-        } else {
-          ASSERT_NE(codec, nullptr);
-          int32_t in = 0, out = 0;
-          EXPECT_EQ(codec->getBufferSizes(&in, &out), kResultOk);
-        }
-        if (codec) codec->release();
-      });
+      expectNullOrWhole([&] { return factory(encoding); },
+                        [](IDataTransformer* codec) {
+                          int32_t in = 0, out = 0;
+                          EXPECT_EQ(codec->getBufferSizes(&in, &out), kResultOk);
+                        });
     }
   }
 }
 
 TEST(EncodingOomTest, CreateTextStreamerGivesNullAndKeepsNoReference) {
-  MemoryStream* stream = MemoryStream::create();
-  forEachAllocationFailure([&] {
-    ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingUtf8, kLineFormatLF, 0);
-    if (heap::faults::failed()) {
-      EXPECT_EQ(streamer, nullptr);
-    } else {
-      ASSERT_NE(streamer, nullptr);
-    }
-    if (streamer) streamer->release();
-    EXPECT_EQ(stream->references(), 1);
-  });
-  stream->release();
+  auto stream = held(MemoryStream::create());
+  expectNullOrWhole([&] { return CreateTextStreamer(stream.get(), kEncodingUtf8, kLineFormatLF, 0); },
+                    [](ITextStreamer*) {});
+  EXPECT_EQ(stream->references(), 1);
 }
 
 // A streamer that could not make its encoder's stream writes nothing and
@@ -90,17 +78,16 @@ TEST(EncodingOomTest, WritingWritesTheTextOrNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
     forEachAllocationFailure([&] {
-      MemoryStream* stream = MemoryStream::create();
-      ITextStreamer* streamer = CreateTextStreamer(stream, c.encoding, kLineFormatLF, 0);
+      auto stream = held(MemoryStream::create());
+      auto streamer = held(CreateTextStreamer(stream.get(), c.encoding, kLineFormatLF, 0));
       if (!streamer) {
         EXPECT_TRUE(heap::faults::failed());
-        stream->release();
         return;
       }
       bool wroteFirst = streamer->writeLine(&first, true);
       bool wroteSecond = streamer->writeLine(&second, true);
       bool wroteChar = streamer->writeChar(u'!');
-      streamer->release();
+      streamer.reset();
       if (heap::faults::failed()) {
         EXPECT_FALSE(wroteFirst);
         EXPECT_FALSE(wroteSecond);
@@ -110,7 +97,7 @@ TEST(EncodingOomTest, WritingWritesTheTextOrNothing) {
         EXPECT_TRUE(wroteFirst && wroteSecond && wroteChar);
         EXPECT_EQ(stream->bytes(), c.expected);
       }
-      EXPECT_EQ(stream->release(), 0u);
+      EXPECT_EQ(stream->references(), 1);
     });
   }
 }
@@ -143,11 +130,10 @@ TEST(EncodingOomTest, ReadingGivesTheTextOrNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
     forEachAllocationFailure([&] {
-      MemoryStream* stream = MemoryStream::create(c.bytes);
-      ITextStreamer* streamer = CreateTextStreamer(stream, c.encoding, kLineFormatNone, 0);
+      auto stream = held(MemoryStream::create(c.bytes));
+      auto streamer = held(CreateTextStreamer(stream.get(), c.encoding, kLineFormatNone, 0));
       if (!streamer) {
         EXPECT_TRUE(heap::faults::failed());
-        stream->release();
         return;
       }
       String line = stale;  // shared: the first read makes a copy of its own
@@ -172,8 +158,8 @@ TEST(EncodingOomTest, ReadingGivesTheTextOrNothing) {
         }
       }
       EXPECT_EQ(textOf(stale), u"the text held before");
-      streamer->release();
-      EXPECT_EQ(stream->release(), 0u);
+      streamer.reset();
+      EXPECT_EQ(stream->references(), 1);
     });
   }
 }

@@ -236,22 +236,16 @@ TEST_F(StringsOomTest, LongerInputsFailAsCleanly) {
   for (int i = 0; i < 23; ++i) words += u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u",";
   IString* source = make(words);
   IString* comma = make(u",");
-  forEachAllocationFailure([&] {
-    IStringTokenizer* tokenizer = source->tokenize(comma, 0);
-    if (heap::faults::failed()) {
-      EXPECT_EQ(tokenizer, nullptr);
-    } else {
-      ASSERT_NE(tokenizer, nullptr);
-      int tokens = 0;
-      char16_t delimiter = 0;
-      while (!tokenizer->done()) {
-        EXPECT_EQ(tokenizer->nextToken(delimiter)->length(), 2);
-        ++tokens;
-      }
-      EXPECT_EQ(tokens, 23);
-    }
-    if (tokenizer) tokenizer->release();
-  });
+  expectNullOrWhole([&] { return source->tokenize(comma, 0); },
+                    [](IStringTokenizer* tokenizer) {
+                      int tokens = 0;
+                      char16_t delimiter = 0;
+                      while (!tokenizer->done()) {
+                        EXPECT_EQ(tokenizer->nextToken(delimiter)->length(), 2);
+                        ++tokens;
+                      }
+                      EXPECT_EQ(tokens, 23);
+                    });
 
   for (size_t repeat : {size_t{3}, size_t{3000}}) {
     SCOPED_TRACE(repeat);

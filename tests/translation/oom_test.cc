@@ -18,6 +18,7 @@ namespace ryx {
 namespace {
 
 using testing_support::admitTheRest;
+using testing_support::expectNullOrWhole;
 using testing_support::forEachAllocationFailure;
 using testing_support::MemoryStream;
 using testing_support::stringValue;
@@ -31,15 +32,7 @@ std::u16string lookUp(ITranslationTable* table, const char* context, const char*
 }
 
 TEST(TranslationTableOomTest, CreateIsNullOrWhole) {
-  forEachAllocationFailure([] {
-    ITranslationTable* table = CreateTranslationTable();
-    if (heap::faults::failed()) {
-      EXPECT_EQ(table, nullptr);
-      return;
-    }
-    ASSERT_NE(table, nullptr);
-    table->release();
-  });
+  expectNullOrWhole(CreateTranslationTable, [](ITranslationTable*) {});
 }
 
 // Runs forEachAllocationFailure with the refusals counted from the start of

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "core/ref_ptr.h"
-#include "support/heap_faults.h"
-#include "support/string_values.h"
 #include "support/nul_string.h"
+#include "support/string_values.h"
 #include "xml/line_builder.h"
 #include "xml/xml_entities.h"
 
@@ -352,38 +351,6 @@ TEST(XmlEscaperTest, EscapedTextReadsBackToItsXmlCharacters) {
   ASSERT_EQ(escaper->escape(escaped, text), kResultOk);
   ASSERT_EQ(escaper->unescape(back, escaped), kResultOk);
   EXPECT_EQ(textOf(back), textOf(text));
-}
-
-TEST(XmlEscaperTest, OutOfMemoryLeavesOutUnchanged) {
-  String text = stringValue(u"a<b \u00e9\u00a0 long enough to need a block of its own");
-  RefPtr<XmlEscaper> escaper = makeEscaper();
-  String poison = poisoned();
-  String references = stringValue(u"&lt;&#233;");
-  testing_support::forEachAllocationFailure([&] {
-    String out = poison;
-    CString key("poison");
-    tresult escaped = escaper->escape(out, text);
-    EXPECT_TRUE(escaped == kResultOk || escaped == kOutOfMemory);
-    if (escaped != kResultOk) {
-      EXPECT_EQ(textOf(out), u"poison");
-    }
-    tresult keyed = escaper->escapeToCString(key, text);
-    EXPECT_TRUE(keyed == kResultOk || keyed == kOutOfMemory);
-    if (keyed != kResultOk) {
-      EXPECT_STREQ(key.text(), "poison");
-    }
-    String back = poison;
-    tresult unescaped = escaper->unescape(back, references);
-    if (unescaped != kResultOk) {
-      EXPECT_EQ(textOf(back), u"poison");
-    }
-    if (!ryx::heap::faults::failed()) {
-      EXPECT_EQ(textOf(out), u"a&lt;b \u00e9&nbsp; long enough to need a block of its own");
-      EXPECT_STREQ(key.text(), "a&lt;b &#233;&nbsp; long enough to need a block of its own");
-      EXPECT_EQ(textOf(back), u"<\u00e9");
-    }
-    testing_support::admitTheRest();
-  });
 }
 
 TEST(XmlEntitiesTest, DeclarationTextFollowsTheExtendedTable) {

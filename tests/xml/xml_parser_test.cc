@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/ref_ptr.h"
-#include "support/heap_faults.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 #include "support/xml_recorder.h"
@@ -627,38 +626,6 @@ TEST(XmlParserTest, TheAttributeDictionaryIsNeverFreedByARelease) {
   RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create("<a k=\"v\"><b/></a>"));
   EXPECT_EQ(parser->parse(stream.get()), kResultOk);
   EXPECT_EQ(handler->seen, 0);
-}
-
-TEST(XmlParserTest, OutOfMemoryFailsCleanly) {
-  std::string document =
-      "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"E\">]><a k=\"v&e;\" \u00e9=\"\u20ac\">text &nbsp;<b/><?pi "
-      "d?><!--c--></a>";
-  // The message format is a process-wide constant made on first use: made
-  // here, before the blocks are counted.
-  EXPECT_NE(parseDocument("<a>").message, "");
-  testing_support::forEachAllocationFailure([&] {
-    IXmlParser* parser = CreateXmlParser(false);
-    if (!parser) {
-      EXPECT_TRUE(ryx::heap::faults::failed());
-      return;
-    }
-    LexicalXmlRecorder recorder;  // on the stack: its own first reference is never released
-    parser->setHandler(&recorder);
-    queryRef<IXmlParserExtension>(parser)->setLexicalHandler(&recorder);
-    MemoryStream* stream = MemoryStream::create(document);
-    tresult result = parser->parse(stream);
-    if (!ryx::heap::faults::failed()) {
-      EXPECT_EQ(result, kResultOk);
-      EXPECT_EQ(recorder.log(),
-                "xmldecl 1.0 \"\" -1\ndoctype a \"\" \"\" [\nenddoctype \"<!ENTITY e \\\"E\\\">\"\nstart a k=\"vE\" "
-                "\u00e9=\"\u20ac\"\ntext \"text \u00a0\"\nstart b\nend b\npi pi \"d\"\ncomment \"c\"\nend a\n");
-    } else {
-      EXPECT_EQ(result, kResultFalse);
-    }
-    stream->release();
-    parser->release();
-    testing_support::admitTheRest();
-  });
 }
 
 // Hostile documents: each ends in a failure or a success within bounded

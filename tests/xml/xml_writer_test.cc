@@ -6,10 +6,9 @@
 
 #include "collections/string_dictionary.h"
 #include "core/ref_ptr.h"
-#include "support/heap_faults.h"
 #include "support/memory_stream.h"
-#include "support/string_values.h"
 #include "support/nul_string.h"
+#include "support/string_values.h"
 #include "xml/writer_family.h"
 #include "xmllint.h"
 
@@ -595,39 +594,6 @@ TEST(XmlWriterTest, WriteFailuresReachTheCaller) {
   RefPtr<MemoryStream> content = newStream("cdata");
   EXPECT_EQ(writer->writeCData(content.get(), kEncodingUtf8), kResultFalse);
   EXPECT_EQ(writer->close(), kResultFalse);
-}
-
-TEST(XmlWriterTest, OutOfMemoryLeavesNothingBehind) {
-  String name = stringValue(u"element");
-  String text = stringValue(u"text & more \u00e9");
-  RefPtr<IStringDictionary> attrs = attributes({{u"a", u"1 < 2"}, {u"b", u"\u00a0"}});
-  testing_support::forEachAllocationFailure([&] {
-    RefPtr<MemoryStream> stream = newStream();
-    RefPtr<MemoryStream> content = newStream(utf16le(u"cdata ]]> end"));
-    IXmlWriter* writer = CreateXmlWriter();
-    if (!writer) {
-      EXPECT_TRUE(ryx::heap::faults::failed());
-      return;
-    }
-    tresult opened = writer->open(stream.get(), kEncodingUtf8);
-    if (opened == kResultOk) {
-      writer->startElement(name, attrs.get(), false);
-      writer->writeElement(name, text);
-      writer->writeComment(text);
-      writer->writeCData(content.get(), 0);
-      writer->endElement(name);
-      writer->close();
-      if (!ryx::heap::faults::failed()) {
-        EXPECT_EQ(bodyOf(stream->bytes()),
-                  "<element a=\"1 &lt; 2\" b=\"&#160;\">\r\n\t<element>text &amp; more \xC3\xA9</element>\r\n"
-                  "\t<!-- text &amp; more \xC3\xA9 -->\r\n<![CDATA[cdata ]]]]><![CDATA[> end]]>\r\n</element>\r\n");
-      }
-    } else {
-      EXPECT_TRUE(opened == kOutOfMemory || opened == kResultFalse);
-    }
-    writer->release();
-    testing_support::admitTheRest();
-  });
 }
 
 TEST(PlainTextWriterTest, WritesLinesUnchanged) {
