@@ -74,7 +74,7 @@ class JsonReader {
     if (position_ < count_ && buffer_[position_] == '\n') {
       const unsigned char* end = buffer_ + count_;
       const unsigned char* p = platform::skipSpaces(buffer_ + position_ + 1, end);
-      if (p<end&& * p> ' ') {
+      if (p != end && *p > ' ') {  // skipSpaces stops at end at the latest
         position_ = static_cast<int32_t>(p - buffer_);
         return;
       }
