@@ -130,6 +130,15 @@ class ObjectImpl : public Object, public Interfaces... {
   }
 };
 
+// The object rule: a reference-counted class can be neither destroyed nor
+// copied or moved from outside, so its only end is the release of its last
+// reference. tests/core/object_rules_test.cc asserts it of the classes the
+// headers declare; a class defined in a .cc file asserts it beside its
+// definition, as static_assert(kSealedObject<Name>).
+template <class T>
+inline constexpr bool kSealedObject = !std::is_destructible_v<T> && !std::is_copy_constructible_v<T> &&
+                                      !std::is_copy_assignable_v<T> && !std::is_move_constructible_v<T>;
+
 // Recovers the Object from its base pointer (the result of
 // queryInterface(IUnknown) or IStringInternal::getObject).
 inline Object* objectFromUnknown(IUnknown* unknown) { return static_cast<Object*>(unknown); }

@@ -54,6 +54,7 @@ class PrefixedStream final : public ObjectImpl<IStream> {
   int32_t size_ = 0;  // bytes in prefix_
   int32_t at_ = 0;    // bytes of prefix_ handed out
 };
+static_assert(kSealedObject<PrefixedStream>);
 
 }  // namespace
 

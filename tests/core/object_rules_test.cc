@@ -1,8 +1,10 @@
 // The object rules, checked by the compiler: a reference-counted class can
 // be neither destroyed nor copied from outside, so its only end is the
-// release of its last reference. Every object class declared in a header is
-// listed here (compiling this file is that test), and a test reads the
-// headers under src/ so that a class missing from the lists fails it.
+// release of its last reference (kSealedObject, core/object.h). Every object
+// class declared in a header is listed here (compiling this file is that
+// test); one defined in a .cc file asserts the rule beside its definition.
+// A test reads src/ so that a class missing from the lists, or a .cc class
+// without its assertion, fails it.
 #include <ctype.h>
 #include <gtest/gtest.h>
 
@@ -18,11 +20,11 @@
 #include "codecs/text_decoder.h"
 #include "codecs/text_encoder.h"
 #include "collections/string_dictionary.h"
-#include "streamer/text_streamer.h"
 #include "json/binary_writer.h"
 #include "json/counted_string.h"
 #include "json/json_writer.h"
 #include "json/writer_handler.h"
+#include "streamer/text_streamer.h"
 #if !defined(RYXTEXT_WITHOUT_REGEX)
 #include "regex/regular_expression.h"
 #endif
@@ -55,12 +57,8 @@
 namespace ryx {
 namespace {
 
-template <class T>
-constexpr bool kSealed = !std::is_destructible_v<T> && !std::is_copy_constructible_v<T> &&
-                         !std::is_copy_assignable_v<T> && !std::is_move_constructible_v<T>;
-
 template <class... T>
-constexpr bool kAllSealed = (kSealed<T> && ...);
+constexpr bool kAllSealed = (kSealedObject<T> && ...);
 
 // core, strings, collections
 static_assert(
@@ -115,13 +113,13 @@ std::string contentOf(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The classes that src/'s headers derive from Object, directly or through
-// one another (a declaration "class Name [final] : public Base..."), each
-// with the header that declares it.
-std::map<std::string, std::string> objectClassesOfTheHeaders() {
-  std::map<std::string, std::pair<std::string, std::string>> bases;  // class: base, header
+// The classes that src/'s headers and sources derive from Object, directly
+// or through one another (a declaration "class Name [final] : public
+// Base..."), each with the file that declares it.
+std::map<std::string, std::string> objectClassesOfTheSources() {
+  std::map<std::string, std::pair<std::string, std::string>> bases;  // class: base, file
   for (const auto& entry : std::filesystem::recursive_directory_iterator(RYXTEXT_SOURCE_DIR "/src")) {
-    if (entry.path().extension() != ".h") continue;
+    if (entry.path().extension() != ".h" && entry.path().extension() != ".cc") continue;
     std::vector<std::string> t = tokensOf(contentOf(entry.path()));
     for (size_t i = 0; i + 4 < t.size(); ++i) {
       if (t[i] != "class" && t[i] != "struct") continue;
@@ -146,7 +144,7 @@ std::map<std::string, std::string> objectClassesOfTheHeaders() {
   return objects;
 }
 
-TEST(ObjectRulesTest, EveryObjectClassOfTheHeadersIsListed) {
+TEST(ObjectRulesTest, EveryObjectClassIsListedOrAssertsTheRule) {
   // The names inside this file's kAllSealed<...> lists.
   std::string content = contentOf(RYXTEXT_SOURCE_DIR "/tests/core/object_rules_test.cc");
   std::set<std::string> listed;
@@ -158,15 +156,30 @@ TEST(ObjectRulesTest, EveryObjectClassOfTheHeadersIsListed) {
     for (const std::string& token : tokensOf(content.substr(at, end - at))) listed.insert(token);
   }
   ASSERT_FALSE(listed.empty()) << "the lists were not found";
-  std::map<std::string, std::string> objects = objectClassesOfTheHeaders();
+  std::map<std::string, std::string> objects = objectClassesOfTheSources();
   EXPECT_GE(objects.size(), 40u) << "the headers were not read";
   // ObjectImpl, the root every class derives from, declares no destructor
   // and so is not sealed alone; each class derived from it is.
   objects.erase("ObjectImpl");
-  for (const auto& [name, header] : objects) {
-    EXPECT_EQ(listed.count(name), 1u) << name << " (" << header
-                                      << ") is missing from the lists of object_rules_test.cc";
+  int sources = 0;
+  for (const auto& [name, file] : objects) {
+    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".cc") == 0) {
+      // static_assert(kSealedObject<Name>) in its own file.
+      std::vector<std::string> t = tokensOf(contentOf(std::filesystem::path(RYXTEXT_SOURCE_DIR) / file));
+      bool asserted = false;
+      for (size_t i = 0; i + 6 < t.size() && !asserted; ++i) {
+        asserted = t[i] == "static_assert" && t[i + 1] == "(" && t[i + 2] == "kSealedObject" && t[i + 3] == "<" &&
+                   t[i + 4] == name && t[i + 5] == ">" && t[i + 6] == ")";
+      }
+      EXPECT_TRUE(asserted) << name << " (" << file << ") does not assert static_assert(kSealedObject<" << name
+                            << ">) beside its definition";
+      ++sources;
+    } else {
+      EXPECT_EQ(listed.count(name), 1u) << name << " (" << file
+                                        << ") is missing from the lists of object_rules_test.cc";
+    }
   }
+  EXPECT_GE(sources, 1) << "the sources were not read";
 }
 
 }  // namespace
