@@ -10,6 +10,8 @@
 #include "collections/string_dictionary.h"
 #include "core/heap_faults.h"
 #include "support/heap_faults.h"
+#include "support/string_values.h"
+#include "support/utf8.h"
 
 namespace ryx {
 namespace {
@@ -25,18 +27,7 @@ String str(const char16_t* text) {
   return value;
 }
 
-std::string utf8Of(const String& value) {
-  std::string out;
-  for (const char16_t* p = value.text(); p && *p; ++p) {
-    if (*p < 0x80) {
-      out += static_cast<char>(*p);
-    } else {  // the tests use units below U+0800 only
-      out += static_cast<char>(0xC0 | (*p >> 6));
-      out += static_cast<char>(0x80 | (*p & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8Of(const String& value) { return testing_support::utf8Of(testing_support::textOf(value)); }
 std::string textOf(const CString& value) { return value.text() ? std::string(value.text()) : std::string(); }
 
 std::vector<std::string> entriesOf(IStringDictionary* dictionary) {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "support/utf8.h"
+
 namespace testing_support {
 
 // The UTF-8 form of UTF-16 units, with "\n", "\t", "\r", "\\", "\"" and other
@@ -22,9 +24,9 @@ namespace testing_support {
 inline std::string shown(const char16_t* units, int32_t count) {
   std::string out;
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    size_t at = static_cast<size_t>(i);
+    uint32_t c = codePointAt(units, static_cast<size_t>(count), &at);
+    i = static_cast<int32_t>(at);
     if (c == '\n') {
       out += "\\n";
     } else if (c == '\t') {
@@ -38,20 +40,8 @@ inline std::string shown(const char16_t* units, int32_t count) {
       char escape[16];  // room for any value of c, which GCC checks at -O0
       snprintf(escape, sizeof escape, "\\u%04X", c);
       out += escape;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      appendUtf8(out, c);
     }
   }
   return out;

@@ -15,6 +15,7 @@
 #include "core/ref_ptr.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
+#include "support/utf8.h"
 #include "translation/mo_builder.h"
 #include "translation/plural_rule.h"
 #include "translation/translation_table.h"
@@ -27,6 +28,7 @@ using testing_support::buildMo;
 using testing_support::MemoryStream;
 using testing_support::stringValue;
 using testing_support::textOf;
+using testing_support::utf8Of;
 
 std::vector<uint64_t> formsFor(const char* header, std::initializer_list<uint64_t> counts) {
   PluralRule rule;
@@ -278,30 +280,6 @@ std::vector<uint64_t> counts() {
                      4294967296ull, 4294967297ull, 1000000000000ull, 18446744073709551615ull})
     all.push_back(n);
   return all;
-}
-
-std::string utf8Of(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

@@ -13,6 +13,7 @@
 #include "core/ref_ptr.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
+#include "support/utf8.h"
 #include "translation/mo_builder.h"
 #include "translation/msgfmt_catalog.h"
 
@@ -555,17 +556,8 @@ TEST(TranslationTableTest, AgreesWithALinearSearch) {
 class RecordingListener final : public CallerObject<ITranslationListener> {
  public:
   tresult translationLoaded(const CString* context, const CString* key, const String* text) override {
-    std::string line =
-        std::string(context->text() ? context->text() : "") + "|" + (key->text() ? key->text() : "") + "|";
-    for (char16_t unit : textOf(*text)) {
-      if (unit < 0x80) {
-        line += static_cast<char>(unit);
-      } else {  // the catalog's texts stay below U+0800
-        line += static_cast<char>(0xC0 | (unit >> 6));
-        line += static_cast<char>(0x80 | (unit & 0x3F));
-      }
-    }
-    entries.push_back(line);
+    entries.push_back(std::string(context->text() ? context->text() : "") + "|" + (key->text() ? key->text() : "") +
+                      "|" + testing_support::utf8Of(textOf(*text)));
     return kResultFalse;  // ignored
   }
   std::vector<std::string> entries;
