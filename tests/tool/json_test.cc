@@ -3,7 +3,6 @@
 // tests/data/json (and the large benchmark documents when RYXTEXT_BENCH_DATA
 // names them), and they read what ubjson writes; failures say where and
 // why; the commands stream.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -357,23 +356,12 @@ TEST_F(JsonToolTest, FloatsAsPythonWritesThem) {
 // json.dumps(indent=2, ensure_ascii=False) writes (the hexadecimal digits
 // of \u00XX aside), and --compact what it writes with compact separators.
 TEST_F(JsonToolTest, BenchFilesAsPythonWritesThem) {
-  const char* data = std::getenv("RYXTEXT_BENCH_DATA");
-  if (!data) GTEST_SKIP() << "RYXTEXT_BENCH_DATA is not set";
-  std::string folder = std::string(data) + "/json";
-  std::vector<std::string> files;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) files.push_back(name);
-    }
-    closedir(dir);
-  }
-  if (files.empty()) GTEST_SKIP() << "no JSON files in " << folder;
-  std::sort(files.begin(), files.end());
+  if (testing_support::benchDataFolder().empty()) GTEST_SKIP() << testing_support::kNoBenchData;
+  std::vector<std::string> documents = documentsIn(testing_support::benchDataFolder() + "/json", ".json");
+  ASSERT_FALSE(documents.empty()) << "no documents in " << testing_support::benchDataFolder() << "/json";
   std::string output;
-  for (const std::string& name : files) {
-    SCOPED_TRACE(name);
-    std::string original = folder + "/" + name;
+  for (const std::string& original : documents) {
+    SCOPED_TRACE(original);
     for (const char* indent : {"0", "2"}) {
       SCOPED_TRACE(indent);
       std::string options = std::string(indent) == "0" ? "--compact " : "";
