@@ -20,6 +20,7 @@ using testing_support::forEachAllocationFailure;
 
 using testing_support::admitTheRest;
 using testing_support::expectNullOrWhole;
+using testing_support::held;
 
 String str(const char16_t* text) {
   String value;
@@ -78,14 +79,14 @@ TEST(DictionaryOomTest, AppendsStoreNothingWhenMemoryRunsOut) {
   for (int prefill : {4, 5}) {
     for (bool viaSet : {false, true}) {
       SCOPED_TRACE(testing::Message() << prefill << " entries, " << (viaSet ? "setEntry" : "appendEntry"));
-      IStringDictionary* dictionary = CreateStringDictionary();
-      ICStringDictionary* cDictionary = CreateCStringDictionary();
+      auto dictionary = held(CreateStringDictionary());
+      auto cDictionary = held(CreateCStringDictionary());
       ASSERT_TRUE(dictionary && cDictionary);
       for (int i = 0; i < prefill; ++i) {
         dictionary->appendEntry(str(kKeys[i]), str(kValues[i]));
         cDictionary->appendEntry(CString("key"), CString("value"));
       }
-      std::vector<std::string> before = entriesOf(dictionary), cBefore = entriesOf(cDictionary);
+      std::vector<std::string> before = entriesOf(dictionary.get()), cBefore = entriesOf(cDictionary.get());
       String key = str(u"new key"), value = str(u"new value");
       forEachAllocationFailure([&] {
         if (viaSet) {
@@ -93,7 +94,7 @@ TEST(DictionaryOomTest, AppendsStoreNothingWhenMemoryRunsOut) {
         } else {
           dictionary->appendEntry(key, value);
         }
-        std::vector<std::string> after = entriesOf(dictionary);
+        std::vector<std::string> after = entriesOf(dictionary.get());
         if (heap::faults::failed()) {
           EXPECT_EQ(after, before);
         } else {
@@ -110,7 +111,7 @@ TEST(DictionaryOomTest, AppendsStoreNothingWhenMemoryRunsOut) {
         } else {
           cDictionary->appendEntry(CString("new key"), CString("new value"));
         }
-        std::vector<std::string> after = entriesOf(cDictionary);
+        std::vector<std::string> after = entriesOf(cDictionary.get());
         if (heap::faults::failed()) {
           EXPECT_EQ(after, cBefore);
         } else {
@@ -121,15 +122,13 @@ TEST(DictionaryOomTest, AppendsStoreNothingWhenMemoryRunsOut) {
         admitTheRest();
         cDictionary->removeEntry(CString("new key"));
       });
-      dictionary->release();
-      cDictionary->release();
     }
   }
 }
 
 TEST(DictionaryOomTest, SetEntryOnAMatchKeepsTheOldValue) {
-  ICStringDictionary* dictionary = CreateCStringDictionary();
-  ASSERT_NE(dictionary, nullptr);
+  auto dictionary = held(CreateCStringDictionary());
+  ASSERT_TRUE(dictionary);
   dictionary->appendEntry(CString("key"), CString("old value"));
   forEachAllocationFailure([&] {
     dictionary->setEntry(CString("key"), CString("a new value from a literal"));
@@ -142,14 +141,13 @@ TEST(DictionaryOomTest, SetEntryOnAMatchKeepsTheOldValue) {
     admitTheRest();
     dictionary->setEntry(CString("key"), CString("old value"));
   });
-  dictionary->release();
 }
 
 class DictionaryCopyOomTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    source_ = CreateStringDictionary();
-    cSource_ = CreateCStringDictionary();
+    source_ = held(CreateStringDictionary());
+    cSource_ = held(CreateCStringDictionary());
     ASSERT_TRUE(source_ && cSource_);
     for (int i = 0; i < kEntries; ++i) {
       source_->appendEntry(str(kKeys[i]), str(kValues[i]));
@@ -157,12 +155,8 @@ class DictionaryCopyOomTest : public ::testing::Test {
       size_t equals = entry.find('=');
       cSource_->appendEntry(CString(entry.substr(0, equals).c_str()), CString(entry.substr(equals + 1).c_str()));
     }
-    ASSERT_EQ(entriesOf(source_), expectedEntries());
-    ASSERT_EQ(entriesOf(cSource_), expectedEntries());
-  }
-  void TearDown() override {
-    source_->release();
-    cSource_->release();
+    ASSERT_EQ(entriesOf(source_.get()), expectedEntries());
+    ASSERT_EQ(entriesOf(cSource_.get()), expectedEntries());
   }
   // Runs `fill` (which fills `target`) with each allocation refused: the
   // target then lacks exactly one entry, else has them all. The target is
@@ -180,28 +174,24 @@ class DictionaryCopyOomTest : public ::testing::Test {
       target->removeAll();
     });
   }
-  IStringDictionary* source_ = nullptr;
-  ICStringDictionary* cSource_ = nullptr;
+  RefPtr<IStringDictionary> source_;
+  RefPtr<ICStringDictionary> cSource_;
 };
 
 TEST_F(DictionaryCopyOomTest, CopyFromStoresWholeEntries) {
-  IStringDictionary* target = CreateStringDictionary();
-  ICStringDictionary* cTarget = CreateCStringDictionary();
+  auto target = held(CreateStringDictionary());
+  auto cTarget = held(CreateCStringDictionary());
   ASSERT_TRUE(target && cTarget);
-  check(target, [&] { target->copyFrom(source_); });
-  check(cTarget, [&] { cTarget->copyFrom(cSource_); });
-  target->release();
-  cTarget->release();
+  check(target.get(), [&] { target->copyFrom(source_.get()); });
+  check(cTarget.get(), [&] { cTarget->copyFrom(cSource_.get()); });
 }
 
 TEST_F(DictionaryCopyOomTest, ConvertToStoresWholeEntries) {
-  IStringDictionary* target = CreateStringDictionary();
-  ICStringDictionary* cTarget = CreateCStringDictionary();
+  auto target = held(CreateStringDictionary());
+  auto cTarget = held(CreateCStringDictionary());
   ASSERT_TRUE(target && cTarget);
-  check(cTarget, [&] { source_->convertTo(cTarget, kEncodingUtf8); });
-  check(target, [&] { cSource_->convertTo(target, kEncodingUtf8); });
-  target->release();
-  cTarget->release();
+  check(cTarget.get(), [&] { source_->convertTo(cTarget.get(), kEncodingUtf8); });
+  check(target.get(), [&] { cSource_->convertTo(target.get(), kEncodingUtf8); });
 }
 
 }  // namespace

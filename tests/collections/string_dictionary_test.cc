@@ -127,15 +127,26 @@ TYPED_TEST(DictionaryTest, GrowsFiveEntriesAtATime) {
   EXPECT_EQ(this->dictionary_->countEntries(), 12);
 }
 
-class StringDictionaryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dictionary_ = StringDictionary::create();
-    ASSERT_NE(dictionary_, nullptr);
-  }
-  void TearDown() override { EXPECT_EQ(dictionary_->release(), 0u); }
-  StringDictionary* dictionary_ = nullptr;
-};
+// Copying replaces every entry with the source's, shares the source's
+// strings, and keeps the target's own case rule.
+TYPED_TEST(DictionaryTest, CopyFromReplacesEveryEntry) {
+  auto other = held(TypeParam::create());
+  ASSERT_TRUE(other);
+  for (const char* key : {"x", "y"}) other->appendEntry(this->of(key), this->of("o"));
+  other->appendEntry(this->of("z"), this->of(""));
+  other->setCaseSensitive(false);
+  for (int i = 0; i < 5; ++i) this->dictionary_->appendEntry(this->of("old"), this->of("v"));
+  this->dictionary_->copyFrom(other.get());
+  EXPECT_EQ(this->entries(), u"x=o;y=o;z=;");
+  EXPECT_EQ(this->dictionary_->getValueAt(1).get(), other->getValueAt(1).get()) << "shared, not duplicated";
+  EXPECT_TRUE(this->dictionary_->isCaseSensitive()) << "the flag is not copied";
+  this->dictionary_->copyFrom(this->dictionary_);
+  EXPECT_EQ(this->entries(), u"x=o;y=o;z=;") << "copying from itself changes nothing";
+  this->dictionary_->copyFrom(nullptr);
+  EXPECT_EQ(this->dictionary_->countEntries(), 3);
+}
+
+using StringDictionaryTest = DictionaryTest<StringDictionary>;
 
 TEST_F(StringDictionaryTest, TheEmptyValueIsTheSharedEmptyString) {
   EXPECT_TRUE(emptyStringValue().isEmpty());
@@ -170,22 +181,6 @@ TEST_F(StringDictionaryTest, SharesTheCallersStringObjects) {
   EXPECT_EQ(textOf(dictionary_->getValueAt(0)), u"value");
 }
 
-TEST_F(StringDictionaryTest, CopyFromReplacesEveryEntry) {
-  auto other = held(StringDictionary::create());
-  ASSERT_TRUE(other);
-  for (const char16_t* key : {u"x", u"y", u"z"}) other->appendEntry(stringValue(key), stringValue(u"o"));
-  other->setCaseSensitive(false);
-  for (int i = 0; i < 5; ++i) dictionary_->appendEntry(stringValue(u"old"), stringValue(u"v"));
-  dictionary_->copyFrom(other.get());
-  EXPECT_EQ(entriesOf(dictionary_), u"x=o;y=o;z=o;");
-  EXPECT_EQ(dictionary_->getValueAt(2).get(), other->getValueAt(2).get()) << "shared, not duplicated";
-  EXPECT_TRUE(dictionary_->isCaseSensitive()) << "the flag is not copied";
-  dictionary_->copyFrom(dictionary_);
-  EXPECT_EQ(entriesOf(dictionary_), u"x=o;y=o;z=o;") << "copying from itself changes nothing";
-  dictionary_->copyFrom(nullptr);
-  EXPECT_EQ(dictionary_->countEntries(), 3);
-}
-
 TEST_F(StringDictionaryTest, ConvertToEightBit) {
   dictionary_->appendEntry(stringValue(u"caf\u00e9"), stringValue(u"\u00e9"));
   dictionary_->appendEntry(stringValue(u""), stringValue(u"v"));
@@ -200,12 +195,7 @@ TEST_F(StringDictionaryTest, ConvertToEightBit) {
   dictionary_->convertTo(nullptr, kEncodingUtf8);
 }
 
-class CStringDictionaryTest : public ::testing::Test {
- protected:
-  void SetUp() override { dictionary_ = CStringDictionary::create(); }
-  void TearDown() override { EXPECT_EQ(dictionary_->release(), 0u); }
-  CStringDictionary* dictionary_ = nullptr;
-};
+using CStringDictionaryTest = DictionaryTest<CStringDictionary>;
 
 TEST_F(CStringDictionaryTest, TheEmptyValueHasNoText) {
   EXPECT_EQ(emptyCStringValue().text(), nullptr);
@@ -245,18 +235,9 @@ TEST_F(CStringDictionaryTest, CaseInsensitiveFoldsAsciiOnly) {
   EXPECT_EQ(entriesOf(dictionary_), "Key=3;\xC3\xA9=2;");
 }
 
-TEST_F(CStringDictionaryTest, CopyFromAndConvertTo) {
-  auto other = held(CStringDictionary::create());
-  ASSERT_TRUE(other);
-  other->appendEntry("x", "caf\xC3\xA9");
-  other->appendEntry("y", "");
-  dictionary_->appendEntry("old", "v");
-  dictionary_->copyFrom(other.get());
-  EXPECT_EQ(entriesOf(dictionary_), "x=caf\xC3\xA9;y=;");
-  EXPECT_EQ(dictionary_->getValueAt(0).get(), other->getValueAt(0).get());
-  dictionary_->copyFrom(dictionary_);
-  EXPECT_EQ(dictionary_->countEntries(), 2);
-
+TEST_F(CStringDictionaryTest, ConvertToSixteenBit) {
+  dictionary_->appendEntry("x", "caf\xC3\xA9");
+  dictionary_->appendEntry("y", "");
   auto target = held(StringDictionary::create());
   ASSERT_TRUE(target);
   target->appendEntry(stringValue(u"stale"), stringValue(u"entry"));
@@ -268,22 +249,22 @@ TEST_F(CStringDictionaryTest, CopyFromAndConvertTo) {
 }
 
 TEST(DictionaryExportsTest, CreateAndQuery) {
-  IStringDictionary* strings = CreateStringDictionary();
-  ICStringDictionary* cStrings = CreateCStringDictionary();
-  ASSERT_NE(strings, nullptr);
-  ASSERT_NE(cStrings, nullptr);
+  auto strings = held(CreateStringDictionary());
+  auto cStrings = held(CreateCStringDictionary());
+  ASSERT_NE(strings.get(), nullptr);
+  ASSERT_NE(cStrings.get(), nullptr);
   void* out = nullptr;
   EXPECT_EQ(strings->queryInterface(IStringDictionary::iid, &out), kResultOk);
-  EXPECT_EQ(out, strings);
+  EXPECT_EQ(out, strings.get());
   strings->release();
   EXPECT_EQ(strings->queryInterface(ICStringDictionary::iid, &out), kNoInterface);
   EXPECT_EQ(cStrings->queryInterface(ICStringDictionary::iid, &out), kResultOk);
-  EXPECT_EQ(out, cStrings);
+  EXPECT_EQ(out, cStrings.get());
   cStrings->release();
   EXPECT_EQ(cStrings->queryInterface(IUnknown::iid, &out), kResultOk);
   static_cast<IUnknown*>(out)->release();
-  EXPECT_EQ(strings->release(), 0u);
-  EXPECT_EQ(cStrings->release(), 0u);
+  EXPECT_EQ(strings.detach()->release(), 0u);
+  EXPECT_EQ(cStrings.detach()->release(), 0u);
 }
 
 }  // namespace
