@@ -9,11 +9,13 @@
 #include <string>
 
 #include "codecs/utf16.h"
+#include "support/held.h"
 #include "support/memory_stream.h"
 
 namespace ryx {
 namespace {
 
+using testing_support::held;
 using testing_support::MemoryStream;
 
 std::u16string textOf(const String& value) {
@@ -329,36 +331,34 @@ TEST(TextStreamerWriteTest, EmptyTextWithoutLineEndStartsNothing) {
 }
 
 TEST(TextStreamerWriteTest, BlocksReachTheStreamAsTheyFillAndFlushBufferWritesTheRest) {
-  MemoryStream* stream = MemoryStream::create();
-  TextStreamer* streamer = TextStreamer::create(stream, kEncodingUtf8, kLineFormatLF, kSuppressByteOrderMark);
-  ASSERT_NE(streamer, nullptr);
+  auto stream = held(MemoryStream::create());
+  auto streamer = held(TextStreamer::create(stream.get(), kEncodingUtf8, kLineFormatLF, kSuppressByteOrderMark));
+  ASSERT_NE(streamer.get(), nullptr);
   std::u16string text(700, u'x');
   String value = stringOf(text);
   EXPECT_TRUE(streamer->writeLine(&value, false));
   EXPECT_EQ(stream->bytes(), std::string(512, 'x')) << "one full block, the rest waits";
   streamer->flushBuffer();
   EXPECT_EQ(stream->bytes(), std::string(700, 'x'));
-  EXPECT_EQ(streamer->stream(), stream);
+  EXPECT_EQ(streamer->stream(), stream.get());
   EXPECT_EQ(streamer->encoding(), kEncodingUtf8);
-  streamer->release();
+  streamer.reset();
   EXPECT_EQ(stream->bytes(), std::string(700, 'x'));
-  stream->release();
 }
 
 TEST(TextStreamerWriteTest, FailingStreamShowsInTheResults) {
-  MemoryStream* stream = MemoryStream::create();
+  auto stream = held(MemoryStream::create());
   stream->setFailAfter(100);
-  ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingAscii, kLineFormatLF, 0);
-  ASSERT_NE(streamer, nullptr);
+  auto streamer = held(CreateTextStreamer(stream.get(), kEncodingAscii, kLineFormatLF, 0));
+  ASSERT_NE(streamer.get(), nullptr);
   String value = stringOf(std::u16string(511, u'y'));
   EXPECT_TRUE(streamer->writeLine(&value, false));
   EXPECT_FALSE(streamer->writeChar(u'z')) << "this call wrote the block, which fell short";
   EXPECT_TRUE(streamer->writeChar(u'z'));
   value = stringOf(std::u16string(600, u'y'));
   EXPECT_FALSE(streamer->writeLine(&value, true));
-  streamer->release();
+  streamer.reset();
   EXPECT_EQ(stream->bytes(), std::string(100, 'y'));
-  stream->release();
 }
 
 // No text is lost without a word: the call whose write fell short returns
@@ -383,19 +383,18 @@ TEST(TextStreamerWriteTest, TheCallThatLosesTextReturnsFalse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryStream* stream = MemoryStream::create();
+    auto stream = held(MemoryStream::create());
     stream->setMaxChunk(c.maxChunk);
     stream->setFailAfter(c.failAfter);
-    TextStreamer* streamer = TextStreamer::create(stream, kEncodingAscii, c.lineFormat, kSuppressByteOrderMark);
-    ASSERT_NE(streamer, nullptr);
+    auto streamer = held(TextStreamer::create(stream.get(), kEncodingAscii, c.lineFormat, kSuppressByteOrderMark));
+    ASSERT_NE(streamer.get(), nullptr);
     String value = stringOf(std::u16string(c.length, u'y'));
     EXPECT_EQ(streamer->writeLine(&value, true), c.line);
     if (c.flush >= 0) {
       EXPECT_EQ(streamer->flushBuffer(), c.flush == 1);
     }
-    streamer->release();
+    streamer.reset();
     EXPECT_EQ(stream->bytes().size(), c.kept);
-    stream->release();
   }
 }
 
@@ -485,16 +484,16 @@ TEST(TextStreamerWriteTest, DirectPathAgreesWithThePathThroughTheEncoder) {
     SCOPED_TRACE(testing::Message() << "round " << round << " encoding " << std::hex << encoding << std::dec
                                     << " format " << lineFormat << " chunk " << maxChunk << " fail " << failAfter);
     struct Run {
-      WriteLog* stream;
-      TextStreamer* streamer;
+      RefPtr<WriteLog> stream;
+      RefPtr<TextStreamer> streamer;
       std::string results;
     } runs[2];
     const TextStreamer::WritePath paths[2] = {TextStreamer::WritePath::kDirect,
                                               TextStreamer::WritePath::kThroughEncoder};
     for (int i = 0; i < 2; ++i) {
-      runs[i].stream = new WriteLog(maxChunk, failAfter);
-      runs[i].streamer = TextStreamer::create(runs[i].stream, encoding, lineFormat, flags, paths[i]);
-      ASSERT_NE(runs[i].streamer, nullptr);
+      runs[i].stream = held(new WriteLog(maxChunk, failAfter));
+      runs[i].streamer = held(TextStreamer::create(runs[i].stream.get(), encoding, lineFormat, flags, paths[i]));
+      ASSERT_NE(runs[i].streamer.get(), nullptr);
     }
     bool started = false;  // a call stored a character
     for (int call = 0, calls = static_cast<int>(1 + random() % 40); call < calls; ++call) {
@@ -524,52 +523,49 @@ TEST(TextStreamerWriteTest, DirectPathAgreesWithThePathThroughTheEncoder) {
     const bool utf = encoding == kEncodingUtf8 || encoding == kEncodingUtf16LE || encoding == kEncodingUtf16BE;
     EXPECT_EQ(runs[0].streamer->encodesDirectly(), utf && started);
     EXPECT_FALSE(runs[1].streamer->encodesDirectly());
-    for (Run& run : runs) run.streamer->release();
+    for (Run& run : runs) run.streamer.reset();
     EXPECT_EQ(runs[0].results, runs[1].results);
     EXPECT_EQ(runs[0].stream->log, runs[1].stream->log);
-    for (Run& run : runs) run.stream->release();
   }
 }
 
 TEST(TextStreamerTest, WritingUsesTheEncodingOfAMarkReadBefore) {
-  MemoryStream* stream =
-      MemoryStream::create(std::string("\xFF\xFE"
-                                       "A\x00",
-                                       4));
-  ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingUtf8, kLineFormatNone, 0);
-  ASSERT_NE(streamer, nullptr);
+  auto stream =
+      held(MemoryStream::create(std::string("\xFF\xFE"
+                                            "A\x00",
+                                            4)));
+  auto streamer = held(CreateTextStreamer(stream.get(), kEncodingUtf8, kLineFormatNone, 0));
+  ASSERT_NE(streamer.get(), nullptr);
   char16_t unit = 0;
   ASSERT_TRUE(streamer->readChar(&unit));
   EXPECT_EQ(unit, u'A');
   EXPECT_TRUE(streamer->writeChar(u'B'));
-  streamer->release();
+  streamer.reset();
   // Written at the stream's position after the 4 bytes read.
   EXPECT_EQ(stream->bytes(), std::string("\xFF\xFE"
                                          "A\x00\xFF\xFE"
                                          "B\x00",
                                          8));
-  stream->release();
 }
 
 TEST(TextStreamerTest, InterfacesAndReferences) {
-  MemoryStream* stream = MemoryStream::create();
-  ITextStreamer* streamer = CreateTextStreamer(stream, kEncodingUtf8, kLineFormatCRLF, 0);
-  ASSERT_NE(streamer, nullptr);
+  auto stream = held(MemoryStream::create());
+  auto streamer = held(CreateTextStreamer(stream.get(), kEncodingUtf8, kLineFormatCRLF, 0));
+  ASSERT_NE(streamer.get(), nullptr);
   EXPECT_EQ(stream->references(), 2);
   EXPECT_EQ(streamer->getEncoding(), kEncodingUtf8);
   EXPECT_EQ(streamer->getLineFormat(), kLineFormatCRLF);
   EXPECT_FALSE(streamer->isEndOfStream());
   void* out = nullptr;
   ASSERT_EQ(streamer->queryInterface(ITextStreamer::iid, &out), kResultOk);
-  EXPECT_EQ(out, streamer);
+  EXPECT_EQ(out, streamer.get());
   static_cast<IUnknown*>(out)->release();
   out = reinterpret_cast<void*>(1);
   EXPECT_EQ(streamer->queryInterface(IStream::iid, &out), kNoInterface);
   EXPECT_EQ(out, nullptr);
-  streamer->release();
+  streamer.reset();
   EXPECT_EQ(stream->references(), 1);
   EXPECT_EQ(stream->bytes(), "") << "nothing is written unless text is";
-  stream->release();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace {
 
 using testing_support::expectNullOrWhole;
 using testing_support::forEachAllocationFailure;
+using testing_support::held;
 using testing_support::MemoryStream;
 
 // References other than the caller's one; 0 once nothing else holds it.
@@ -109,27 +110,25 @@ TEST(TransformOomTest, ZlibOpenFailsCleanly) {
 TEST(TransformOomTest, DeflateThroughAWritingStream) {
   const std::string text = sampleText();
   forEachAllocationFailure([&] {
-    MemoryStream* target = MemoryStream::create();
-    IDataTransformer* deflater = CreateDataTransformer(&kZlibTransformerClass, kTransformEncode);
-    IStream* stream = deflater ? CreateTransformStream(target, deflater, kTransformStreamWrite) : nullptr;
+    auto target = held(MemoryStream::create());
+    auto deflater = held(CreateDataTransformer(&kZlibTransformerClass, kTransformEncode));
+    auto stream = held(deflater ? CreateTransformStream(target.get(), deflater.get(), kTransformStreamWrite) : nullptr);
     if (heap::faults::failed() && !stream) {
       if (deflater) {
-        EXPECT_EQ(extraReferences(deflater), 0u);
-        deflater->release();
+        EXPECT_EQ(extraReferences(deflater.get()), 0u);
       }
-      EXPECT_EQ(extraReferences(target), 0u);
+      EXPECT_EQ(extraReferences(target.get()), 0u);
       EXPECT_EQ(target->bytes(), "");
-      target->release();
       return;
     }
-    ASSERT_NE(stream, nullptr);
-    deflater->release();
+    ASSERT_NE(stream.get(), nullptr);
+    deflater.reset();
     int32_t written = stream->write(text.data(), static_cast<int32_t>(text.size()));
-    stream->release();  // flushes and closes the deflater
+    stream.reset();  // flushes and closes the deflater
     EXPECT_FALSE(heap::faults::failed()) << "a refusal after the open cannot go unnoticed";
     EXPECT_EQ(written, static_cast<int32_t>(text.size()));
     EXPECT_EQ(zlibUncompress(target->bytes(), text.size()), text);
-    EXPECT_EQ(target->release(), 0u);
+    EXPECT_EQ(target->references(), 1);
   });
 }
 

@@ -145,9 +145,9 @@ TEST(TransformStreamTest, InterfacesOfEachDirection) {
 
 TEST(WritingTransformStreamTest, GroupsWaitForFlushAndTellCountsConsumedBytes) {
   auto target = held(MemoryStream::create());
-  GroupTransformer* transformer = new GroupTransformer;
-  auto stream = held(create(target.get(), transformer, kTransformStreamWrite));
-  transformer->release();
+  auto transformer = held(new GroupTransformer);
+  auto stream = held(create(target.get(), transformer.get(), kTransformStreamWrite));
+  transformer.reset();
   ASSERT_TRUE(stream);
   EXPECT_EQ(stream->write("abcd", 4), 4);
   EXPECT_EQ(target->bytes(), "abc");
@@ -167,9 +167,9 @@ TEST(WritingTransformStreamTest, GroupsWaitForFlushAndTellCountsConsumedBytes) {
 TEST(WritingTransformStreamTest, ReleaseWithoutWritingStillCompletesTheOutput) {
   auto target = held(MemoryStream::create());
   auto transformer = held(new GroupTransformer);
-  IStream* stream = create(target.get(), transformer.get(), kTransformStreamWrite);
-  ASSERT_NE(stream, nullptr);
-  stream->release();
+  auto stream = held(create(target.get(), transformer.get(), kTransformStreamWrite));
+  ASSERT_NE(stream.get(), nullptr);
+  stream.reset();
   EXPECT_EQ(target->bytes(), "!");
   EXPECT_EQ(transformer->closes, 1);
 }
@@ -242,54 +242,51 @@ TEST(WritingTransformStreamTest, FlushReportsAShortWriteOfItsOwnOutput) {
 TEST(WritingTransformStreamTest, ChainedStreamsFlushInOrderOnRelease) {
   // Code points through a UTF-8 encoder into the group transformer into
   // memory: releasing the first stream completes both.
-  MemoryStream* target = MemoryStream::create();
-  GroupTransformer* group = new GroupTransformer;
-  IStream* second = create(target, group, kTransformStreamWrite);
-  group->release();
-  ASSERT_NE(second, nullptr);
-  IDataTransformer* encoder = createTextEncoder(kEncodingUtf8);
-  IStream* first = create(second, encoder, kTransformStreamWrite);
-  encoder->release();
-  second->release();  // the first stream keeps it
-  ASSERT_NE(first, nullptr);
+  auto target = held(MemoryStream::create());
+  auto group = held(new GroupTransformer);
+  auto second = held(create(target.get(), group.get(), kTransformStreamWrite));
+  group.reset();
+  ASSERT_NE(second.get(), nullptr);
+  auto encoder = held(createTextEncoder(kEncodingUtf8));
+  auto first = held(create(second.get(), encoder.get(), kTransformStreamWrite));
+  encoder.reset();
+  second.reset();  // the first stream keeps it
+  ASSERT_NE(first.get(), nullptr);
   std::string input = utf32Of(U"h\u00E9llow");
   EXPECT_EQ(first->write(input.data(), static_cast<int32_t>(input.size())), static_cast<int32_t>(input.size()));
   EXPECT_EQ(target->bytes(), "h\xC3\xA9llo");
-  first->release();
+  first.reset();
   EXPECT_EQ(target->bytes(), "h\xC3\xA9llow!");
   EXPECT_EQ(target->references(), 1);
-  target->release();
 }
 
 TEST(WritingTransformStreamTest, SetTargetStreamSwitchesTheTarget) {
-  MemoryStream* one = MemoryStream::create();
-  MemoryStream* two = MemoryStream::create();
-  GroupTransformer* transformer = new GroupTransformer;
-  IStream* stream = create(one, transformer, kTransformStreamWrite);
-  transformer->release();
-  ASSERT_NE(stream, nullptr);
+  auto one = held(MemoryStream::create());
+  auto two = held(MemoryStream::create());
+  auto transformer = held(new GroupTransformer);
+  auto stream = held(create(one.get(), transformer.get(), kTransformStreamWrite));
+  transformer.reset();
+  ASSERT_NE(stream.get(), nullptr);
   ITransformStream* transform = nullptr;
   ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
   EXPECT_EQ(stream->write("abcd", 4), 4);
-  EXPECT_EQ(transform->setTargetStream(two), kResultOk);
+  EXPECT_EQ(transform->setTargetStream(two.get()), kResultOk);
   EXPECT_EQ(one->references(), 1);
   EXPECT_EQ(two->references(), 2);
   EXPECT_EQ(stream->write("ef", 2), 2);
   transform->release();
-  stream->release();
+  stream.reset();
   EXPECT_EQ(one->bytes(), "abc");
   EXPECT_EQ(two->bytes(), "def!");
   EXPECT_EQ(two->references(), 1);
-  one->release();
-  two->release();
 }
 
 TEST(WritingTransformStreamTest, NullTargetTakesNothing) {
-  MemoryStream* target = MemoryStream::create();
-  IDataTransformer* encoder = createTextEncoder(kEncodingLatin1);
-  IStream* stream = create(target, encoder, kTransformStreamWrite);
-  encoder->release();
-  ASSERT_NE(stream, nullptr);
+  auto target = held(MemoryStream::create());
+  auto encoder = held(createTextEncoder(kEncodingLatin1));
+  auto stream = held(create(target.get(), encoder.get(), kTransformStreamWrite));
+  encoder.reset();
+  ASSERT_NE(stream.get(), nullptr);
   ITransformStream* transform = nullptr;
   ASSERT_EQ(stream->queryInterface(ITransformStream::iid, reinterpret_cast<void**>(&transform)), kResultOk);
   EXPECT_EQ(transform->setTargetStream(nullptr), kResultOk);
@@ -298,9 +295,8 @@ TEST(WritingTransformStreamTest, NullTargetTakesNothing) {
   EXPECT_EQ(stream->write(input.data(), static_cast<int32_t>(input.size())), 0);
   EXPECT_EQ(transform->flush(), kResultFalse);
   transform->release();
-  stream->release();
+  stream.reset();
   EXPECT_EQ(target->bytes(), "");
-  target->release();
 }
 
 // Reading.
@@ -338,11 +334,11 @@ TEST(ReadingTransformStreamTest, OneByteReadsYieldTheSameBytesAsOneLargeRead) {
 // A read with less room than one decoded character neither spins nor looks
 // like the end: the character's bytes come out in turn.
 TEST(ReadingTransformStreamTest, ReadsSmallerThanACharacterHandOutItsBytesInTurn) {
-  MemoryStream* source = MemoryStream::create("ABC");
-  IDataTransformer* decoder = createTextDecoder(kEncodingLatin1);
-  IStream* stream = create(source, decoder, kTransformStreamRead);
-  decoder->release();
-  ASSERT_NE(stream, nullptr);
+  auto source = held(MemoryStream::create("ABC"));
+  auto decoder = held(createTextDecoder(kEncodingLatin1));
+  auto stream = held(create(source.get(), decoder.get(), kTransformStreamRead));
+  decoder.reset();
+  ASSERT_NE(stream.get(), nullptr);
   std::string got;
   char out[8];
   for (int32_t chunk : {3, 2, 1, 5, 7, 7}) {
@@ -355,8 +351,6 @@ TEST(ReadingTransformStreamTest, ReadsSmallerThanACharacterHandOutItsBytesInTurn
   EXPECT_EQ(got, utf32Of(U"ABC"));
   EXPECT_EQ(stream->tell(), 12);
   EXPECT_EQ(stream->read(out, 4), 0);
-  stream->release();
-  source->release();
 }
 
 TEST(ReadingTransformStreamTest, FailingSourceEndsTheInput) {
@@ -426,14 +420,14 @@ TEST(ReadingTransformStreamTest, DamagedInputEndsWithMinusOneAfterItsGoodOutput)
   for (const auto& c : cases) {
     for (int32_t chunk : {1, 7, 65536}) {
       SCOPED_TRACE(testing::Message() << c.what << ", reads of " << chunk);
-      MemoryStream* source = MemoryStream::create(c.input);
-      IDataTransformer* transformer = CreateDataTransformer(c.classId, kTransformDecode);
-      ASSERT_NE(transformer, nullptr);
-      IStream* stream = create(source, transformer, kTransformStreamRead);
-      transformer->release();
-      ASSERT_NE(stream, nullptr);
+      auto source = held(MemoryStream::create(c.input));
+      auto transformer = held(CreateDataTransformer(c.classId, kTransformDecode));
+      ASSERT_NE(transformer.get(), nullptr);
+      auto stream = held(create(source.get(), transformer.get(), kTransformStreamRead));
+      transformer.reset();
+      ASSERT_NE(stream.get(), nullptr);
       int32_t last = 99;
-      std::string got = readToTheEnd(stream, chunk, &last);
+      std::string got = readToTheEnd(stream.get(), chunk, &last);
       // Compared as booleans: the texts run to 40 KiB.
       if (c.prefixOnly) {
         EXPECT_LT(got.size(), c.output.size());
@@ -446,8 +440,6 @@ TEST(ReadingTransformStreamTest, DamagedInputEndsWithMinusOneAfterItsGoodOutput)
       char byte;
       EXPECT_EQ(stream->read(&byte, 1), c.end) << "and stays so";
       EXPECT_EQ(stream->tell(), static_cast<int64_t>(got.size()));
-      stream->release();
-      source->release();
     }
   }
 }
@@ -482,18 +474,16 @@ class CutShortTransformer final : public CallerObject<IDataTransformer> {
 TEST(ReadingTransformStreamTest, ACallThatOnlyConsumesAtTheEndIsNotTheEnd) {
   for (int32_t chunk : {1, 3, 4096}) {
     SCOPED_TRACE(chunk);
-    MemoryStream* source = MemoryStream::create("abcdef");
+    auto source = held(MemoryStream::create("abcdef"));
     source->setMaxChunk(4);
-    CutShortTransformer* transformer = new CutShortTransformer;
-    IStream* stream = create(source, transformer, kTransformStreamRead);
-    transformer->release();
-    ASSERT_NE(stream, nullptr);
+    auto transformer = held(new CutShortTransformer);
+    auto stream = held(create(source.get(), transformer.get(), kTransformStreamRead));
+    transformer.reset();
+    ASSERT_NE(stream.get(), nullptr);
     int32_t last = 99;
-    std::string got = readToTheEnd(stream, chunk, &last);
+    std::string got = readToTheEnd(stream.get(), chunk, &last);
     EXPECT_EQ(got, "abcde");
     EXPECT_EQ(last, -1) << "the failure, not the clean end";
-    stream->release();
-    source->release();
   }
 }
 

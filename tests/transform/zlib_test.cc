@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "support/held.h"
 #include "support/memory_stream.h"
 #include "support/transform_pipe.h"
 #include "transform/zlib_deflater.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using testing_support::held;
 using testing_support::MemoryStream;
 using testing_support::ReadPipe;
 using testing_support::WritePipe;
@@ -350,17 +352,17 @@ TEST(ZlibTest, InflaterHandsOutStagedOutputBeforeTheLastInputCounts) {
     EXPECT_EQ(static_cast<size_t>(consumed) + rest.consumed, compressed.size());
     EXPECT_EQ(space + rest.output, text);
   }
-  MemoryStream* target = MemoryStream::create();
-  IDataTransformer* inflater = CreateDataTransformer(&kZlibTransformerClass, kTransformDecode);
-  IStream* stream = CreateTransformStream(target, inflater, kTransformStreamWrite);
-  inflater->release();
-  ASSERT_NE(stream, nullptr);
+  auto target = held(MemoryStream::create());
+  auto inflater = held(CreateDataTransformer(&kZlibTransformerClass, kTransformDecode));
+  auto stream = held(CreateTransformStream(target.get(), inflater.get(), kTransformStreamWrite));
+  inflater.reset();
+  ASSERT_NE(stream.get(), nullptr);
   EXPECT_EQ(stream->write(compressed.data(), static_cast<int32_t>(compressed.size())),
             static_cast<int32_t>(compressed.size()));
   EXPECT_EQ(target->bytes().size(), text.size());  // all of it before flush
   EXPECT_TRUE(target->bytes() == text);
-  stream->release();
-  EXPECT_EQ(target->release(), 0u);
+  stream.reset();
+  EXPECT_EQ(target.detach()->release(), 0u);
 }
 
 TEST(ZlibTest, OpenCloseAndReset) {

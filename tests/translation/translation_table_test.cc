@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ref_ptr.h"
+#include "support/held.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 #include "support/utf8.h"
@@ -21,6 +22,7 @@ namespace ryx {
 namespace {
 
 using testing_support::buildMo;
+using testing_support::held;
 using testing_support::MemoryStream;
 using testing_support::msgfmtCatalog;
 using testing_support::putWord;
@@ -572,9 +574,9 @@ TEST(TranslationTableTest, TheListenerHearsEachEntryUnexpanded) {
   CString app("APP");
   String x = stringValue(u"X");
   ASSERT_EQ(table->setVariable(&app, &x), kResultOk);
-  RecordingListener* listener = new RecordingListener;
+  auto listener = held(new RecordingListener);
   RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(msgfmtCatalog("app", "big")));
-  ASSERT_EQ(table->load(stream.get(), listener), kResultOk);
+  ASSERT_EQ(table->load(stream.get(), listener.get()), kResultOk);
   // In the catalog's order: msgfmt sorts by source string (bytes; the header,
   // with the empty source, first and skipped).
   const std::vector<std::string> expected = {
@@ -593,7 +595,7 @@ TEST(TranslationTableTest, TheListenerHearsEachEntryUnexpanded) {
   };
   EXPECT_EQ(listener->entries, expected);
   EXPECT_EQ(listener->references(), 1);  // not retained
-  listener->release();
+  listener.reset();
   EXPECT_EQ(lookUp(table.get(), "", "Quit"), u"Quitter X");
 }
 
