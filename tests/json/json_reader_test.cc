@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "json/json_test_support.h"
+#include "support/held.h"
 
 namespace {
 
 using json_test::Case;
 using json_test::Parsed;
 using testing_support::AttributeRecorder;
+using testing_support::held;
 using testing_support::MemoryStream;
 
 constexpr tresult kOk = kResultOk;
@@ -255,25 +257,21 @@ TEST(JsonParseTest, WhatAHandlerKeepsStays) {
   for (tresult (*reader)(IStream*, IAttributeHandler*) : {&JsonParse, &UBJsonParse}) {
     std::string input = document;
     if (reader == &UBJsonParse) {
-      MemoryStream* in = MemoryStream::create(document);
-      MemoryStream* out = MemoryStream::create();
-      IAttributeHandler* writer = UBJsonWrite(out, 0);
-      ASSERT_EQ(JsonParse(in, writer), kResultOk);
-      writer->release();
+      auto in = held(MemoryStream::create(document));
+      auto out = held(MemoryStream::create());
+      auto writer = held(UBJsonWrite(out.get(), 0));
+      ASSERT_EQ(JsonParse(in.get(), writer.get()), kResultOk);
+      writer.reset();
       input = out->bytes();
-      in->release();
-      out->release();
     }
-    MemoryStream* stream = MemoryStream::create(input);
-    Keeper* keeper = new Keeper;
-    ASSERT_EQ(reader(stream, keeper), kResultOk);
+    auto stream = held(MemoryStream::create(input));
+    auto keeper = held(new Keeper);
+    ASSERT_EQ(reader(stream.get(), keeper.get()), kResultOk);
     ASSERT_EQ(keeper->names.size(), names.size() + 1);  // and the root's
     for (size_t i = 0; i < names.size(); ++i)
       EXPECT_EQ(testing_support::utf8Of(keeper->names[i + 1].get()), names[i]) << i;
     ASSERT_EQ(keeper->values.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(testing_support::utf8Of(keeper->values[i]), values[i]) << i;
-    keeper->release();
-    stream->release();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "json/json_test_support.h"
 #include "support/attribute_recorder.h"
+#include "support/held.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 
@@ -18,6 +19,7 @@ namespace {
 using json_test::floatValue;
 using json_test::intValue;
 using json_test::none;
+using testing_support::held;
 using testing_support::MemoryStream;
 using testing_support::stringValue;
 
@@ -163,28 +165,25 @@ TEST(JsonStringifyTest, OptionalLayouts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.indent << " " << c.layout << " " << c.flags);
-    MemoryStream* stream = MemoryStream::create();
-    IAttributeHandler* handler = JsonStringify(stream, c.flags);
+    auto stream = held(MemoryStream::create());
+    auto handler = held(JsonStringify(stream.get(), c.flags));
     IJsonWriterOptions* options = nullptr;
     ASSERT_EQ(handler->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
     EXPECT_EQ(options->setLayout(17, c.layout), kInvalidArgument);
     EXPECT_EQ(options->setLayout(-1, c.layout), kInvalidArgument);
     EXPECT_EQ(options->setLayout(c.indent, c.layout), kResultOk);
     options->release();
-    EXPECT_TRUE(document(handler));
-    handler->release();
+    EXPECT_TRUE(document(handler.get()));
+    handler.reset();
     EXPECT_EQ(stream->bytes(), c.text);
-    stream->release();
   }
   // The UBJSON writer has no layout.
-  MemoryStream* stream = MemoryStream::create();
-  IAttributeHandler* binary = UBJsonWrite(stream, 0);
+  auto stream = held(MemoryStream::create());
+  auto binary = held(UBJsonWrite(stream.get(), 0));
   IJsonWriterOptions* options = nullptr;
   ASSERT_EQ(binary->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
   EXPECT_EQ(options->setLayout(2, kJq), kNotImplemented);
   options->release();
-  binary->release();
-  stream->release();
 }
 
 TEST(JsonStringifyTest, Numbers) {
@@ -243,12 +242,12 @@ class WriteLog final : public CallerObject<IStream> {
 
 TEST(JsonStringifyTest, Blocks) {
   // Nothing is written until the first call, nor by a release right away.
-  WriteLog* stream = new WriteLog;
-  JsonStringify(stream, 0)->release();
+  auto stream = held(new WriteLog);
+  JsonStringify(stream.get(), 0)->release();
   EXPECT_TRUE(stream->sizes.empty());
 
   // Full blocks as they fill; the rest when the outermost container closes.
-  IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
+  auto handler = held(JsonStringify(stream.get(), kJsonCompact));
   ASSERT_TRUE(handler->startArray(none()));
   for (int i = 0; i < 3000; ++i) ASSERT_TRUE(handler->setValue(none(), intValue(1)));
   EXPECT_EQ(stream->sizes, std::vector<int32_t>({4096}));
@@ -256,10 +255,9 @@ TEST(JsonStringifyTest, Blocks) {
   EXPECT_EQ(stream->sizes, std::vector<int32_t>({4096, 6001 - 4096}));
   // What a container left open holds goes out on release.
   ASSERT_TRUE(handler->startArray(none()));
-  handler->release();
+  handler.reset();
   EXPECT_EQ(stream->sizes, std::vector<int32_t>({4096, 6001 - 4096, 2}));
   EXPECT_EQ(stream->bytes.substr(6001), ",[");
-  stream->release();
 }
 
 TEST(JsonStringifyTest, RefusedWrites) {
@@ -291,8 +289,8 @@ TEST(JsonStringifyTest, RefusedWrites) {
 TEST(JsonStringifyTest, AnyDepth) {
   constexpr int kDepth = 3 * kJsonMaxDepth + 7;
   String k = stringValue(u"k");
-  MemoryStream* stream = MemoryStream::create();
-  IAttributeHandler* handler = JsonStringify(stream, kJsonCompact);
+  auto stream = held(MemoryStream::create());
+  auto handler = held(JsonStringify(stream.get(), kJsonCompact));
   std::string expected;
   for (int i = 0; i < kDepth; ++i) {
     // Objects at even depths, arrays at odd ones: inside an object the
@@ -311,9 +309,9 @@ TEST(JsonStringifyTest, AnyDepth) {
     ASSERT_TRUE(i % 2 == 0 ? handler->endObject(none()) : handler->endArray(none())) << i;
     expected += i % 2 == 0 ? "}" : "]";
   }
-  handler->release();
+  handler.reset();
   EXPECT_EQ(stream->bytes(), expected);
-  stream->release();
+  stream.reset();
   EXPECT_EQ(JsonStringify(nullptr, 0), nullptr);
 }
 

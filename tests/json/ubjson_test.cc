@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/json_test_support.h"
+#include "support/held.h"
 #include "support/string_values.h"
 
 namespace {
@@ -18,6 +19,7 @@ using json_test::floatValue;
 using json_test::intValue;
 using json_test::none;
 using json_test::Parsed;
+using testing_support::held;
 using testing_support::MemoryStream;
 using testing_support::stringValue;
 
@@ -391,8 +393,8 @@ TEST(UBJsonWriteTest, RefusedWrites) {
 TEST(UBJsonWriteTest, AnyDepth) {
   constexpr int kDepth = 3 * kJsonMaxDepth + 7;
   String k = testing_support::stringValue(u"k");
-  MemoryStream* stream = MemoryStream::create();
-  IAttributeHandler* handler = UBJsonWrite(stream, 0);
+  auto stream = held(MemoryStream::create());
+  auto handler = held(UBJsonWrite(stream.get(), 0));
   std::string expected;
   for (int i = 0; i < kDepth; ++i) {
     if (i % 2 == 0) {
@@ -407,9 +409,8 @@ TEST(UBJsonWriteTest, AnyDepth) {
     ASSERT_TRUE(i % 2 == 0 ? handler->endObject(none()) : handler->endArray(none())) << i;
     expected += i % 2 == 0 ? "}" : "]";
   }
-  handler->release();
+  handler.reset();
   EXPECT_EQ(stream->bytes(), expected);
-  stream->release();
 }
 
 // One format into the other through the writers' own handlers, and back.
@@ -421,23 +422,22 @@ TEST(UBJsonWriteTest, Conversion) {
   };
   for (const char* document : documents) {
     SCOPED_TRACE(document);
-    MemoryStream* json = MemoryStream::create(document);
-    MemoryStream* binary = MemoryStream::create();
-    IAttributeHandler* toBinary = UBJsonWrite(binary, kJsonDoublePrecision);
-    ASSERT_EQ(JsonParse(json, toBinary), kResultOk);
-    toBinary->release();
+    auto json = held(MemoryStream::create(document));
+    auto binary = held(MemoryStream::create());
+    auto toBinary = held(UBJsonWrite(binary.get(), kJsonDoublePrecision));
+    ASSERT_EQ(JsonParse(json.get(), toBinary.get()), kResultOk);
+    toBinary.reset();
     binary->seek(0, 0);
-    MemoryStream* back = MemoryStream::create();
-    IAttributeHandler* toJson = JsonStringify(back, kJsonCompact);
-    ASSERT_EQ(UBJsonParse(binary, toJson), kResultOk);
-    toJson->release();
-    MemoryStream* reference = MemoryStream::create();
-    IAttributeHandler* direct = JsonStringify(reference, kJsonCompact);
+    auto back = held(MemoryStream::create());
+    auto toJson = held(JsonStringify(back.get(), kJsonCompact));
+    ASSERT_EQ(UBJsonParse(binary.get(), toJson.get()), kResultOk);
+    toJson.reset();
+    auto reference = held(MemoryStream::create());
+    auto direct = held(JsonStringify(reference.get(), kJsonCompact));
     json->seek(0, 0);
-    ASSERT_EQ(JsonParse(json, direct), kResultOk);
-    direct->release();
+    ASSERT_EQ(JsonParse(json.get(), direct.get()), kResultOk);
+    direct.reset();
     EXPECT_EQ(back->bytes(), reference->bytes());
-    for (MemoryStream* s : {json, binary, back, reference}) s->release();
   }
 }
 
