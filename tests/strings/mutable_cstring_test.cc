@@ -5,10 +5,13 @@
 #include <string>
 
 #include "strings/unicode_string.h"
+#include "support/held.h"
 #include "support/platform_rules.h"
 
 namespace ryx {
 namespace {
+
+using testing_support::held;
 
 int32_t capacityOf(IMutableCString* string) { return static_cast<MutableCString*>(string)->capacity(); }
 
@@ -57,7 +60,7 @@ TEST(MutableCStringTest, ResizeKeepsTheBlockWhenTheSizeIsUnchanged) {
 }
 
 TEST(MutableCStringTest, CloneCopiesTheText) {
-  IMutableCString* string = CreateMutableCString("hello");
+  auto string = held(CreateMutableCString("hello"));
   IMutableCString* copy = string->clone();
   ASSERT_NE(copy, nullptr);
   EXPECT_STREQ(copy->getText(), "hello");
@@ -71,12 +74,11 @@ TEST(MutableCStringTest, CloneCopiesTheText) {
   emptyCopy->release();
   // A block that a caller filled without a NUL: the clone stays inside it.
   string->resize(5);
-  memset(string->getText(), 'x', static_cast<size_t>(capacityOf(string)));
+  memset(string->getText(), 'x', static_cast<size_t>(capacityOf(string.get())));
   IMutableCString* bounded = string->clone();
   ASSERT_NE(bounded, nullptr);
   EXPECT_EQ(std::string(bounded->getText()), std::string(15, 'x'));
   bounded->release();
-  string->release();
 }
 
 TEST(MutableCStringTest, QueryInterfaceAnswersItsInterfaceAndIUnknown) {

@@ -8,11 +8,13 @@
 #include "core/ref_ptr.h"
 #include "strings/foreign_string.h"
 #include "strings/unicode_string.h"
+#include "support/held.h"
 #include "support/string_values.h"
 
 namespace ryx {
 namespace {
 
+using testing_support::held;
 using testing_support::makeString;
 
 // A string with a block even for an empty text (assigning an empty text
@@ -110,8 +112,8 @@ TEST(StringTokenizeTest, RefusesMissingText) {
 TEST(StringTokenizerTest, EndsWithTheEmptyStringAndKeepsItsOwnCopies) {
   RefPtr<IString> text = makeString(u"one two");
   RefPtr<IString> space = makeString(u" ");
-  IStringTokenizer* tokenizer = text->tokenize(space.get(), 0);
-  ASSERT_NE(tokenizer, nullptr);
+  auto tokenizer = held(text->tokenize(space.get(), 0));
+  ASSERT_NE(tokenizer.get(), nullptr);
   // Later changes of the source do not reach the tokens.
   ASSERT_EQ(text->assign(u"changed", -1), kResultOk);
 
@@ -133,24 +135,24 @@ TEST(StringTokenizerTest, EndsWithTheEmptyStringAndKeepsItsOwnCopies) {
     EXPECT_EQ(token->get(), GetEmptyString());
     EXPECT_EQ(delimiter, 0);
   }
-  EXPECT_EQ(tokenizer->release(), 0u);
+  EXPECT_EQ(tokenizer.detach()->release(), 0u);
   EXPECT_EQ(std::u16string(kept.text()), u"one");  // the copy holds its own reference
 }
 
 TEST(StringTokenizerTest, AnswersItsInterfaces) {
   RefPtr<IString> text = makeString(u"a");
   RefPtr<IString> comma = makeString(u",");
-  IStringTokenizer* tokenizer = text->tokenize(comma.get(), 0);
-  ASSERT_NE(tokenizer, nullptr);
+  auto tokenizer = held(text->tokenize(comma.get(), 0));
+  ASSERT_NE(tokenizer.get(), nullptr);
   void* out = nullptr;
   ASSERT_EQ(tokenizer->queryInterface(IStringTokenizer::iid, &out), kResultOk);
-  EXPECT_EQ(out, tokenizer);
+  EXPECT_EQ(out, tokenizer.get());
   static_cast<IStringTokenizer*>(out)->release();
   ASSERT_EQ(tokenizer->queryInterface(IUnknown::iid, &out), kResultOk);
   static_cast<IUnknown*>(out)->release();
   EXPECT_EQ(tokenizer->queryInterface(IString::iid, &out), kNoInterface);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(tokenizer->release(), 0u);
+  EXPECT_EQ(tokenizer.detach()->release(), 0u);
 }
 
 TEST(StringTokenizerTest, DelimiterArrayGrowsPastItsSteps) {
