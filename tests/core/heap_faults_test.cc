@@ -30,7 +30,7 @@ TEST(HeapFaultsTest, RefusesTheChosenCallAndCountsBlocks) {
 }
 
 TEST(HeapFaultsTest, StringOperationsFailCleanlyAndKeepTheirText) {
-  PlatformUnicodeString* string = PlatformUnicodeString::create();
+  auto string = testing_support::held(PlatformUnicodeString::create());
   ASSERT_EQ(string->assign(u"kept", -1), kResultOk);
   testing_support::forEachAllocationFailure([&] {
     tresult result = string->assign(u"a text longer than sixteen units", -1);
@@ -52,7 +52,6 @@ TEST(HeapFaultsTest, StringOperationsFailCleanlyAndKeepTheirText) {
     }
     if (copy) copy->release();
   });
-  string->release();
 }
 
 }  // namespace
