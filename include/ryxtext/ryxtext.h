@@ -9,9 +9,9 @@
 #include <ryxtext/json.h>
 #include <ryxtext/memory.h>
 #include <ryxtext/regex.h>
+#include <ryxtext/streams.h>
 #include <ryxtext/strings.h>
 #include <ryxtext/transform.h>
-#include <ryxtext/streams.h>
 #include <ryxtext/translation.h>
 #include <ryxtext/writers.h>
 #include <ryxtext/xml.h>

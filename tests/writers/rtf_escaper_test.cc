@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/ref_ptr.h"
-#include "support/string_values.h"
 #include "support/nul_string.h"
+#include "support/string_values.h"
 
 namespace ryx {
 namespace {
