@@ -35,25 +35,26 @@ inline uint64_t hashKey(const char* bytes, size_t length, uint64_t seed) {
 }
 
 // Pointers to `Value`s by a hash, with linear probing in a power-of-two
-// array of 8-byte slots that doubles once it is three quarters full (runs
-// then average under three slots), so a look-up
-// reads a few adjacent slots whatever the number of values. A slot holds
-// the low 32 bits of the hash and the number of its value in a dense array
-// beside it: half the size of a slot with a 64-bit hash and a pointer, so
-// more of the index stays in the caches. The index does not own the
-// values and never removes one; its owner looks a value up before adding
-// it, so no two are equal.
-// Invariants: capacity_ is 0 or a power of two >= 16; count_ <= capacity_ * 3 / 4
-// <= valueCapacity_; a slot with number 0 is empty, number k names
-// values_[k - 1].
+// array that doubles once it is three quarters full (runs then average
+// under three slots), so a look-up reads a few adjacent slots whatever the
+// number of values. The probe runs over 4-byte tags (32 bits of the hash,
+// never 0) in an array of their own; a tag that matches reads its slot,
+// which holds the value and a hint: an address the owner reads once the
+// value is found (a string object it retains). The index fetches the hint
+// into the caches as it reads the slot, so that the owner's two misses,
+// the value and what the hint names, overlap instead of following each
+// other. The index does not own the values and never removes one; its
+// owner looks a value up before adding it, so no two are equal.
+// Invariants: capacity_ is 0 or a power of two >= 16; count_ <= capacity_ * 3 / 4;
+// tags_[i] == 0 exactly when slots_[i].value is null.
 // Thread safety: none; the owner serialises.
 template <class Value>
 class HashIndex {
  public:
   HashIndex() = default;
   ~HashIndex() {
+    heap::free(tags_);
     heap::free(slots_);
-    heap::free(values_);
   }
   HashIndex(const HashIndex&) = delete;
   HashIndex& operator=(const HashIndex&) = delete;
@@ -62,23 +63,43 @@ class HashIndex {
   // null when none.
   template <class Equal>
   Value* find(uint64_t hash, Equal&& equal) const {
-    if (!slots_) return nullptr;
-    uint32_t tag = static_cast<uint32_t>(hash);
+    if (!tags_) return nullptr;
+    uint32_t tag = tagOf(hash);
     for (size_t i = tag & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+      uint32_t held = tags_[i];
+      if (held == 0) return nullptr;
+      if (held != tag) continue;
       const Slot& slot = slots_[i];
-      if (slot.number == 0) return nullptr;
-      if (slot.tag == tag && equal(values_[slot.number - 1])) return values_[slot.number - 1];
+      // What the hint names spans its line and the one of the word before
+      // it (an object's count lies below its interface pointer).
+      if (slot.hint) {
+        __builtin_prefetch(slot.hint);
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(slot.hint) - sizeof(void*)));
+      }
+      if (equal(slot.value)) return slot.value;
     }
   }
 
-  // Adds `value` (not null) under `hash`. False when the arrays cannot
-  // grow (the index is then unchanged).
-  bool insert(uint64_t hash, Value* value) {
+  // Adds `value` (not null) under `hash` with `hint` (any address, null
+  // for none). False when the arrays cannot grow (the index is then
+  // unchanged).
+  bool insert(uint64_t hash, Value* value, const void* hint = nullptr) {
     if (!reserve(1)) return false;
-    values_[count_] = value;
-    place(slots_, capacity_, static_cast<uint32_t>(hash), static_cast<uint32_t>(count_ + 1));
+    place(tags_, slots_, capacity_, tagOf(hash), {value, hint});
     ++count_;
     return true;
+  }
+
+  // Replaces the hint of `value`, inserted under `hash`.
+  void setHint(uint64_t hash, const Value* value, const void* hint) {
+    if (!tags_) return;
+    uint32_t tag = tagOf(hash);
+    for (size_t i = tag & (capacity_ - 1); tags_[i]; i = (i + 1) & (capacity_ - 1)) {
+      if (slots_[i].value == value) {
+        slots_[i].hint = hint;
+        return;
+      }
+    }
   }
 
   // Makes room for `more` insertions that then cannot fail. False when
@@ -92,51 +113,57 @@ class HashIndex {
 
   size_t count() const { return count_; }
 
-  // Calls visit(value) for each value, in insertion order.
+  // Calls visit(value) for each value, in no particular order.
   template <class Visit>
   void forEach(Visit&& visit) const {
-    for (size_t i = 0; i < count_; ++i) visit(values_[i]);
+    for (size_t i = 0; i < capacity_; ++i)
+      if (tags_[i]) visit(slots_[i].value);
   }
 
  private:
   struct Slot {
-    uint32_t tag;     // the hash's low 32 bits
-    uint32_t number;  // 1 + the value's place in values_; 0: empty
+    Value* value;      // null: empty
+    const void* hint;  // fetched with the slot
   };
-  static_assert(sizeof(Slot) == 8);
+  static_assert(sizeof(Slot) == 16);
 
-  static void place(Slot* slots, size_t capacity, uint32_t tag, uint32_t number) {
-    size_t i = tag & (capacity - 1);
-    while (slots[i].number) i = (i + 1) & (capacity - 1);
-    slots[i] = {tag, number};
+  static uint32_t tagOf(uint64_t hash) {
+    uint32_t tag = static_cast<uint32_t>(hash);
+    return tag ? tag : 1;
   }
 
-  // Doubles the slots, and gives the values room for three quarters of
-  // them.
+  static void place(uint32_t* tags, Slot* slots, size_t capacity, uint32_t tag, Slot slot) {
+    size_t i = tag & (capacity - 1);
+    while (tags[i]) i = (i + 1) & (capacity - 1);
+    tags[i] = tag;
+    slots[i] = slot;
+  }
+
+  // Doubles the arrays.
   bool grow() {
     size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
-    if (valueCapacity_ < capacity / 4 * 3) {
-      void* values = heap::resize(values_, capacity / 4 * 3 * sizeof(Value*));
-      if (!values) return false;
-      values_ = static_cast<Value**>(values);
-      valueCapacity_ = capacity / 4 * 3;
-    }
+    auto* tags = static_cast<uint32_t*>(heap::allocate(capacity * sizeof(uint32_t)));
+    if (!tags) return false;
     auto* slots = static_cast<Slot*>(heap::allocate(capacity * sizeof(Slot)));
-    if (!slots) return false;
-    memset(slots, 0, capacity * sizeof(Slot));
+    if (!slots) {
+      heap::free(tags);
+      return false;
+    }
+    memset(tags, 0, capacity * sizeof(uint32_t));
     for (size_t i = 0; i < capacity_; ++i)
-      if (slots_[i].number) place(slots, capacity, slots_[i].tag, slots_[i].number);
+      if (tags_[i]) place(tags, slots, capacity, tags_[i], slots_[i]);
+    heap::free(tags_);
     heap::free(slots_);
+    tags_ = tags;
     slots_ = slots;
     capacity_ = capacity;
     return true;
   }
 
-  Slot* slots_ = nullptr;
-  size_t capacity_ = 0;       // slots at slots_
-  Value** values_ = nullptr;  // count_ values, in insertion order
-  size_t valueCapacity_ = 0;  // room at values_
-  size_t count_ = 0;          // values held
+  uint32_t* tags_ = nullptr;  // capacity_ tags; 0: the slot is empty
+  Slot* slots_ = nullptr;     // capacity_ slots, beside their tags
+  size_t capacity_ = 0;
+  size_t count_ = 0;  // values held
 };
 
 }  // namespace ryx

@@ -213,8 +213,11 @@ tresult TranslationTable::expandVariables(const String& text, String& out) {
 }
 
 MessageEntry* TranslationTable::findEntry(const char* key, size_t length) const {
-  return messages_.find(hashKey(key, length, seed_),
-                        [&](const MessageEntry* entry) { return entry->hasKey(key, length); });
+  return findEntry(key, length, hashKey(key, length, seed_));
+}
+
+MessageEntry* TranslationTable::findEntry(const char* key, size_t length, uint64_t hash) const {
+  return messages_.find(hash, [&](const MessageEntry* entry) { return entry->hasKey(key, length); });
 }
 
 uint64_t TranslationTable::itemHash(const MessageEntry* entry, const char* context) const {
@@ -306,14 +309,19 @@ tresult TranslationTable::add(const char* context, const char* key, size_t keyLe
     plurals = PluralForms::create(expanded, formCount);
     if (!plurals) return kOutOfMemory;
   }
-  MessageEntry* entry = findEntry(key, keyLength);
+  uint64_t hash = hashKey(key, keyLength, seed_);
+  MessageEntry* entry = findEntry(key, keyLength, hash);
   if (entry) {
     if (MessageItem* item = findItem(entry, context)) {
       item->text = std::move(value);
       delete item->plurals;
       item->plurals = plurals;
       item->rule = rule;
-      if (item == entry->items().at(0)) entry->syncFirst();
+      if (entry->items().count() > kScannedItems) items_.setHint(itemHash(entry, context), item, item->text.get());
+      if (item == entry->items().at(0)) {
+        entry->syncFirst();
+        messages_.setHint(hash, entry, entry->firstText().get());
+      }
       return kResultOk;
     }
   }
@@ -346,11 +354,10 @@ tresult TranslationTable::add(const char* context, const char* key, size_t keyLe
     item->entry = entry;
     for (int32_t i = before + 1 - toIndex; i <= before; ++i) {
       MessageItem* indexed = entry->items().at(i);
-      items_.insert(itemHash(entry, textOf(&indexed->context)), indexed);
+      items_.insert(itemHash(entry, textOf(&indexed->context)), indexed, indexed->text.get());
     }
     return kResultOk;
   }
-  uint64_t hash = hashKey(key, keyLength, seed_);
   entry = MessageEntry::create(key, keyLength);
   if (!entry) {
     delete item;
@@ -363,7 +370,7 @@ tresult TranslationTable::add(const char* context, const char* key, size_t keyLe
     return kOutOfMemory;
   }
   entry->syncFirst();
-  if (!messages_.insert(hash, entry)) {
+  if (!messages_.insert(hash, entry, entry->firstText().get())) {
     MessageEntry::destroy(entry);
     return kOutOfMemory;
   }

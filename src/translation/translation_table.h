@@ -164,6 +164,7 @@ class TranslationTable final : public ObjectImpl<ITranslationTable, IPluralTrans
   tresult add(const char* context, const char* key, size_t keyLength, const String& text, const String* forms,
               int32_t formCount, const PluralRule* rule);
   MessageEntry* findEntry(const char* key, size_t length) const;
+  MessageEntry* findEntry(const char* key, size_t length, uint64_t hash) const;
   // The item of `entry` whose context is exactly `context`; null when none.
   MessageItem* findItem(MessageEntry* entry, const char* context) const;
   // The item to answer with for `context`: with several items and a
