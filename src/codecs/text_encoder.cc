@@ -4,34 +4,110 @@
 
 #include <bit>
 
-#include "codecs/utf16.h"
+#include "codecs/unicode.h"
 
 namespace ryx {
 namespace {
 
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
+using unicode::Grammar;
+using unicode::Result;
 
-// The transform of the one-byte encoders: every code point takes one byte,
-// so the loop runs min(code points, space) times without checks inside.
-// Each transform below has encodeChar's results, inlined and without a
-// virtual call per code point.
+// No run of several code points at once: every code point takes a step.
+struct NoRun {
+  uint32_t operator()(const uint8_t*, uint32_t, uint8_t*, uint32_t) const { return 0; }
+};
+
+// The loop of the encoders around their step (inlined, so there is no call
+// per code point): step(codePoint, out, space) answers as the steps of
+// codecs/unicode.h, its length in bytes, and is the encodeChar of its
+// encoder. A code point it refuses becomes U+FFFD; the loop stops with
+// kResultFailed when the output has no room for the next one. `run` may
+// first take several code points at once: run(in, codePoints, out, space)
+// returns how many it took, one output byte each, 0 to leave the next one
+// to `step`. A trailing partial code point stays unconsumed.
+template <class EncodeStep, class Run = NoRun>
+tresult encodeAll(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced, EncodeStep step,
+                  Run run = {}) {
+  if (!buffers || !consumed || !produced) return kInvalidArgument;
+  const uint8_t* in = buffers->input;
+  uint32_t left = in ? buffers->inputSize / 4 : 0;  // whole code points
+  uint8_t* out = buffers->output;
+  uint32_t space = out ? buffers->outputSize : 0;
+  const uint8_t* const inStart = in;
+  uint8_t* const outStart = out;
+  tresult result = kResultOk;
+  while (left > 0) {
+    if (uint32_t taken = run(in, left, out, space)) {
+      in += 4 * taken;
+      left -= taken;
+      out += taken;
+      space -= taken;
+      continue;
+    }
+    uint32_t codePoint;
+    memcpy(&codePoint, in, 4);
+    unicode::Step written = step(codePoint, out, space);
+    if (written.result == Result::kIllegal) written = step(unicode::kReplacement, out, space);
+    if (written.result != Result::kOk) {
+      result = kResultFailed;  // stopped by the output, with a whole code point still to encode
+      break;
+    }
+    out += written.length;
+    space -= static_cast<uint32_t>(written.length);
+    in += 4;
+    --left;
+  }
+  *consumed = static_cast<int32_t>(in - inStart);
+  *produced = static_cast<int32_t>(out - outStart);
+  return result;
+}
+
+// encodeChar's answer from a step's.
+inline int32_t charResult(unicode::Step step) {
+  return step.result == Result::kOk ? step.length : step.result == Result::kIllegal ? -1 : 0;
+}
+
+inline uint32_t spaceOf(int32_t space) { return space > 0 ? static_cast<uint32_t>(space) : 0; }
+
+// The step of the one-byte encoders: a byte per code point, "?" from kLimit.
+template <uint32_t kLimit>
+inline unicode::Step byteStep(uint32_t codePoint, uint8_t* out, uint32_t space) {
+  if (space < 1) return {Result::kTargetExhausted, 0};
+  *out = codePoint < kLimit ? static_cast<uint8_t>(codePoint) : '?';
+  return {Result::kOk, 1};
+}
+
+// Their run: every code point takes one byte, so min(code points, space)
+// of them go in one loop without checks inside.
+template <uint32_t kLimit>
+struct ByteRun {
+  uint32_t operator()(const uint8_t* in, uint32_t codePoints, uint8_t* out, uint32_t space) const {
+    uint32_t n = codePoints < space ? codePoints : space;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t codePoint;
+      memcpy(&codePoint, in + 4 * i, 4);
+      out[i] = codePoint < kLimit ? static_cast<uint8_t>(codePoint) : '?';
+    }
+    return n;
+  }
+};
+
 template <uint32_t kLimit>
 tresult encodeBytes(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  if (!buffers || !consumed || !produced) return kInvalidArgument;
-  uint32_t count = buffers->input ? buffers->inputSize / 4 : 0;
-  uint32_t space = buffers->output ? buffers->outputSize : 0;
-  uint32_t n = count < space ? count : space;
-  const uint8_t* in = buffers->input;
-  uint8_t* out = buffers->output;
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t codePoint;
-    memcpy(&codePoint, in + 4 * i, 4);
-    out[i] = codePoint < kLimit ? static_cast<uint8_t>(codePoint) : '?';
-  }
-  *consumed = static_cast<int32_t>(4 * n);
-  *produced = static_cast<int32_t>(n);
-  // Stopped by the output, with a whole code point still to encode.
-  return n < count ? kResultFailed : kResultOk;
+  return encodeAll(buffers, consumed, produced, byteStep<kLimit>, ByteRun<kLimit>{});
+}
+
+inline void storeUnit(uint8_t* out, uint32_t unit, bool bigEndian) {
+  out[bigEndian ? 0 : 1] = static_cast<uint8_t>(unit >> 8);
+  out[bigEndian ? 1 : 0] = static_cast<uint8_t>(unit);
+}
+
+// The UTF-16 step over bytes, its lengths in bytes.
+inline unicode::Step utf16Step(uint32_t codePoint, uint8_t* out, uint32_t space, bool bigEndian) {
+  unicode::Step step = unicode::encodeUtf16<Grammar::kStrict>(
+      codePoint, space / 2, [&](uint32_t i, uint32_t unit) { storeUnit(out + 2 * i, unit, bigEndian); });
+  step.length *= 2;
+  return step;
 }
 
 }  // namespace
@@ -39,9 +115,7 @@ tresult encodeBytes(const TransformBuffers* buffers, int32_t* consumed, int32_t*
 // ASCII and Latin-1.
 
 int32_t AsciiEncoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
-  if (space <= 0) return 0;
-  *out = codePoint < 0x80 ? static_cast<uint8_t>(codePoint) : '?';
-  return 1;
+  return charResult(byteStep<0x80>(codePoint, out, spaceOf(space)));
 }
 
 tresult AsciiEncoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
@@ -49,9 +123,7 @@ tresult AsciiEncoder::transform(TransformBuffers* buffers, int32_t* consumed, in
 }
 
 int32_t Latin1Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
-  if (space <= 0) return 0;
-  *out = codePoint < 0x100 ? static_cast<uint8_t>(codePoint) : '?';
-  return 1;
+  return charResult(byteStep<0x100>(codePoint, out, spaceOf(space)));
 }
 
 tresult Latin1Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
@@ -61,170 +133,45 @@ tresult Latin1Encoder::transform(TransformBuffers* buffers, int32_t* consumed, i
 // UTF-8.
 
 int32_t Utf8Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
-  if (codePoint < 0x80) {
-    if (space < 1) return 0;
-    out[0] = static_cast<uint8_t>(codePoint);
-    return 1;
-  }
-  int32_t length;
-  uint8_t lead;
-  if (codePoint < 0x800) {
-    length = 2;
-    lead = 0xC0;
-  } else if (codePoint <= 0xFFFF) {
-    length = 3;
-    lead = 0xE0;
-  } else if (codePoint <= 0x1FFFFF) {
-    length = 4;
-    lead = 0xF0;
-  } else if (codePoint <= 0x3FFFFFF) {
-    length = 5;
-    lead = 0xF8;
-  } else if (codePoint <= 0x7FFFFFFF) {
-    length = 6;
-    lead = 0xFC;
-  } else {
-    return -1;
-  }
-  if (space < length) return 0;
-  // Continuation bytes from the last, 6 bits each; the lead takes the rest.
-  for (int32_t i = length - 1; i > 0; --i) {
-    out[i] = static_cast<uint8_t>(0x80 | (codePoint & 0x3F));
-    codePoint >>= 6;
-  }
-  out[0] = static_cast<uint8_t>(lead | codePoint);
-  return length;
+  return charResult(unicode::encodeUtf8<Grammar::kLenient>(codePoint, out, spaceOf(space)));
 }
 
 tresult Utf8Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  if (!buffers || !consumed || !produced) return kInvalidArgument;
-  const uint8_t* in = buffers->input;
-  uint32_t left = in ? buffers->inputSize : 0;
-  uint8_t* out = buffers->output;
-  uint32_t space = out ? buffers->outputSize : 0;
-  const uint8_t* const inStart = in;
-  uint8_t* const outStart = out;
-  tresult result = kResultOk;
-  while (left >= 4) {
-    // Four ASCII code points at a time while they last.
-    while (left >= 16 && space >= 4) {
+  // Four ASCII code points at a time while they last; ASCII one at a time
+  // takes the step's first branch, no branch per length.
+  auto asciiRun = [](const uint8_t* in, uint32_t codePoints, uint8_t* out, uint32_t space) -> uint32_t {
+    uint32_t taken = 0;
+    while (codePoints - taken >= 4 && space - taken >= 4) {
       uint32_t four[4];
-      memcpy(four, in, sizeof four);
+      memcpy(four, in + 4 * taken, sizeof four);
       if (((four[0] | four[1] | four[2] | four[3]) & ~uint32_t{0x7F}) != 0) break;
-      out[0] = static_cast<uint8_t>(four[0]);
-      out[1] = static_cast<uint8_t>(four[1]);
-      out[2] = static_cast<uint8_t>(four[2]);
-      out[3] = static_cast<uint8_t>(four[3]);
-      out += 4;
-      space -= 4;
-      in += 16;
-      left -= 16;
+      out[taken] = static_cast<uint8_t>(four[0]);
+      out[taken + 1] = static_cast<uint8_t>(four[1]);
+      out[taken + 2] = static_cast<uint8_t>(four[2]);
+      out[taken + 3] = static_cast<uint8_t>(four[3]);
+      taken += 4;
     }
-    if (left < 4) break;
-    uint32_t codePoint;
-    memcpy(&codePoint, in, 4);
-    if (codePoint < 0x80 && space > 0) {
-      // Runs of ASCII, the common case, take no branch per length.
-      *out++ = static_cast<uint8_t>(codePoint);
-      --space;
-    } else {
-      int32_t room = space < 0x7FFFFFFF ? static_cast<int32_t>(space) : 0x7FFFFFFF;
-      int32_t n = Utf8Encoder::encodeChar(codePoint, out, room);
-      if (n < 0) n = Utf8Encoder::encodeChar(kReplacementCharacter, out, room);
-      if (n <= 0) {
-        result = kResultFailed;
-        break;
-      }
-      out += n;
-      space -= static_cast<uint32_t>(n);
-    }
-    in += 4;
-    left -= 4;
-  }
-  *consumed = static_cast<int32_t>(in - inStart);
-  *produced = static_cast<int32_t>(out - outStart);
-  return result;
+    return taken;
+  };
+  return encodeAll(buffers, consumed, produced, unicode::encodeUtf8<Grammar::kLenient>, asciiRun);
 }
 
 // UTF-16.
 
 int32_t Utf16Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space) {
-  if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint >= 0x110000) return -1;
-  uint16_t units[2];
-  int32_t count;
-  if (codePoint < 0x10000) {
-    units[0] = static_cast<uint16_t>(codePoint);
-    count = 1;
-  } else {
-    units[0] = static_cast<uint16_t>(utf16::highSurrogate(codePoint));
-    units[1] = static_cast<uint16_t>(utf16::lowSurrogate(codePoint));
-    count = 2;
-  }
-  if (space < 2 * count) return 0;
-  for (int32_t i = 0; i < count; ++i) {
-    uint8_t high = static_cast<uint8_t>(units[i] >> 8);
-    uint8_t low = static_cast<uint8_t>(units[i]);
-    out[2 * i] = byteOrder_ == kByteOrderBigEndian ? high : low;
-    out[2 * i + 1] = byteOrder_ == kByteOrderBigEndian ? low : high;
-  }
-  return 2 * count;
+  return charResult(utf16Step(codePoint, out, spaceOf(space), byteOrder_ == kByteOrderBigEndian));
 }
-
-namespace {
-
-inline void storeUnit(uint8_t* out, uint32_t unit, bool bigEndian) {
-  out[bigEndian ? 0 : 1] = static_cast<uint8_t>(unit >> 8);
-  out[bigEndian ? 1 : 0] = static_cast<uint8_t>(unit);
-}
-
-// Utf16Encoder's transform for one byte order: encodeChar's results (and
-// U+FFFD for what it refuses), with the byte order fixed at compile time.
-template <bool kBigEndian>
-tresult encodeUtf16(const TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  if (!buffers || !consumed || !produced) return kInvalidArgument;
-  const uint8_t* in = buffers->input;
-  uint32_t left = in ? buffers->inputSize : 0;
-  uint8_t* out = buffers->output;
-  uint32_t space = out ? buffers->outputSize : 0;
-  const uint8_t* const inStart = in;
-  uint8_t* const outStart = out;
-  tresult result = kResultOk;
-  while (left >= 4) {
-    uint32_t codePoint;
-    memcpy(&codePoint, in, 4);
-    if (codePoint >= 0x10000 && codePoint < 0x110000) {
-      if (space < 4) {
-        result = kResultFailed;
-        break;
-      }
-      storeUnit(out, utf16::highSurrogate(codePoint), kBigEndian);
-      storeUnit(out + 2, utf16::lowSurrogate(codePoint), kBigEndian);
-      out += 4;
-      space -= 4;
-    } else {
-      if (space < 2) {
-        result = kResultFailed;
-        break;
-      }
-      // Surrogate values and values beyond Unicode cannot be encoded.
-      bool encodable = codePoint < 0xD800 || (codePoint > 0xDFFF && codePoint < 0x10000);
-      storeUnit(out, encodable ? codePoint : kReplacementCharacter, kBigEndian);
-      out += 2;
-      space -= 2;
-    }
-    in += 4;
-    left -= 4;
-  }
-  *consumed = static_cast<int32_t>(in - inStart);
-  *produced = static_cast<int32_t>(out - outStart);
-  return result;
-}
-
-}  // namespace
 
 tresult Utf16Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  return byteOrder_ == kByteOrderBigEndian ? encodeUtf16<true>(buffers, consumed, produced)
-                                           : encodeUtf16<false>(buffers, consumed, produced);
+  // The byte order is fixed per loop, so the step has no branch on it.
+  if (byteOrder_ == kByteOrderBigEndian) {
+    return encodeAll(buffers, consumed, produced, [](uint32_t codePoint, uint8_t* out, uint32_t space) {
+      return utf16Step(codePoint, out, space, true);
+    });
+  }
+  return encodeAll(buffers, consumed, produced, [](uint32_t codePoint, uint8_t* out, uint32_t space) {
+    return utf16Step(codePoint, out, space, false);
+  });
 }
 
 // Straight from UTF-16.

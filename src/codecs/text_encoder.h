@@ -7,7 +7,7 @@
 
 #include "codecs/data_transformer.h"
 #include "codecs/text_encoding.h"
-#include "codecs/utf16.h"
+#include "codecs/unicode.h"
 #include "codecs/utf8.h"
 
 namespace ryx {
@@ -111,25 +111,16 @@ inline int32_t encodeUnitsBeforeSurrogate(DirectEncoding encoding, const char16_
 // 4): a surrogate value keeps its three bytes in UTF-8 and becomes U+FFFD
 // in UTF-16, as encodeChar and transform have it. Returns the count, 1 to 4.
 inline int32_t encodeCodePoint(DirectEncoding encoding, uint32_t codePoint, uint8_t* out) {
-  if (encoding == DirectEncoding::kUtf8) {
-    if (codePoint < 0x80) {
-      *out = static_cast<uint8_t>(codePoint);
-      return 1;
-    }
-    return utf8::encode(codePoint, reinterpret_cast<char*>(out));
-  }
+  if (encoding == DirectEncoding::kUtf8) return unicode::putUtf8(codePoint, out);
   const int high = encoding == DirectEncoding::kUtf16BE ? 0 : 1;  // the byte that takes a unit's top 8 bits
-  auto put = [&](uint8_t* at, uint32_t unit) {
-    at[high] = static_cast<uint8_t>(unit >> 8);
-    at[1 - high] = static_cast<uint8_t>(unit);
+  auto put = [&](uint32_t i, uint32_t unit) {
+    out[2 * i + high] = static_cast<uint8_t>(unit >> 8);
+    out[2 * i + 1 - high] = static_cast<uint8_t>(unit);
   };
-  if (codePoint >= 0x10000 && codePoint < 0x110000) {
-    put(out, utf16::highSurrogate(codePoint));
-    put(out + 2, utf16::lowSurrogate(codePoint));
-    return 4;
-  }
-  put(out, (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint >= 0x110000 ? 0xFFFD : codePoint);
-  return 2;
+  unicode::Step step = unicode::encodeUtf16<unicode::Grammar::kStrict>(codePoint, 2, put);
+  if (step.result != unicode::Result::kOk)
+    step = unicode::encodeUtf16<unicode::Grammar::kStrict>(unicode::kReplacement, 2, put);
+  return 2 * step.length;
 }
 
 }  // namespace ryx

@@ -2,72 +2,12 @@
 
 #include <string.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "codecs/utf16.h"
 
 namespace ryx::utf8 {
-namespace {
 
-// The length of the well-formed sequence at bytes[0] (which is 0x80 or
-// above), or 0 when it is malformed; *subpart receives the length of its
-// maximal ill-formed subpart then (at least 1). Ranges from the Unicode
-// table of well-formed byte sequences.
-int32_t sequence(const unsigned char* p, int32_t available, int32_t* subpart) {
-  unsigned char lead = p[0];
-  int32_t need;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    *subpart = 1;
-    return 0;
-  }
-  int32_t i = 1;
-  for (; i < need; ++i) {
-    if (i >= available) break;
-    unsigned char c = p[i];
-    if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) break;
-  }
-  if (i == need) return need;
-  *subpart = i;
-  return 0;
-}
-
-}  // namespace
-
-int32_t encode(uint32_t codePoint, char* out) {
-  if (codePoint < 0x80) {
-    out[0] = static_cast<char>(codePoint);
-    return 1;
-  }
-  if (codePoint < 0x800) {
-    out[0] = static_cast<char>(0xC0 | codePoint >> 6);
-    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return 2;
-  }
-  if (codePoint < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | codePoint >> 12);
-    out[1] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | codePoint >> 18);
-  out[1] = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
-  return 4;
-}
+using unicode::Grammar;
+using unicode::Result;
 
 int32_t validPrefix(const char* bytes, int32_t length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
@@ -81,22 +21,20 @@ int32_t validPrefix(const char* bytes, int32_t length) {
       i += 8;
     }
     if (i >= length) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    int32_t subpart;
-    int32_t n = sequence(p + i, length - i, &subpart);
-    if (n == 0) return i;
-    i += n;
+    uint32_t codePoint;
+    unicode::Step step = unicode::decodeUtf8<Grammar::kStrict>(p + i, static_cast<uint32_t>(length - i), &codePoint);
+    if (step.result != Result::kOk) return i;
+    i += step.length;
   }
   return length;
 }
 
 int32_t illFormedSubpart(const char* bytes, int32_t length) {
-  int32_t subpart = 1;
-  sequence(reinterpret_cast<const unsigned char*>(bytes), length, &subpart);
-  return subpart;
+  // A proper start that the bytes end inside is a subpart as a whole.
+  uint32_t codePoint;
+  unicode::Step step = unicode::decodeUtf8<Grammar::kStrict>(reinterpret_cast<const uint8_t*>(bytes),
+                                                             static_cast<uint32_t>(length), &codePoint);
+  return step.result == Result::kIllegal ? step.length : step.result == Result::kSourceExhausted ? length : 1;
 }
 
 int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
@@ -119,9 +57,9 @@ int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
       ++p;
       continue;
     }
-    // The ranges of the Unicode table of well-formed sequences; three-byte
-    // sequences (most CJK text) first, and a run of them without going
-    // back to the ASCII probe.
+    // Three-byte sequences (most CJK text) first, a run of them without
+    // going back to the ASCII probe: leads E1..EF but ED, whose second byte
+    // may be any continuation byte.
     const unsigned char* run = p;
     while (end - p >= 3 && lead >= 0xE1 && lead <= 0xEF && lead != 0xED && (p[1] & 0xC0) == 0x80 &&
            (p[2] & 0xC0) == 0x80) {
@@ -131,28 +69,15 @@ int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
       lead = *p;
     }
     if (p != run) continue;  // anything else, malformed bytes too, below
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      if (end - p < 2 || (p[1] & 0xC0) != 0x80) return -1;
-      *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (p[1] & 0x3F));
-      p += 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      if (end - p < 3 || (p[2] & 0xC0) != 0x80) return -1;
-      unsigned second = p[1];
-      unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-      if (second < low || second > high) return -1;
-      *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (second & 0x3F) << 6 | (p[2] & 0x3F));
-      p += 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      if (end - p < 4 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return -1;
-      unsigned second = p[1];
-      unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-      if (second < low || second > high) return -1;
-      uint32_t codePoint = (lead & 0x07u) << 18 | (second & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+    uint32_t codePoint;
+    unicode::Step step = unicode::decodeUtf8<Grammar::kStrict>(p, static_cast<uint32_t>(end - p), &codePoint);
+    if (step.result != Result::kOk) return -1;
+    p += step.length;
+    if (codePoint > 0xFFFF) {
       *out++ = static_cast<char16_t>(utf16::highSurrogate(codePoint));
       *out++ = static_cast<char16_t>(utf16::lowSurrogate(codePoint));
-      p += 4;
     } else {
-      return -1;
+      *out++ = static_cast<char16_t>(codePoint);
     }
   }
   return static_cast<int32_t>(out - start);
@@ -185,22 +110,12 @@ int32_t decodeTrusted(const char* text, int32_t length, char16_t* out) {
   char16_t* start = out;
   int32_t i = 0;
   while (i < length) {
-    // Runs of ASCII (most markup and much text) eight bytes at a time.
-    while (i + 8 <= length) {
-      uint64_t word;
-      memcpy(&word, bytes + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
-      out += 8;
-      i += 8;
-    }
+    // Runs of ASCII (most markup and much text) sixteen bytes at a time.
+    int32_t ascii = widenAscii(text + i, length - i, out);
+    out += ascii;
+    i += ascii;
     if (i >= length) break;
     uint32_t byte = bytes[i];
-    if (byte < 0x80) {
-      *out++ = static_cast<char16_t>(byte);
-      ++i;
-      continue;
-    }
     int32_t extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
     uint32_t codePoint = byte & (0x3F >> extra);
     if (extra == 0) {
@@ -230,31 +145,26 @@ int32_t decodeTrusted(const char* text, int32_t length, char16_t* out) {
 }
 
 int32_t fromUtf16(const char16_t* in, int32_t count, char* out) {
-  char* start = out;
+  uint8_t* const start = reinterpret_cast<uint8_t*>(out);
+  uint8_t* at = start;
   const char16_t* end = in + count;
   while (in < end) {
-    uint32_t unit = *in++;
-    if (unit < 0x80) {
-      *out++ = static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (unit >> 6));
-      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      uint32_t codePoint = unit;
-      if (utf16::isHighSurrogate(unit) && in < end && utf16::isLowSurrogate(*in)) {
-        // Four bytes for two units.
-        codePoint = utf16::combineSurrogates(unit, *in++);
-        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-      } else {
-        if (utf16::isHighSurrogate(unit) || utf16::isLowSurrogate(unit)) codePoint = kReplacement;
-        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
-      }
-      *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    uint32_t codePoint = *in;
+    if (codePoint < 0x80) {
+      *at++ = static_cast<uint8_t>(codePoint);
+      ++in;
+      continue;
     }
+    unicode::Step step = unicode::decodeUtf16<Grammar::kStrict>([in](uint32_t i) -> uint32_t { return in[i]; },
+                                                                static_cast<uint32_t>(end - in), &codePoint);
+    if (step.result != Result::kOk) {
+      codePoint = kReplacement;  // an unpaired surrogate, the last unit too
+      step.length = 1;
+    }
+    in += step.length;
+    at += unicode::putUtf8(codePoint, at);
   }
-  return static_cast<int32_t>(out - start);
+  return static_cast<int32_t>(at - start);
 }
 
 int32_t fromUtf16BeforeSurrogate(const char16_t* units, int32_t count, char* out, int32_t* written) {
@@ -320,19 +230,9 @@ int32_t fromUtf16BeforeSurrogate(const char16_t* units, int32_t count, char* out
     bool sawAscii = false;
     while (i < count && !sawAscii) {
       uint32_t unit = units[i];
-      if (unit < 0x80) {
-        *out++ = static_cast<char>(unit);
-        sawAscii = true;
-      } else if (unit < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (unit >> 6));
-        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-      } else if (unit < 0xD800 || unit > 0xDFFF) {
-        *out++ = static_cast<char>(0xE0 | (unit >> 12));
-        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-      } else {
-        break;  // a surrogate ends the units taken
-      }
+      if (unit >= 0xD800 && unit <= 0xDFFF) break;  // a surrogate ends the units taken
+      out += unicode::putUtf8(unit, reinterpret_cast<uint8_t*>(out));
+      sawAscii = unit < 0x80;
       ++i;
     }
     if (i >= count || !sawAscii) break;

@@ -4,9 +4,9 @@
 
 #include <new>
 
+#include "codecs/utf8.h"
 #include "core/heap.h"
 #include "json/counted_string.h"
-#include "json/utf8.h"
 #include "json/writer_handler.h"
 #include "strings/unicode_string.h"
 

@@ -5,9 +5,10 @@
 
 #include <charconv>
 
+#include "codecs/utf16.h"
+#include "codecs/utf8.h"
 #include "core/ref_ptr.h"
 #include "json/number_text.h"
-#include "json/utf8.h"
 #include "json/writer_handler.h"
 #include "platform/byte_scan.h"
 
@@ -193,10 +194,10 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
       unit = unit << 4 | static_cast<uint32_t>(digit);
     }
     char encoded[4];
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (utf16::isLowSurrogate(unit)) {
       // A low half completes a waiting high one; alone it is U+FFFD.
       if (!*high) noteReplaced(offset() - 6);
-      uint32_t codePoint = *high ? 0x10000 + ((*high - 0xD800) << 10) + (unit - 0xDC00) : utf8::kReplacement;
+      uint32_t codePoint = *high ? utf16::combineSurrogates(*high, unit) : utf8::kReplacement;
       *high = 0;
       return out.append(encoded, utf8::encode(codePoint, encoded)) || outOfMemory();
     }
@@ -205,7 +206,7 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
     // A zero byte can only come from here: from now on the adapter looks
     // for zero bytes in each text.
     if (unit == 0) handler_.setZeroBytesPossible(true);
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (utf16::isHighSurrogate(unit)) {
       *high = unit;
       highAt_ = offset() - 6;
       return true;

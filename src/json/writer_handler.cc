@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "json/utf8.h"
+#include "codecs/utf8.h"
 
 namespace ryx {
 

@@ -1,5 +1,6 @@
 #include "strings/string_tokenizer.h"
 
+#include "codecs/utf16.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
@@ -57,18 +58,15 @@ const String* StringTokenizer::nextToken(char16_t& delimiter) {
 
 namespace {
 
-bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // The length in units of the delimiter at `text` (0: none). The set is read
 // as characters: a surrogate pair in it is one delimiter, matched only by
 // the same pair, and a pair in the text is never split by a unit of the
 // set. Every other unit of the set matches itself, as before.
 int32_t delimiterAt(const char16_t* text, const char16_t* delimiters, int32_t count) {
   char16_t unit = text[0];
-  bool pair = isHigh(unit) && isLow(text[1]);
+  bool pair = utf16::isHighSurrogate(unit) && utf16::isLowSurrogate(text[1]);
   for (int32_t i = 0; i < count; ++i) {
-    bool setPair = isHigh(delimiters[i]) && i + 1 < count && isLow(delimiters[i + 1]);
+    bool setPair = utf16::isHighSurrogate(delimiters[i]) && i + 1 < count && utf16::isLowSurrogate(delimiters[i + 1]);
     if (setPair) {
       if (pair && delimiters[i] == unit && delimiters[i + 1] == text[1]) return 2;
       ++i;
@@ -107,7 +105,7 @@ IStringTokenizer* UnicodeStringBase::tokenize(IString* delimiters, int32_t flags
     while (*unit && ok) {
       int32_t length = delimiterAt(unit, separators.chars, separatorCount);
       if (length == 0) {
-        unit += isHigh(unit[0]) && isLow(unit[1]) ? 2 : 1;
+        unit += utf16::isHighSurrogate(unit[0]) && utf16::isLowSurrogate(unit[1]) ? 2 : 1;
         continue;
       }
       int32_t count = static_cast<int32_t>(unit - start);

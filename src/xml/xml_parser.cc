@@ -1,10 +1,9 @@
 #include "xml/xml_parser.h"
 
 #include <string.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "codecs/utf16.h"
+#include "codecs/utf8.h"
 #include "collections/string_dictionary.h"
 #include "core/heap.h"
 #include "core/process_wide.h"
@@ -388,9 +387,9 @@ XmlParser::References XmlParser::checkReferences(const char* tag, int32_t size, 
         continue;
       }
       uint32_t point = unit;
-      if (unit >= 0xD800 && unit <= 0xDBFF && end + 2 * width <= size) {
+      if (utf16::isHighSurrogate(unit) && end + 2 * width <= size) {
         end += width;
-        point = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(end) - 0xDC00);
+        point = utf16::combineSurrogates(unit, unitAt(end));
       }
       char encoded[4];
       stored = put(encoded, utf8::encode(point, encoded));
@@ -479,29 +478,11 @@ bool XmlParser::growText(int32_t length) {
 inline bool XmlParser::appendText(const char* text, int32_t length) {
   if (length > textCapacity_ - textCount_ && !growText(length)) return false;
   // Most pieces are short ASCII (Expat hands over each line end and each
-  // indentation on its own): they are widened here, sixteen or eight
+  // indentation on its own): they are widened inline, sixteen or eight
   // bytes at a time, without a call; the decoder takes the rest from the
   // first byte that is not ASCII.
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   char16_t* out = text_ + textCount_;
-  int32_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= length; i += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    if (_mm_movemask_epi8(chunk) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
-  }
-  if (i + 8 <= length) {
-    __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
-    if ((_mm_movemask_epi8(chunk) & 0xFF) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
-      i += 8;
-    }
-  }
-#endif
-  for (; i < length && bytes[i] < 0x80; ++i) out[i] = bytes[i];
+  int32_t i = utf8::widenAscii(text, length, out);
   if (i < length) i += utf8::decodeTrusted(text + i, length - i, out + i);
   textCount_ += i;
   return true;

@@ -1,20 +1,39 @@
 // The UTF-8 helpers (codecs/utf8.h, and the byte builder forms the JSON
-// reader and writer use) give what the string object's own conversions
-// give, so that a reader feeding the library's own writer directly writes
-// what the way through string objects would.
+// reader and writer use) give what the platform's conversion gives (the
+// string object's appendCString and toCString), so that a reader feeding
+// the library's own writer directly writes what the way through string
+// objects would.
 #include "codecs/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
-#include "json/utf8.h"
-#include "support/string_values.h"
+#include "platform/code_page.h"
 
 namespace {
 
-using ryx::ByteBuilder;
+// The byte builder the forms ask for, over a std::string.
+class ByteBuilder {
+ public:
+  bool append(const char* bytes, int32_t count) {
+    bytes_.append(bytes, static_cast<size_t>(count));
+    return true;
+  }
+  char* extend(int32_t count) {
+    size_t at = bytes_.size();
+    bytes_.resize(at + static_cast<size_t>(count), '\xCC');
+    return bytes_.data() + at;
+  }
+  void truncate(int32_t length) { bytes_.resize(static_cast<size_t>(length)); }
+  int32_t length() const { return static_cast<int32_t>(bytes_.size()); }
+  const char* data() const { return bytes_.data(); }
+
+ private:
+  std::string bytes_;
+};
 
 // Byte strings rich in the edges of UTF-8: every lead byte, continuation
 // bytes, overlong and surrogate forms, truncated sequences.
@@ -26,15 +45,18 @@ std::string randomBytes(std::mt19937& random, size_t size) {
   return bytes;
 }
 
-std::u16string viaString(const std::string& bytes) {
-  ryx::RefPtr<IString> string = testing_support::makeString(nullptr);
-  EXPECT_NE(string->appendCString(kEncodingUtf8, bytes.data(), static_cast<int32_t>(bytes.size())), kOutOfMemory);
-  // All units the conversion wrote, zero units included.
-  const char16_t* chars = *string->getTextPointer();
-  std::u16string units;
-  if (chars) {
-    for (size_t i = 0; i < bytes.size() && chars[i]; ++i) units.push_back(chars[i]);
+// The units of the platform's conversion, up to the first zero unit (as
+// the string object keeps them).
+std::u16string viaPlatform(const std::string& bytes) {
+  const int32_t length = static_cast<int32_t>(bytes.size());
+  int32_t count = ryx::platform::multiByteToWide(ryx::platform::kCodePageUtf8, bytes.data(), length, nullptr, 0);
+  std::u16string units(static_cast<size_t>(count), u'\0');
+  if (count > 0) {
+    EXPECT_EQ(ryx::platform::multiByteToWide(ryx::platform::kCodePageUtf8, bytes.data(), length, units.data(), count),
+              count);
   }
+  size_t zero = units.find(u'\0');
+  if (zero != std::u16string::npos) units.resize(zero);
   return units;
 }
 
@@ -51,7 +73,7 @@ std::u16string viaHelpers(const std::string& bytes) {
   EXPECT_EQ(ryx::utf8::decodeTrusted(repaired.data(), repaired.length(), trusted.data()),
             static_cast<int32_t>(trusted.size()));
   EXPECT_EQ(trusted, units);
-  // Up to the first zero unit, as viaString reads them.
+  // Up to the first zero unit, as viaPlatform reads them.
   size_t zero = units.find(u'\0');
   if (zero != std::u16string::npos) units.resize(zero);
   return units;
@@ -64,7 +86,7 @@ TEST(Utf8Test, RepairAndDecodeAsTheStringConversion) {
     if (bytes.find('\0') != std::string::npos) bytes.resize(bytes.find('\0'));
     if (bytes.empty()) continue;
     SCOPED_TRACE(testing::PrintToString(bytes));
-    ASSERT_EQ(viaHelpers(bytes), viaString(bytes));
+    ASSERT_EQ(viaHelpers(bytes), viaPlatform(bytes));
   }
 }
 
@@ -76,9 +98,10 @@ TEST(Utf8Test, Utf16AsTheStringConversion) {
     std::u16string units;
     for (size_t n = 1 + random() % 8; n > 0; --n) units.push_back(kUnits[random() % std::size(kUnits)]);
     SCOPED_TRACE(testing::PrintToString(std::vector<int>(units.begin(), units.end())));
-    ryx::RefPtr<IString> string = testing_support::makeString(units.c_str());
-    char expected[64];
-    ASSERT_EQ(string->toCString(kEncodingUtf8, expected, sizeof expected), kResultOk);
+    char expected[64] = {};
+    ASSERT_GT(ryx::platform::wideToMultiByte(ryx::platform::kCodePageUtf8, units.data(),
+                                             static_cast<int32_t>(units.size()), expected, sizeof expected - 1),
+              0);
     ByteBuilder out;
     ASSERT_TRUE(ryx::utf8::appendUtf16(out, units.data(), static_cast<int32_t>(units.size())));
     EXPECT_EQ(std::string(out.data(), static_cast<size_t>(out.length())), std::string(expected));
