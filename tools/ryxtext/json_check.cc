@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "unicode.h"
+
 namespace tool {
 namespace {
 
@@ -177,21 +179,16 @@ class StrictChecker {
   // One well-formed UTF-8 character (the shortest form, no surrogate, at
   // most U+10FFFF) at the current byte, which is 0x80 or above.
   bool utf8Character() {
+    // Byte by byte, as a character may cross the input's blocks.
     int64_t start = in_.offset();
-    int lead = in_.peek();
-    int more = lead >= 0xC2 && lead <= 0xDF   ? 1
-               : lead >= 0xE0 && lead <= 0xEF ? 2
-               : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                              : -1;
-    // The allowed range of the second byte.
-    int low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    int high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    bool good = more > 0;
+    unicode::Utf8Lead grammar = unicode::utf8Lead(static_cast<uint8_t>(in_.peek()));
+    bool good = grammar.length > 1;
     if (good) {
       in_.skip();
-      for (int i = 0; i < more && good; ++i) {
+      for (int i = 1; i < grammar.length && good; ++i) {
         int c = in_.peek();
-        good = i == 0 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
+        good = c >= 0 &&
+               (i == 1 ? c >= grammar.low && c <= grammar.high : unicode::isUtf8Continuation(static_cast<uint8_t>(c)));
         if (good) in_.skip();
       }
     }

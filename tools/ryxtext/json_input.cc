@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "unicode.h"
+
 namespace tool {
 
 JsonInput::JsonInput(std::FILE* file, bool exactReads) : file_(file), exactReads_(exactReads) {
@@ -26,7 +28,7 @@ JsonInput::Position JsonInput::advanced(Position from, const unsigned char* byte
     from.column = 0;
     lineStart = ++p;
   }
-  for (const unsigned char* p = lineStart; p < end; ++p) from.column += (*p & 0xC0) != 0x80;
+  for (const unsigned char* p = lineStart; p < end; ++p) from.column += !unicode::isUtf8Continuation(*p);
   return from;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "command.h"
+#include "unicode.h"
 
 namespace tool {
 
@@ -29,12 +30,10 @@ std::string roff(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-    unsigned char lead = static_cast<unsigned char>(c);
-    if (lead >= 0xC0) {
-      size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      uint32_t code = lead & (0x7F >> length);
-      for (size_t k = 1; k < length && i + 1 < text.size(); ++k)
-        code = code << 6 | (static_cast<unsigned char>(text[++i]) & 0x3F);
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      unicode::Utf8Step step = unicode::decodeUtf8(reinterpret_cast<const uint8_t*>(text.data()) + i, text.size() - i);
+      char32_t code = step.result == unicode::Utf8Result::kOk ? step.codePoint : unicode::kReplacement;
+      i += static_cast<size_t>(step.length) - 1;
       char escape[16];
       std::snprintf(escape, sizeof escape, "\\[u%04X]", static_cast<unsigned>(code));
       out += escape;

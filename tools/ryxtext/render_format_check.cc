@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "unicode.h"
+
 namespace tool {
 namespace render {
 namespace {
@@ -73,7 +75,7 @@ class FormatCheck {
     if (format_ != Format::kText) return true;
     for (size_t i = 0; i < text.size(); ++i) {
       uint32_t c = text[i];
-      if (c >= 0xD800 && c <= 0xDFFF) c = 0x10000;
+      if (unicode::isSurrogate(c)) c = 0x10000;  // (part of) a character above U+FFFF
       if (c > encoding_.highest)
         return fault(path, std::string("text cannot hold a character outside ") + encoding_.name);
     }

@@ -5,6 +5,7 @@
 
 #include "held.h"
 #include "text_operand.h"
+#include "unicode.h"
 
 namespace tool {
 namespace render {
@@ -128,7 +129,7 @@ class DescriptionInput final : public CallerObject<IStream> {
       if (c == '\n') {
         ++line;
         column = 1;
-      } else if ((c & 0xC0) != 0x80) {
+      } else if (!unicode::isUtf8Continuation(c)) {
         ++column;
       }
     }

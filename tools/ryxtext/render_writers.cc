@@ -9,6 +9,7 @@
 
 #include "held.h"
 #include "text_operand.h"
+#include "unicode.h"
 
 namespace tool {
 namespace render {
@@ -28,20 +29,15 @@ T* createWriter() {
 // reference (for the raw markup the XML writer copies as it is).
 std::u16string referencesBeyond(const std::u16string& text, uint32_t highest) {
   std::u16string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    size_t units = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      units = 2;
-    }
+  for (size_t i = 0; i < text.size();) {
+    size_t start = i;
+    char32_t c = unicode::nextCodePoint(text, i);
     if (c <= highest) {
-      out.append(text, i, units);
+      out.append(text, start, i - start);
     } else {
-      std::string number = "&#" + std::to_string(c) + ";";
+      std::string number = "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
       out.append(number.begin(), number.end());
     }
-    i += units - 1;
   }
   return out;
 }
@@ -406,7 +402,7 @@ class TextRenderer final : public Renderer {
   bool line(const std::u16string& text) { return ok() && done(writer_->writeLine(str(text))); }
   bool underline(const std::u16string& text, char16_t mark) {
     size_t characters = 0;
-    for (char16_t unit : text) characters += unit < 0xDC00 || unit > 0xDFFF;
+    for (char16_t unit : text) characters += !unicode::isLowSurrogate(unit);
     return line(std::u16string(characters, mark));
   }
   static std::u16string plain(const Inlines& inlines) {

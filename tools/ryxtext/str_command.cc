@@ -8,6 +8,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "text_operand.h"
+#include "unicode.h"
 
 namespace tool {
 namespace {
@@ -110,7 +111,7 @@ int runTokenize(const std::vector<std::string_view>& args) {
     const String* token = tokenizer->nextToken(delimiter);
     int32_t tokenLength = token->length();
     position += tokenLength;
-    int32_t delimiterLength = !delimiter ? 0 : delimiter >= 0xD800 && delimiter <= 0xDBFF ? 2 : 1;
+    int32_t delimiterLength = !delimiter ? 0 : unicode::isHighSurrogate(delimiter) ? 2 : 1;
     if (tokenLength == 0 && !keepEmpty) {
       position += delimiterLength;
       continue;

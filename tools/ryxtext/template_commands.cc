@@ -13,6 +13,7 @@
 
 #include "command.h"
 #include "text_operand.h"
+#include "unicode.h"
 
 namespace tool {
 namespace {
@@ -184,7 +185,8 @@ int runFormat(const std::vector<std::string_view>& args) {
   std::vector<Variant> variants(2 * count);
   for (size_t i = 0; i < count; ++i) {
     std::u16string units;
-    if (!utf8ToUtf16(operands[i + 1], units)) return fail("ARG " + std::to_string(i + 1) + " is not valid UTF-8");
+    if (!unicode::utf8ToUtf16(operands[i + 1], units))
+      return fail("ARG " + std::to_string(i + 1) + " is not valid UTF-8");
     if (!texts[i].unshare() || texts[i].assign(units.c_str(), static_cast<int32_t>(units.size())) != kResultOk)
       return fail("out of memory");
     ParseVariantString(variants[i], texts[i]);

@@ -1,5 +1,5 @@
 // TEXT operands: the argument itself as UTF-8, or standard input for "-";
-// and the conversions between UTF-8 and the library's UTF-16 strings.
+// and the library's UTF-16 strings made from them and written as UTF-8.
 #ifndef RYXTEXT_TOOL_TEXT_OPERAND_H_
 #define RYXTEXT_TOOL_TEXT_OPERAND_H_
 
@@ -21,8 +21,6 @@ bool loadText(std::string_view operand, String& text, int& status);
 // The same for text already read.
 bool loadUtf8(std::string_view utf8, String& text, int& status);
 
-// Strict UTF-8 to UTF-16; fails on malformed input.
-bool utf8ToUtf16(std::string_view in, std::u16string& out);
 // The text as UTF-8, through the string's own conversion (at most three
 // bytes per UTF-16 unit). False when it fails.
 bool toUtf8(const String& text, std::string& out);

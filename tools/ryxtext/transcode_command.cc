@@ -21,6 +21,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "input_file.h"
+#include "unicode.h"
 
 namespace tool {
 namespace {
@@ -75,9 +76,6 @@ const EncodingName* findEncoding(std::string_view name) {
   return nullptr;
 }
 
-bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 std::string hexBytes(const uint8_t* bytes, size_t count) {
   std::string out;
   char hex[4];
@@ -97,46 +95,6 @@ struct Problems {
     if (count++ == 0) first = "byte " + std::to_string(offset) + ": " + what;
   }
 };
-
-// The maximal subpart of an ill-formed UTF-8 sequence at bytes[0] (Unicode's
-// recommended practice, as ICU and Python count): the bytes that begin a
-// well-formed sequence but do not complete it, or 1. `available` > 0.
-size_t maximalSubpart(const uint8_t* bytes, size_t available) {
-  uint8_t lead = bytes[0];
-  size_t length;
-  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  size_t taken = 1;
-  if (taken < available && bytes[1] >= low && bytes[1] <= high) {
-    ++taken;
-    while (taken < length && taken < available && (bytes[taken] & 0xC0) == 0x80) ++taken;
-  }
-  return taken;
-}
-
-// The length of the well-formed UTF-8 sequence at bytes[0] (2 to 4; its
-// lead byte is 0x80 or above), 0 when it is ill-formed, or -1 when
-// `available` bytes end inside it.
-int sequenceLength(const uint8_t* bytes, size_t available) {
-  uint8_t lead = bytes[0];
-  size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  size_t subpart = maximalSubpart(bytes, available);
-  if (subpart == length) return static_cast<int>(length);
-  if (subpart == available && lead >= 0xC2 && lead <= 0xF4) return -1;
-  return 0;
-}
 
 // The tables of a code page, filled at start from the library's own
 // conversions (appendCString of each byte and byte pair, toCString of each
@@ -178,7 +136,7 @@ class CodePage {
     if (!forEncoding) return !failed_;
     encode_.reset(new uint16_t[65536]());
     auto hold = [&](char16_t unit) {
-      if (unit == 0xFFFD || unit == 0 || isSurrogate(unit) || encode_[unit]) return;
+      if (unit == 0xFFFD || unit == 0 || unicode::isSurrogate(unit) || encode_[unit]) return;
       encode_[unit] = encodeOne(unit);
     };
     for (int b = 1; b < 256; ++b) hold(single_[b]);
@@ -198,8 +156,6 @@ class CodePage {
   bool holds(char16_t unit) const { return unit == 0 || encode_[unit] != 0; }
 
  private:
-  static bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
   // The one character that `count` bytes decode to, or U+FFFD.
   char16_t decodeOne(const char* bytes, int32_t count) {
     if (text_.length() > 0 && text_.get()->truncate(0) != kResultOk) failed_ = true;
@@ -366,32 +322,21 @@ class Transcoder {
         i += 8;
       }
       if (i >= count) break;
-      uint8_t lead = bytes[i];
-      if (lead < 0x80) {
-        *out++ = lead;
-        ++i;
+      if (bytes[i] < 0x80) {
+        *out++ = bytes[i++];
         continue;
       }
-      int length = sequenceLength(bytes + i, count - i);
-      if (length == 2) {
-        *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
-      } else if (length == 3) {
-        *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
-      } else if (length == 4) {
-        uint32_t c =
-            (lead & 0x07u) << 18 | (bytes[i + 1] & 0x3Fu) << 12 | (bytes[i + 2] & 0x3Fu) << 6 | (bytes[i + 3] & 0x3Fu);
-        *out++ = static_cast<char16_t>(0xD7C0 + (c >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
-      } else if (length < 0 && !final) {
+      unicode::Utf8Step step = unicode::decodeUtf8(bytes + i, count - i);
+      if (step.result == unicode::Utf8Result::kOk) {
+        out += unicode::encodeUtf16(step.codePoint, out);
+      } else if (step.result == unicode::Utf8Result::kTruncated && !final) {
         break;  // the rest of the character comes with the next block
       } else {
-        size_t bad = maximalSubpart(bytes + i, count - i);
-        report(i, "invalid UTF-8 sequence " + hexBytes(bytes + i, bad), static_cast<size_t>(out - units_.get()));
-        *out++ = 0xFFFD;
-        i += bad;
-        continue;
+        report(i, "invalid UTF-8 sequence " + hexBytes(bytes + i, static_cast<size_t>(step.length)),
+               static_cast<size_t>(out - units_.get()));
+        *out++ = unicode::kReplacement;
       }
-      i += static_cast<size_t>(length);
+      i += static_cast<size_t>(step.length);
     }
     unitCount_ = static_cast<size_t>(out - units_.get());
     return i;
@@ -432,14 +377,14 @@ class Transcoder {
     }
     size_t used = pairs * 2;
     // A pair cut by the end of the block waits for the next one.
-    if (!final && pairs > 0 && isHigh(units_[pairs - 1])) {
+    if (!final && pairs > 0 && unicode::isHighSurrogate(units_[pairs - 1])) {
       --pairs;
       used -= 2;
     }
     for (size_t i = 0; i < pairs; ++i) {
       char16_t unit = units_[i];
-      if (!isHigh(unit) && !isLow(unit)) continue;
-      if (isHigh(unit) && i + 1 < pairs && isLow(units_[i + 1])) {
+      if (!unicode::isSurrogate(unit)) continue;
+      if (unicode::isHighSurrogate(unit) && i + 1 < pairs && unicode::isLowSurrogate(units_[i + 1])) {
         ++i;
         continue;
       }
@@ -492,11 +437,10 @@ class Transcoder {
         continue;
       }
       size_t start = i;
-      uint32_t codePoint = unit;
-      if (isHigh(unit) && i + 1 < unitCount_ && isLow(units_[i + 1]))
-        codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (units_[++i] - 0xDC00u);
+      char32_t codePoint = unicode::nextCodePoint(units_.get(), unitCount_, i);
+      --i;  // the loop steps past the character's last unit
       char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", codePoint);
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
       // Only the first is placed: the units before it are still as decoded.
       report(problems_.count == 0 ? byteOffsetOf(start) : 0, std::string(name) + " cannot be written in " + to_.name,
              out);
@@ -516,7 +460,7 @@ class Transcoder {
         size_t bytes = 0;
         for (size_t i = 0; i < index; ++i) {
           char16_t u = units_[i];
-          bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : isHigh(u) ? 4 : isLow(u) ? 0 : 3;
+          bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : unicode::isHighSurrogate(u) ? 4 : unicode::isLowSurrogate(u) ? 0 : 3;
         }
         return bytes;
       }
@@ -633,23 +577,7 @@ class Transcoder {
         i += 4;
       }
       if (i >= n) break;
-      uint32_t c = units[i++];
-      if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-      } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | c >> 6);
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-      } else if (isHigh(static_cast<char16_t>(c)) && i < n) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00u);
-        *out++ = static_cast<char>(0xF0 | c >> 18);
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        *out++ = static_cast<char>(0xE0 | c >> 12);
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-      }
+      out += unicode::encodeUtf8(unicode::nextCodePoint(units, n, i), out);
     }
     return out;
   }

@@ -24,6 +24,7 @@
 #include "filter.h"
 #include "input_file.h"
 #include "text_operand.h"
+#include "unicode.h"
 
 namespace tool {
 namespace {
@@ -625,21 +626,6 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
     return writeRaw(out);
   }
 
-  // The code point at `at` (a pair taken whole); `at` moves past it.
-  static char32_t next(std::u16string_view text, size_t& at) {
-    char32_t c = text[at++];
-    if (c >= 0xD800 && c <= 0xDBFF && at < text.size() && text[at] >= 0xDC00 && text[at] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[at++] - 0xDC00);
-    return c;
-  }
-  static void append(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
   static void reference(std::u16string& out, char32_t c) {
     std::string digits = "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
     out.append(digits.begin(), digits.end());
@@ -667,7 +653,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
     if (known != held_.end()) return known->second;
     // Held when it goes through the code page and comes back.
     std::u16string units;
-    append(units, c);
+    unicode::appendUtf16(units, c);
     String one;
     char bytes[16] = {};
     bool ok = one.assign(units.data(), static_cast<int32_t>(units.size())) == kResultOk &&
@@ -687,12 +673,12 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
       return true;
     }
     for (size_t at = 0; at < text.size();) {
-      char32_t c = next(text, at);
+      char32_t c = unicode::nextCodePoint(text, at);
       if (!holds(c)) {
         fault(std::string("cannot write ") + what + " holding U+" + hex(c) + " in " + encoding_.name);
         return false;
       }
-      append(out, c);
+      unicode::appendUtf16(out, c);
     }
     return true;
   }
@@ -723,7 +709,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
         at = run;
         continue;
       }
-      char32_t c = next(text, at);
+      char32_t c = unicode::nextCodePoint(text, at);
       switch (c) {
         case '&':
           out += u"&amp;";
@@ -748,7 +734,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
           break;
         default:
           if (holds(c)) {
-            append(out, c);
+            unicode::appendUtf16(out, c);
           } else {
             reference(out, c);
           }
@@ -761,11 +747,11 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
   void cdata(std::u16string& out, std::u16string_view text) {
     bool open = false;
     for (size_t at = 0; at < text.size();) {
-      char32_t c = next(text, at);
+      char32_t c = unicode::nextCodePoint(text, at);
       if (holds(c)) {
         if (!open) out += u"<![CDATA[";
         open = true;
-        append(out, c);
+        unicode::appendUtf16(out, c);
         continue;
       }
       if (open) out += u"]]>";
@@ -809,24 +795,13 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
           *to++ = static_cast<char>(units[at++]);
           continue;
         }
-        char32_t c = next(units, at);
-        if (c < 0x800) {
-          *to++ = static_cast<char>(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-          *to++ = static_cast<char>(0xE0 | (c >> 12));
-          *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        } else {
-          *to++ = static_cast<char>(0xF0 | (c >> 18));
-          *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-          *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        to += unicode::encodeUtf8(unicode::nextCodePoint(units, at), to);
       }
       bytes_.resize(static_cast<size_t>(to - bytes_.data()));
       return bytes_.size() < 65536 || flushOut();
     }
     for (size_t at = 0; at < units.size();) {
-      char32_t c = next(units, at);
+      char32_t c = unicode::nextCodePoint(units, at);
       if (!holds(c) && encoding_.kind != OutputEncoding::kCodePage) {
         fault(std::string("cannot write U+") + hex(c) + " in " + encoding_.name);
         return false;
@@ -836,9 +811,10 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
           break;
         case OutputEncoding::kUtf16LE:
         case OutputEncoding::kUtf16BE: {
-          std::u16string pair;
-          append(pair, c);
-          for (char16_t unit : pair) {
+          char16_t pair[2];
+          int count = unicode::encodeUtf16(c, pair);
+          for (int k = 0; k < count; ++k) {
+            char16_t unit = pair[k];
             char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
             bytes_ += encoding_.kind == OutputEncoding::kUtf16LE ? low : high;
             bytes_ += encoding_.kind == OutputEncoding::kUtf16LE ? high : low;
@@ -850,7 +826,7 @@ class Prettifier final : public CallerObject<IXmlHandler, IXmlLexicalHandler> {
           bytes_ += static_cast<char>(c);
           break;
         case OutputEncoding::kCodePage:
-          append(codePageUnits_, c);
+          unicode::appendUtf16(codePageUnits_, c);
           break;
       }
     }
