@@ -4,6 +4,8 @@
 //
 //   OwnedMemoryStream     bytes the stream owns and grows as it is written
 //   MemoryViewStream      the caller's bytes, read in place, never copied
+//   NullStream            takes every byte and keeps none (a reader's
+//                         output when only the reading counts)
 //   FileStream            a C FILE*
 //   FileDescriptorStream  a file descriptor (POSIX; the CRT's on Windows)
 //
@@ -228,6 +230,29 @@ class MemoryViewStream final : public CallerObject<IMemoryStream> {
   const uint8_t* data_;
   size_t size_;
   ryxtext_streams::MemoryCursor cursor_;  // position <= size_
+};
+
+// A stream that takes every byte written and keeps none, for a writer whose
+// output is not wanted (a document read only to be checked). Reads find
+// the end at once. tell() counts the bytes taken; it does not seek.
+// Thread safety: one thread at a time; the reference count is atomic.
+class NullStream final : public CallerObject<IStream> {
+ public:
+  int32_t read(void* buffer, int32_t size) override {
+    if (!buffer || size < 0) return size == 0 ? 0 : -1;
+    return 0;  // always at the end
+  }
+  int32_t write(const void* buffer, int32_t size) override {
+    if (!buffer || size <= 0) return size == 0 ? 0 : -1;
+    taken_ += size;
+    return size;
+  }
+  int64_t tell() override { return taken_; }
+  bool isSeekable() override { return false; }
+  int64_t seek(int64_t, int32_t) override { return -1; }
+
+ private:
+  int64_t taken_ = 0;  // bytes written so far
 };
 
 // A stream over a C FILE*. It seeks when the file can (a regular file, not

@@ -169,6 +169,35 @@ TEST(StreamsWithTheLibraryTest, JsonFromAViewIntoAnOwnedStream) {
   EXPECT_EQ(out.text(), R"({"a": [1,true,"x"]})");
 }
 
+// The null stream takes what a writer writes, keeps nothing and counts it.
+TEST(StreamsWithTheLibraryTest, ANullStreamTakesAWritersOutput) {
+  const std::string_view document = R"({"a": [1, true, "x"]})";
+  MemoryViewStream in(document);
+  NullStream sink;
+  IAttributeHandler* writer = JsonStringify(&sink, kJsonCompact);
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(JsonParse(&in, writer), kResultOk);
+  writer->release();  // writes what it holds
+  EXPECT_EQ(sink.tell(), static_cast<int64_t>(std::string_view(R"({"a": [1,true,"x"]})").size()));
+
+  NullStream null;
+  char buffer[4] = {'p', 'p', 'p', 'p'};
+  EXPECT_EQ(null.write("abc", 3), 3);
+  EXPECT_EQ(null.write(buffer, 0), 0);
+  EXPECT_EQ(null.write(nullptr, 2), -1);
+  EXPECT_EQ(null.write(buffer, -1), -1);
+  EXPECT_EQ(null.tell(), 3);
+  EXPECT_EQ(null.read(buffer, 4), 0) << "always at the end";
+  EXPECT_EQ(std::string(buffer, 4), "pppp") << "nothing placed";
+  EXPECT_EQ(null.read(nullptr, 4), -1);
+  EXPECT_EQ(null.read(buffer, -1), -1);
+  EXPECT_FALSE(null.isSeekable());
+  EXPECT_EQ(null.seek(0, kSeekFromStart), -1);
+  void* memory = &null;
+  EXPECT_EQ(null.queryInterface(IMemoryStream::iid, &memory), kNoInterface);
+  EXPECT_EQ(memory, nullptr);
+}
+
 // A little-endian MO catalog with one entry: "hello" -> "hallo".
 std::string moCatalog() {
   std::string mo;

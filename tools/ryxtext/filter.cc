@@ -1,12 +1,12 @@
 #include "filter.h"
 
 #include <ryxtext/caller_object.h>
+#include <ryxtext/streams.h>
 
 #include <cstdio>
 #include <string>
 
 #include "command.h"
-#include "file_stream.h"
 
 namespace tool {
 namespace {
@@ -60,11 +60,11 @@ class WrappingStream final : public CallerObject<IStream> {
 int runFilter(Held<IDataTransformer> transformer, InputFile& input, const FilterTexts& texts,
               const FilterLayout& layout) {
   if (!transformer) return fail("out of memory");
-  Held<FileStream> out(FileStream::create(stdout));
-  if (!out) return fail("out of memory");
-  // Lives on this frame: the transform stream over it is gone before it.
-  WrappingStream wrapped(out.get(), layout.wrap);
-  IStream* sink = layout.text ? static_cast<IStream*>(&wrapped) : out.get();
+  // Both live on this frame: the transform stream over them is gone before
+  // them.
+  FileStream out(stdout);
+  WrappingStream wrapped(&out, layout.wrap);
+  IStream* sink = layout.text ? static_cast<IStream*>(&wrapped) : &out;
   Held<IStream> stream(CreateTransformStream(sink, transformer.get(), kTransformStreamWrite));
   if (!stream) return fail("cannot start the transformer (out of memory)");
   static char block[kBlockSize];
@@ -83,8 +83,8 @@ int runFilter(Held<IDataTransformer> transformer, InputFile& input, const Filter
   }
   stream.reset();
   transformer.reset();
-  if (layout.text && wrapped.midLine() && !out->failed()) out->write("\n", 1);
-  if (out->failed() || std::fflush(stdout) != 0) return fail("cannot write standard output");
+  if (layout.text && wrapped.midLine() && !out.failed()) out.write("\n", 1);
+  if (out.failed() || std::fflush(stdout) != 0) return fail("cannot write standard output");
   if (readFailed) return fail(input.label() + ": read error");
   if (rejected) return fail(texts.rejected);
   if (flushed != kResultOk) return fail(texts.unfinished);

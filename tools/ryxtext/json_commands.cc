@@ -11,6 +11,7 @@
 // are worked out from it only then.
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
+#include <ryxtext/streams.h>
 
 #include <algorithm>
 #include <charconv>
@@ -21,7 +22,6 @@
 
 #include "arguments.h"
 #include "command.h"
-#include "file_stream.h"
 #include "filter.h"
 #include "input_file.h"
 #include "json_check.h"
@@ -29,32 +29,6 @@
 
 namespace tool {
 namespace {
-
-// Takes every byte and keeps none: the output of a read that only checks.
-// Thread safety: one thread.
-class NullStream final : public CallerObject<IStream> {
- public:
-  int32_t read(void*, int32_t) override { return 0; }
-  int32_t write(const void*, int32_t size) override { return size; }
-  int64_t tell() override { return 0; }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-};
-
-// Collects what is written, for a top-level scalar formatted apart.
-// Thread safety: one thread.
-class StringStream final : public CallerObject<IStream> {
- public:
-  int32_t read(void*, int32_t) override { return 0; }
-  int32_t write(const void* bytes, int32_t size) override {
-    text.append(static_cast<const char*>(bytes), static_cast<size_t>(size));
-    return size;
-  }
-  int64_t tell() override { return static_cast<int64_t>(text.size()); }
-  bool isSeekable() override { return false; }
-  int64_t seek(int64_t, int32_t) override { return -1; }
-  std::string text;
-};
 
 // Hands out `header`, then what `input` reads: a top-level UBJSON scalar
 // read as the one element of a counted array, which ends right after it.
@@ -230,14 +204,14 @@ int readScalarText(const InputFile& file, JsonInput& input, int64_t base, std::s
 // What `writer` (one of the library's writers, over `collected`) wrote of
 // a one-element array, without the array's first and last byte (its
 // brackets in either format), to `out`.
-int writeUnwrapped(const std::string& collected, IStream* out) {
+int writeUnwrapped(std::string_view collected, IStream* out) {
   if (collected.size() < 2) return fail("out of memory");
   int32_t size = static_cast<int32_t>(collected.size() - 2);
   return out->write(collected.data() + 1, size) == size ? kExitOk : kExitFailure;
 }
 
 // A top-level JSON scalar: checked as JSON text, then written by the
-// library's writer `make` makes (over a string) inside an array whose
+// library's writer `make` makes (into memory) inside an array whose
 // brackets are taken off again; what the reader delivers changed is refused
 // as `refuse` says.
 template <class Make>
@@ -245,8 +219,8 @@ int convertScalar(const InputFile& file, JsonInput& input, Make make, Refuse ref
   int64_t base = input.offset();
   std::string text;
   if (int status = readScalarText(file, input, base, text)) return status;
-  Held<StringStream> collected(new StringStream);
-  Held<IAttributeHandler> writer(make(collected.get()));
+  OwnedMemoryStream collected;
+  Held<IAttributeHandler> writer(make(&collected));
   if (!writer) return fail("out of memory");
   JsonInput wrapped("[" + text + "]", false);
   tresult read = JsonParse(&wrapped, writer.get());
@@ -257,7 +231,7 @@ int convertScalar(const InputFile& file, JsonInput& input, Make make, Refuse ref
     result.offset -= 1;  // the bracket put before the text
     return failJson(file, input, base, result);
   }
-  return writeUnwrapped(collected->text, out);
+  return writeUnwrapped(collected.text(), out);
 }
 
 // Reads the UBJSON document of `input` into `writer` through `stream`
@@ -311,14 +285,13 @@ int readUBJson(const InputFile& file, JsonInput& input, IStream* stream, int64_t
 // text with a line end when `lineEnd`.
 template <class Make, class Read>
 int convert(Make make, const char* lineEnd, Read read) {
-  Held<FileStream> out(FileStream::create(stdout));
-  if (!out) return fail("out of memory");
-  Held<IAttributeHandler> writer(make(out.get()));
+  FileStream out(stdout);  // outlives the writer over it
+  Held<IAttributeHandler> writer(make(&out));
   if (!writer) return fail("out of memory");
-  int status = read(writer.get(), out.get());
+  int status = read(writer.get(), &out);
   writer.reset();  // writes what is still buffered
-  if (status == kExitOk && lineEnd) out->write(lineEnd, static_cast<int32_t>(std::strlen(lineEnd)));
-  if (out->failed()) return fail("cannot write standard output");
+  if (status == kExitOk && lineEnd) out.write(lineEnd, static_cast<int32_t>(std::strlen(lineEnd)));
+  if (out.failed()) return fail("cannot write standard output");
   return status;
 }
 
@@ -343,11 +316,10 @@ bool scalarAhead(JsonInput& input) {
 // ends the text with `lineEnd` when there is one.
 template <class Write>
 int writeScalar(const char* lineEnd, Write write) {
-  Held<FileStream> out(FileStream::create(stdout));
-  if (!out) return fail("out of memory");
-  int status = write(out.get());
-  if (status == kExitOk && lineEnd) out->write(lineEnd, static_cast<int32_t>(std::strlen(lineEnd)));
-  if (out->failed()) return fail("cannot write standard output");
+  FileStream out(stdout);
+  int status = write(&out);
+  if (status == kExitOk && lineEnd) out.write(lineEnd, static_cast<int32_t>(std::strlen(lineEnd)));
+  if (out.failed()) return fail("cannot write standard output");
   return status;
 }
 
@@ -398,8 +370,8 @@ int runJson(const std::vector<std::string_view>& args) {
     if (parsed.has("--lenient")) {
       // Exactly what JsonParse reads, through a library writer that keeps
       // nothing, so that a failure's offset is known.
-      Held<NullStream> sink(new NullStream);
-      Held<IAttributeHandler> writer(JsonStringify(sink.get(), kJsonCompact));
+      NullStream sink;  // outlives the writer over it
+      Held<IAttributeHandler> writer(JsonStringify(&sink, kJsonCompact));
       if (!writer) return fail("out of memory");
       return readJson(file, *input, writer.get(), Refuse::kNothing);
     }
@@ -437,14 +409,14 @@ int runUBJson(const std::vector<std::string_view>& args) {
     int64_t shift = static_cast<int64_t>(sizeof kHeader - 1);
     Held<HeaderedStream> headered(new HeaderedStream(std::string(kHeader, sizeof kHeader - 1), input.get()));
     return writeScalar("\n", [&](IStream* out) {
-      Held<StringStream> collected(new StringStream);
+      OwnedMemoryStream collected;
       Layout inner = layout;
       inner.compact = true;
-      Held<IAttributeHandler> writer(makeJsonWriter(collected.get(), inner));
+      Held<IAttributeHandler> writer(makeJsonWriter(&collected, inner));
       if (!writer) return fail("out of memory");
       int status = readUBJson(file, *input, headered.get(), base, shift, writer.get());
       writer.reset();
-      return status == kExitOk ? writeUnwrapped(collected->text, out) : status;
+      return status == kExitOk ? writeUnwrapped(collected.text(), out) : status;
     });
   }
   return convert(

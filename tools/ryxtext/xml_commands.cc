@@ -3,6 +3,7 @@
 // a document is well-formed, `escape` and `unescape` run the XML writer's
 // escaper, and `pretty` re-writes a document through the XML writer.
 #include <ryxtext/caller_object.h>
+#include <ryxtext/streams.h>
 #include <ryxtext/xml.h>
 #include <strings.h>
 #if defined(__SSE2__)
@@ -20,7 +21,6 @@
 
 #include "arguments.h"
 #include "command.h"
-#include "file_stream.h"
 #include "filter.h"
 #include "input_file.h"
 #include "text_operand.h"
@@ -894,17 +894,17 @@ int parseInput(std::string_view path, bool namespaces, IXmlHandler* handler, boo
   parsed = false;
   InputFile input;
   if (!input.open(path)) return kExitFailure;
-  Held<FileStream> stream(FileStream::create(input.file()));
+  FileStream stream(input.file());  // outlives the parser
   Held<IXmlParser> parser(CreateXmlParser(namespaces));
-  if (!stream || !parser) return fail("out of memory");
+  if (!parser) return fail("out of memory");
   void* found = nullptr;
   if (parser->queryInterface(IXmlParserExtension::iid, &found) != kResultOk) return fail("no parser extension");
   Held<IXmlParserExtension> extension(static_cast<IXmlParserExtension*>(found));
   parser->suppressErrorMessage(true);  // the failure record says it all
   parser->setHandler(handler);
   if (lexical) extension->setLexicalHandler(lexical);
-  tresult result = parser->parse(stream.get());
-  if (stream->failed()) return fail(input.label() + ": read error");
+  tresult result = parser->parse(&stream);
+  if (stream.failed()) return fail(input.label() + ": read error");
   parsed = result == kResultOk;
   if (parsed) return kExitOk;
   XmlParseFailure failure{};
