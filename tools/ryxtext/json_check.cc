@@ -179,20 +179,24 @@ class StrictChecker {
   // One well-formed UTF-8 character (the shortest form, no surrogate, at
   // most U+10FFFF) at the current byte, which is 0x80 or above.
   bool utf8Character() {
-    // Byte by byte, as a character may cross the input's blocks.
+    // Byte by byte, as a character may cross the input's blocks (peek's -1
+    // at the end is no byte of one).
     int64_t start = in_.offset();
-    unicode::Utf8Lead grammar = unicode::utf8Lead(static_cast<uint8_t>(in_.peek()));
-    bool good = grammar.length > 1;
-    if (good) {
+    const unicode::Utf8Lead& grammar = unicode::utf8Lead(static_cast<uint8_t>(in_.peek()));
+    if (grammar.length > 1) {
       in_.skip();
-      for (int i = 1; i < grammar.length && good; ++i) {
-        int c = in_.peek();
-        good = c >= 0 &&
-               (i == 1 ? c >= grammar.low && c <= grammar.high : unicode::isUtf8Continuation(static_cast<uint8_t>(c)));
-        if (good) in_.skip();
+      int c = in_.peek();
+      bool good = c >= grammar.low && c <= grammar.high;
+      for (int i = 2; good && i < grammar.length; ++i) {
+        in_.skip();
+        c = in_.peek();
+        good = c >= 0 && unicode::isUtf8Continuation(static_cast<uint8_t>(c));
+      }
+      if (good) {
+        in_.skip();
+        return true;
       }
     }
-    if (good) return true;
     problem_ = {start, "invalid UTF-8 in a string"};
     return false;
   }

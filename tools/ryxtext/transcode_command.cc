@@ -327,14 +327,18 @@ class Transcoder {
         continue;
       }
       unicode::Utf8Step step = unicode::decodeUtf8(bytes + i, count - i);
-      if (step.result == unicode::Utf8Result::kOk) {
-        out += unicode::encodeUtf16(step.codePoint, out);
-      } else if (step.result == unicode::Utf8Result::kTruncated && !final) {
-        break;  // the rest of the character comes with the next block
-      } else {
+      if (step.result != unicode::Utf8Result::kOk) [[unlikely]] {
+        if (step.result == unicode::Utf8Result::kTruncated && !final)
+          break;  // the rest of the character comes with the next block
         report(i, "invalid UTF-8 sequence " + hexBytes(bytes + i, static_cast<size_t>(step.length)),
                static_cast<size_t>(out - units_.get()));
         *out++ = unicode::kReplacement;
+      } else if (step.length < 4) {
+        *out++ = static_cast<char16_t>(step.codePoint);
+      } else {  // four bytes: beyond U+FFFF
+        unicode::SurrogatePair pair = unicode::split(step.codePoint);
+        *out++ = pair.high;
+        *out++ = pair.low;
       }
       i += static_cast<size_t>(step.length);
     }

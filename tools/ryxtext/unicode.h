@@ -85,16 +85,30 @@ struct Utf8Lead {
   int length;
   uint8_t low, high;
 };
-constexpr Utf8Lead utf8Lead(uint8_t lead) {
+namespace internal {
+// The grammar as written in that table.
+constexpr Utf8Lead leadOf(uint8_t lead) {
   if (lead < 0x80) return {1, 0, 0};
   if (lead < 0xC2) return {0, 0, 0};
   if (lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead <= 0xEF)
-    return {3, static_cast<uint8_t>(lead == 0xE0 ? 0xA0 : 0x80), static_cast<uint8_t>(lead == 0xED ? 0x9F : 0xBF)};
-  if (lead <= 0xF4)
-    return {4, static_cast<uint8_t>(lead == 0xF0 ? 0x90 : 0x80), static_cast<uint8_t>(lead == 0xF4 ? 0x8F : 0xBF)};
+  if (lead <= 0xEF) return {3, uint8_t(lead == 0xE0 ? 0xA0 : 0x80), uint8_t(lead == 0xED ? 0x9F : 0xBF)};
+  if (lead <= 0xF4) return {4, uint8_t(lead == 0xF0 ? 0x90 : 0x80), uint8_t(lead == 0xF4 ? 0x8F : 0xBF)};
   return {0, 0, 0};
 }
+// leadOf of every byte, made by the compiler from it, so that a step reads
+// its lead's grammar with one load.
+struct Utf8LeadTable {
+  Utf8Lead entries[256];
+};
+constexpr Utf8LeadTable makeUtf8LeadTable() {
+  Utf8LeadTable table{};
+  for (int byte = 0; byte < 256; ++byte) table.entries[byte] = leadOf(static_cast<uint8_t>(byte));
+  return table;
+}
+inline constexpr Utf8LeadTable kUtf8Leads = makeUtf8LeadTable();
+}  // namespace internal
+
+inline const Utf8Lead& utf8Lead(uint8_t lead) { return internal::kUtf8Leads.entries[lead]; }
 
 enum class Utf8Result {
   kOk,         // `length` bytes are one well-formed sequence for codePoint
@@ -113,18 +127,21 @@ struct Utf8Step {
 // there.
 inline Utf8Step decodeUtf8(const uint8_t* bytes, size_t available) {
   uint8_t lead = bytes[0];
-  Utf8Lead grammar = utf8Lead(lead);
-  if (grammar.length == 1) return {Utf8Result::kOk, 1, lead};
-  if (grammar.length == 0) return {Utf8Result::kIllegal, 1, 0};
-  char32_t c = lead & (0x7Fu >> grammar.length);  // the lead's payload bits
-  for (int i = 1; i < grammar.length; ++i) {
+  if (lead < 0x80) return {Utf8Result::kOk, 1, lead};
+  const Utf8Lead& grammar = utf8Lead(lead);
+  int length = grammar.length;
+  if (length == 0) return {Utf8Result::kIllegal, 1, 0};
+  if (available < 2) return {Utf8Result::kTruncated, 1, 0};
+  uint8_t second = bytes[1];
+  if (second < grammar.low || second > grammar.high) return {Utf8Result::kIllegal, 1, 0};
+  char32_t c = (lead & (0x7Fu >> length)) << 6 | (second & 0x3Fu);  // the lead's payload, then the second's
+  for (int i = 2; i < length; ++i) {
     if (static_cast<size_t>(i) >= available) return {Utf8Result::kTruncated, i, 0};
     uint8_t byte = bytes[i];
-    if (i == 1 ? byte < grammar.low || byte > grammar.high : !isUtf8Continuation(byte))
-      return {Utf8Result::kIllegal, i, 0};
+    if (!isUtf8Continuation(byte)) return {Utf8Result::kIllegal, i, 0};
     c = c << 6 | (byte & 0x3Fu);
   }
-  return {Utf8Result::kOk, grammar.length, c};
+  return {Utf8Result::kOk, length, c};
 }
 
 // Writes `c` (at most kMaxCodePoint) in UTF-8 at `out`; returns the count
