@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "filter.h"
+#include "held.h"
 
 namespace tool {
 namespace {

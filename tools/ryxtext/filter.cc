@@ -75,11 +75,7 @@ int runFilter(Held<IDataTransformer> transformer, InputFile& input, const Filter
   bool readFailed = std::ferror(input.file()) != 0;
   tresult flushed = kResultOk;
   if (!rejected && !readFailed) {
-    void* flushable = nullptr;
-    if (stream->queryInterface(ITransformStream::iid, &flushable) == kResultOk) {
-      flushed = static_cast<ITransformStream*>(flushable)->flush();
-      static_cast<ITransformStream*>(flushable)->release();
-    }
+    if (Held<ITransformStream> flushable = queried<ITransformStream>(stream.get())) flushed = flushable->flush();
   }
   stream.reset();
   transformer.reset();

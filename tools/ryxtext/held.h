@@ -3,6 +3,8 @@
 #ifndef RYXTEXT_TOOL_HELD_H_
 #define RYXTEXT_TOOL_HELD_H_
 
+#include <ryxtext/core.h>
+
 #include <memory>
 
 namespace tool {
@@ -19,6 +21,15 @@ struct Releaser {
 // back to the caller. Thread safety: one thread.
 template <class T>
 using Held = std::unique_ptr<T, Releaser<T>>;
+
+// The `T` that `object` answers (T::iid), with a reference of its own for
+// the holder; empty when it answers none or `object` is null.
+template <class T>
+Held<T> queried(IUnknown* object) {
+  void* found = nullptr;
+  if (!object || object->queryInterface(T::iid, &found) != kResultOk) return Held<T>();
+  return Held<T>(static_cast<T*>(found));
+}
 
 }  // namespace tool
 

@@ -23,6 +23,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "filter.h"
+#include "held.h"
 #include "input_file.h"
 #include "json_check.h"
 #include "json_input.h"
@@ -88,11 +89,8 @@ int parseLayout(const ParsedArgs& parsed, Layout& layout) {
 IAttributeHandler* makeJsonWriter(IStream* out, const Layout& layout) {
   IAttributeHandler* writer = JsonStringify(out, layout.compact ? kJsonCompact : 0);
   if (!writer || layout.library) return writer;
-  IJsonWriterOptions* options = nullptr;
-  if (writer->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)) == kResultOk) {
+  if (Held<IJsonWriterOptions> options = queried<IJsonWriterOptions>(writer))
     options->setLayout(layout.indent, kJsonLayoutLineFeed | kJsonLayoutInline | kJsonLayoutShortestNumbers);
-    options->release();
-  }
   return writer;
 }
 
@@ -105,11 +103,8 @@ struct ReadResult {
 
 ReadResult readResult(IAttributeHandler* writer) {
   ReadResult result;
-  IJsonWriterOptions* options = nullptr;
-  if (writer->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)) == kResultOk) {
+  if (Held<IJsonWriterOptions> options = queried<IJsonWriterOptions>(writer))
     result.reason = options->getReadResult(&result.offset, &result.end);
-    options->release();
-  }
   return result;
 }
 

@@ -15,13 +15,6 @@
 namespace tool {
 namespace {
 
-// The table's plural interface, with a reference; null when not answered.
-IPluralTranslationTable* pluralsOf(ITranslationTable* table) {
-  void* out = nullptr;
-  if (table->queryInterface(IPluralTranslationTable::iid, &out) != kResultOk) return nullptr;
-  return static_cast<IPluralTranslationTable*>(out);
-}
-
 // Prints each entry a catalog adds: context, key and every form of its
 // translation, tab separated, one line each.
 class DumpListener final : public CallerObject<ITranslationListener> {
@@ -76,7 +69,7 @@ int runDump(const std::vector<std::string_view>& args) {
   if (parsed.operands.size() > 1) return usageError("dump: expected one FILE at most");
   Held<ITranslationTable> table(CreateTranslationTable());
   if (!table) return fail("out of memory");
-  Held<IPluralTranslationTable> plurals(pluralsOf(table.get()));
+  Held<IPluralTranslationTable> plurals = queried<IPluralTranslationTable>(table.get());
   if (!plurals) return fail("out of memory");
   DumpListener listener(plurals.get());
   std::string_view path = parsed.operands.empty() ? std::string_view("-") : parsed.operands[0];
@@ -145,7 +138,7 @@ int runTranslate(const std::vector<std::string_view>& args) {
   if (plural) {
     String pluralText;
     if (!loadText(parsed.value("--plural", ""), pluralText, status)) return status;
-    Held<IPluralTranslationTable> plurals(pluralsOf(table.get()));
+    Held<IPluralTranslationTable> plurals = queried<IPluralTranslationTable>(table.get());
     if (!plurals) return fail("out of memory");
     if (plurals->translatePlural(&out, &contextValue, &key, &pluralText, count) == kOutOfMemory)
       return fail("out of memory");

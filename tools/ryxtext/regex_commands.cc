@@ -18,9 +18,8 @@ namespace {
 // PCRE's message for the pattern last set on `regex` when it did not
 // compile, with the byte offset where it stopped; empty when it compiled.
 std::string compileError(IRegularExpression* regex) {
-  void* found = nullptr;
-  if (regex->queryInterface(IRegularExpressionExtension::iid, &found) != kResultOk) return {};
-  Held<IRegularExpressionExtension> extension(static_cast<IRegularExpressionExtension*>(found));
+  Held<IRegularExpressionExtension> extension = queried<IRegularExpressionExtension>(regex);
+  if (!extension) return {};
   RegexCompileError error;
   if (!extension->getCompileError(&error)) return {};
   return "PATTERN does not compile at offset " + std::to_string(error.offset) + ": " + error.reason;

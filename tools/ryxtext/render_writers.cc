@@ -18,11 +18,9 @@ namespace {
 // A new writer of the kind `T` names, asked for that interface; null when
 // memory runs out.
 template <class T>
-T* createWriter() {
+Held<T> createWriter() {
   Held<ITextWriter> writer(CreateTextWriter(&T::iid));
-  void* out = nullptr;
-  if (!writer || writer->queryInterface(T::iid, &out) != kResultOk) return nullptr;
-  return static_cast<T*>(out);
+  return queried<T>(writer.get());
 }
 
 // UTF-16 text with every character above `highest` as a decimal character
@@ -68,7 +66,7 @@ class Renderer {
   // ends on `stream`.
   template <class T>
   bool openWriter(Held<T>& holder, IStream* stream, TextEncoding encoding) {
-    holder.reset(createWriter<T>());
+    holder = createWriter<T>();
     if (!holder) return outOfMemory();
     holder->setLineFormat(kLineFormatLF);
     return done(holder->open(stream, encoding));

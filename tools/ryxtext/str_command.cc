@@ -7,6 +7,7 @@
 
 #include "arguments.h"
 #include "command.h"
+#include "held.h"
 #include "text_operand.h"
 #include "unicode.h"
 
@@ -100,7 +101,7 @@ int runTokenize(const std::vector<std::string_view>& args) {
   // every token and delimiter lie one after the other in the text, which
   // gives the whole of a delimiter outside the BMP (the tokenizer reports
   // its high surrogate).
-  IStringTokenizer* tokenizer = text->tokenize(delimiters.get(), kKeepEmptyTokens);
+  Held<IStringTokenizer> tokenizer(text->tokenize(delimiters.get(), kKeepEmptyTokens));
   if (!tokenizer) return fail("tokenize: out of memory");
   bool keepEmpty = parsed.has("--keep-empty");
   const char16_t* units = text.text();
@@ -128,7 +129,6 @@ int runTokenize(const std::vector<std::string_view>& args) {
     position += delimiterLength;
     out += '\n';
   }
-  tokenizer->release();
   if (!ok) return fail("tokenize: out of memory");
   if (!writeOut(out)) return fail("cannot write standard output");
   return kExitOk;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "held.h"
 #include "text_operand.h"
 #include "unicode.h"
 
@@ -149,12 +150,8 @@ std::string checkArgument(std::string_view text, Wanted wanted, Variant& variant
   return "";
 }
 
-// The formatter interface of a string value's object, or null.
-IStringFormatter* formatterOf(const String& value) {
-  void* formatter = nullptr;
-  if (!value.get() || value->queryInterface(IStringFormatter::iid, &formatter) != kResultOk) return nullptr;
-  return static_cast<IStringFormatter*>(formatter);
-}
+// The formatter interface of a string value's object, or empty.
+Held<IStringFormatter> formatterOf(const String& value) { return queried<IStringFormatter>(value.get()); }
 
 // The operands, without one leading "--" (which lets a TEMPLATE begin
 // with "-").
@@ -221,11 +218,10 @@ int runFormat(const std::vector<std::string_view>& args) {
   if (format.isEmpty()) return writeOut("\n") ? kExitOk : kExitFailure;
   String out;
   if (!out.unshare()) return fail("out of memory");
-  IStringFormatter* formatter = formatterOf(out);
+  Held<IStringFormatter> formatter = formatterOf(out);
   if (!formatter) return fail("the string offers no formatter");
   // Only the rewritten %string placeholders reach the second half.
   tresult result = formatter->appendFormat(format.get(), variants.data(), static_cast<int32_t>(variants.size()));
-  formatter->release();
   if (result == kResultFalse) return cannotFill();
   if (result != kResultOk) return fail("formatting failed");
   std::string utf8;
@@ -279,7 +275,7 @@ int runScan(const std::vector<std::string_view>& args) {
   if (!loadUtf8(templateText, format, status) || !loadText(operands[1], text, status)) return status;
   if (!text.unshare()) return fail("out of memory");  // a string of its own, even when empty
   Variant variants[kMaxArguments + 1];                // the last for the probe below
-  IStringFormatter* formatter = formatterOf(text);
+  Held<IStringFormatter> formatter = formatterOf(text);
   if (!formatter) return fail("the string offers no formatter");
   int32_t filled = formatter->scanFormat(format.get(), variants, kMaxArguments);
   // A number placeholder that stopped the scan with a number in the text
@@ -288,8 +284,9 @@ int runScan(const std::vector<std::string_view>& args) {
   std::string tooBig;
   if (filled >= 0 && static_cast<size_t>(filled) < placeholders.size() &&
       !isStringType(placeholders[static_cast<size_t>(filled)].type))
-    tooBig = numberWhereTheScanStopped(formatter, templateText, placeholders[static_cast<size_t>(filled)], filled);
-  formatter->release();
+    tooBig =
+        numberWhereTheScanStopped(formatter.get(), templateText, placeholders[static_cast<size_t>(filled)], filled);
+  formatter.reset();
   if (!tooBig.empty()) {
     for (Variant& variant : variants) variant.clear();
     const PlaceholderText& stopped = placeholders[static_cast<size_t>(filled)];

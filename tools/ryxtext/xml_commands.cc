@@ -22,6 +22,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "filter.h"
+#include "held.h"
 #include "input_file.h"
 #include "text_operand.h"
 #include "unicode.h"
@@ -897,9 +898,8 @@ int parseInput(std::string_view path, bool namespaces, IXmlHandler* handler, boo
   FileStream stream(input.file());  // outlives the parser
   Held<IXmlParser> parser(CreateXmlParser(namespaces));
   if (!parser) return fail("out of memory");
-  void* found = nullptr;
-  if (parser->queryInterface(IXmlParserExtension::iid, &found) != kResultOk) return fail("no parser extension");
-  Held<IXmlParserExtension> extension(static_cast<IXmlParserExtension*>(found));
+  Held<IXmlParserExtension> extension = queried<IXmlParserExtension>(parser.get());
+  if (!extension) return fail("no parser extension");
   parser->suppressErrorMessage(true);  // the failure record says it all
   parser->setHandler(handler);
   if (lexical) extension->setLexicalHandler(lexical);

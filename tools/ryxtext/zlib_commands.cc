@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "filter.h"
+#include "held.h"
 
 namespace tool {
 namespace {
@@ -37,16 +38,9 @@ const ZlibFormat* findFormat(std::string_view name) {
 Held<IDataTransformer> makeZlib(int32_t mode, int32_t windowBits, int level) {
   Held<IDataTransformer> transformer(CreateDataTransformer(&kZlibTransformerClass, mode));
   if (!transformer) return transformer;
-  void* settings = nullptr;
-  if (transformer->queryInterface(IZlibSettings::iid, &settings) == kResultOk) {
-    static_cast<IZlibSettings*>(settings)->setWindowBits(windowBits);
-    static_cast<IZlibSettings*>(settings)->release();
-  }
-  void* compression = nullptr;
-  if (level >= 0 && transformer->queryInterface(ICompressionLevel::iid, &compression) == kResultOk) {
-    static_cast<ICompressionLevel*>(compression)->setCompressionLevel(static_cast<float>(level) / 9.0f);
-    static_cast<ICompressionLevel*>(compression)->release();
-  }
+  if (Held<IZlibSettings> settings = queried<IZlibSettings>(transformer.get())) settings->setWindowBits(windowBits);
+  Held<ICompressionLevel> compression = level >= 0 ? queried<ICompressionLevel>(transformer.get()) : nullptr;
+  if (compression) compression->setCompressionLevel(static_cast<float>(level) / 9.0f);
   return transformer;
 }
 
