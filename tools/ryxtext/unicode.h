@@ -86,13 +86,15 @@ struct Utf8Lead {
   uint8_t low, high;
 };
 namespace internal {
-// The grammar as written in that table.
+// The grammar as Unicode's table writes it.
 constexpr Utf8Lead leadOf(uint8_t lead) {
   if (lead < 0x80) return {1, 0, 0};
   if (lead < 0xC2) return {0, 0, 0};
   if (lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead <= 0xEF) return {3, uint8_t(lead == 0xE0 ? 0xA0 : 0x80), uint8_t(lead == 0xED ? 0x9F : 0xBF)};
-  if (lead <= 0xF4) return {4, uint8_t(lead == 0xF0 ? 0x90 : 0x80), uint8_t(lead == 0xF4 ? 0x8F : 0xBF)};
+  if (lead <= 0xEF)
+    return {3, static_cast<uint8_t>(lead == 0xE0 ? 0xA0 : 0x80), static_cast<uint8_t>(lead == 0xED ? 0x9F : 0xBF)};
+  if (lead <= 0xF4)
+    return {4, static_cast<uint8_t>(lead == 0xF0 ? 0x90 : 0x80), static_cast<uint8_t>(lead == 0xF4 ? 0x8F : 0xBF)};
   return {0, 0, 0};
 }
 // leadOf of every byte, made by the compiler from it, so that a step reads
@@ -108,6 +110,7 @@ constexpr Utf8LeadTable makeUtf8LeadTable() {
 inline constexpr Utf8LeadTable kUtf8Leads = makeUtf8LeadTable();
 }  // namespace internal
 
+// The grammar of `lead`.
 inline const Utf8Lead& utf8Lead(uint8_t lead) { return internal::kUtf8Leads.entries[lead]; }
 
 enum class Utf8Result {
