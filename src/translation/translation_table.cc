@@ -4,7 +4,9 @@
 
 #include <atomic>
 
+#include "codecs/utf8.h"
 #include "collections/static_values.h"
+#include "core/inline_buffer.h"
 #include "translation/mo_catalog.h"
 
 namespace ryx {
@@ -77,37 +79,53 @@ uint64_t newSeed(const void* table) {
 // indexed by context.
 constexpr int32_t kScannedItems = 4;
 
-// A NUL-terminated scratch copy of some bytes: on the stack when short.
-// Thread safety: a local of one call.
-class Scratch {
- public:
-  Scratch() = default;
-  ~Scratch() { heap::free(block_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+// A NUL-terminated copy of `length` bytes in `scratch`, which the loader
+// reuses for each source string; null when out of memory.
+template <class Scratch>
+char* holdCopy(Scratch& scratch, const char* bytes, size_t length) {
+  if (length >= INT32_MAX) return nullptr;
+  scratch.clear();
+  if (!scratch.reserve(static_cast<int32_t>(length) + 1)) return nullptr;
+  scratch.append(bytes, static_cast<int32_t>(length));
+  scratch.append('\0');
+  return scratch.data();
+}
 
-  // The bytes and a NUL; null when out of memory. Valid until the next call.
-  char* hold(const char* bytes, size_t length) {
-    char* room = inline_;
-    if (length >= sizeof inline_) {
-      if (length >= capacity_) {
-        void* block = heap::resize(block_, length + 1);
-        if (!block) return nullptr;
-        block_ = static_cast<char*>(block);
-        capacity_ = length + 1;
-      }
-      room = block_;
-    }
-    memcpy(room, bytes, length);
-    room[length] = 0;
-    return room;
+// Decodes `length` bytes of UTF-8 into `out` (room for `length` units),
+// each maximal ill-formed subpart one U+FFFD; returns the units written.
+int32_t decodeRepaired(const char* bytes, int32_t length, char16_t* out) {
+  int32_t written = 0;
+  for (int32_t i = 0; i < length;) {
+    int32_t valid = utf8::validPrefix(bytes + i, length - i);
+    written += utf8::decodeToUtf16(bytes + i, valid, out + written);
+    i += valid;
+    if (i == length) break;
+    out[written++] = static_cast<char16_t>(utf8::kReplacement);
+    i += utf8::illFormedSubpart(bytes + i, length - i);
   }
+  return written;
+}
 
- private:
-  char inline_[256];
-  char* block_ = nullptr;
-  size_t capacity_ = 0;
-};
+// Sets `out` to the UTF-16 form of `length` bytes of UTF-8, each maximal
+// ill-formed subpart one U+FFFD (as the strings' own conversion gives);
+// false when out of memory (out is then unchanged).
+bool assignUtf8(String& out, const char* bytes, size_t length) {
+  if (length > INT32_MAX) return false;
+  int32_t count = static_cast<int32_t>(length);
+  InlineBuffer<char16_t, 256, ExactGrowth<>> units;
+  char16_t* room = units.extend(count);  // a unit per byte is always enough
+  if (!room) return false;
+  int32_t written = utf8::decodeToUtf16(bytes, count, room);
+  if (written < 0) written = decodeRepaired(bytes, count, room);
+  if (written == 0) {
+    out.clear();
+    return true;
+  }
+  String value;
+  if (value.assign(room, written) != kResultOk) return false;
+  out = std::move(value);
+  return true;
+}
 
 }  // namespace
 
@@ -493,7 +511,7 @@ tresult TranslationTable::load(IStream* stream, ITranslationListener* listener) 
     }
     break;
   }
-  Scratch source;
+  InlineBuffer<char, 256, ExactGrowth<>> source;  // the source string being read, NUL-terminated
   String forms[kMaxForms - 1];
   for (uint32_t i = 0; i < catalog.count(); ++i) {
     MoCatalog::Piece sourcePiece = catalog.source(i);
@@ -503,7 +521,7 @@ tresult TranslationTable::load(IStream* stream, ITranslationListener* listener) 
     size_t sourceLength = strnlen(sourcePiece.bytes, sourcePiece.length);
     size_t translationLength = strnlen(translationPiece.bytes, translationPiece.length);
     if (sourceLength == 0 || translationLength == 0) continue;  // the header entry, or nothing to say
-    char* held = source.hold(sourcePiece.bytes, sourceLength);
+    char* held = holdCopy(source, sourcePiece.bytes, sourceLength);
     if (!held) return kOutOfMemory;
     const char* context = "";
     const char* key = held;
@@ -523,9 +541,7 @@ tresult TranslationTable::load(IStream* stream, ITranslationListener* listener) 
     CString escapedKey;
     if (!mayBeEscaped(key, keyLength)) {
       String keyText;
-      if (keyLength > INT32_MAX ||
-          keyText.appendCString(kEncodingUtf8, key, static_cast<int32_t>(keyLength)) != kResultOk ||
-          escaper_->escapeToCString(escapedKey, keyText) != kResultOk)
+      if (!assignUtf8(keyText, key, keyLength) || escaper_->escapeToCString(escapedKey, keyText) != kResultOk)
         return kOutOfMemory;
       key = textOf(&escapedKey);
       keyLength = strlen(key);
@@ -555,10 +571,9 @@ bool TranslationTable::readTranslation(const char* bytes, size_t length, String&
     out.clear();
     return true;
   }
-  String utf8;
-  if (length > INT32_MAX || utf8.appendCString(kEncodingUtf8, bytes, static_cast<int32_t>(length)) != kResultOk)
-    return false;
-  return escaper_->unescape(out, utf8) == kResultOk;
+  String text;
+  if (!assignUtf8(text, bytes, length)) return false;
+  return escaper_->unescape(out, text) == kResultOk;
 }
 
 }  // namespace ryx

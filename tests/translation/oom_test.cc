@@ -11,6 +11,7 @@
 #include "support/heap_faults.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
+#include "translation/mo_builder.h"
 #include "translation/msgfmt_catalog.h"
 #include "translation/translation_table.h"
 
@@ -194,6 +195,38 @@ TEST(TranslationTableOomTest, PluralFormsAndEscapedKeysAreWholeOrAbsent) {
         EXPECT_TRUE(greeting == u"Greetings" || (!whole && greeting == u"Gr&#252;&#223;e"));
         std::u16string menu = lookUp(fixture.table.get(), "Men\xc3\xbc", "&#214;ffnen");
         EXPECT_TRUE(menu == u"Open (menu)" || (!whole && menu == u"&#214;ffnen"));
+        fixture = Fixture{};
+      });
+}
+
+// Source strings and texts longer than the loader's inline room, so that
+// its buffers move to the heap (or are refused there): a key that is
+// escaped from UTF-8, with an ill-formed byte, and a long translation.
+TEST(TranslationTableOomTest, LongTextsAreWholeOrAbsent) {
+  std::string key = std::string(400, 'k') + "\xc3\xa9\xff";
+  std::string translation = std::string(300, 't') + "\xe2\x82\xac";
+  std::string catalog = testing_support::buildMo({{key, translation}, {"short", std::string(700, 's')}});
+  std::string escapedKey = std::string(400, 'k') + "&#233;&#65533;";
+  std::u16string expected = std::u16string(300, u't') + u"\u20ac";
+  struct Fixture {
+    RefPtr<ITranslationTable> table;
+    RefPtr<MemoryStream> stream;
+  };
+  refuseEachIn(
+      [&] {
+        return Fixture{RefPtr<ITranslationTable>::adopt(CreateTranslationTable()),
+                       RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog))};
+      },
+      [&](Fixture& fixture) {
+        tresult result = fixture.table->load(fixture.stream.get(), nullptr);
+        bool refused = heap::faults::failed();
+        admitTheRest();
+        EXPECT_TRUE(result == kResultOk || (refused && result == kOutOfMemory)) << result;
+        std::u16string found = lookUp(fixture.table.get(), "", escapedKey.c_str());
+        EXPECT_TRUE(found == expected ||
+                    (result != kResultOk && found == std::u16string(escapedKey.begin(), escapedKey.end())));
+        std::u16string other = lookUp(fixture.table.get(), "", "short");
+        EXPECT_TRUE(other == std::u16string(700, u's') || (result != kResultOk && other == u"short"));
         fixture = Fixture{};
       });
 }

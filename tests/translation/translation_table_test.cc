@@ -17,6 +17,7 @@
 #include "support/utf8.h"
 #include "translation/mo_builder.h"
 #include "translation/msgfmt_catalog.h"
+#include "xml/xml_escaper.h"
 
 namespace ryx {
 namespace {
@@ -439,6 +440,67 @@ TEST(TranslationTableTest, OrdinaryGettextCatalogsAreFoundByTheirText) {
     tresult result;
     EXPECT_EQ(lookUp(table.get(), "", "a<b & c", &result), u"a<b & c");
     EXPECT_EQ(result, kResultFalse);
+  }
+}
+
+// The texts and keys of a catalog read from UTF-8 as the strings' own
+// conversion (appendCString) reads them, ill-formed sequences included:
+// the edges of the well-formed ranges and random bytes, as translations
+// and as keys (which are then stored escaped).
+TEST(TranslationTableTest, CatalogTextsDecodeAsTheStringsConversionDoes) {
+  std::vector<std::string> texts = {
+      "\xc2\x80\xdf\xbf",           // two-byte ends
+      "\xc0\x80 \xc1\xbf",          // overlong two-byte forms
+      "\xe0\x80\x80 \xe0\x9f\xbf",  // overlong three-byte forms
+      "\xe0\xa0\x80\xef\xbf\xbf",   // three-byte ends
+      "\xed\x9f\xbf\xed\xa0\x80",   // below the surrogates, a surrogate
+      "\xee\x80\x80\xed\xbf\xbf",
+      "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",   // four-byte ends
+      "\xf0\x8f\xbf\xbf \xf4\x90\x80\x80",  // overlong, above U+10FFFF
+      "\xf5\x80 \xf8\x88\x80\x80\x80 \xfe\xff",
+      "\xe2\x82 \xf0\x9f\x98 \xe2",  // truncated sequences
+      "\x80\xbf a \x80",             // stray continuation bytes
+      "a\xe2\x82\xac"
+      "b\xf0\x9f\x98\x80"
+      "c",  // well-formed
+  };
+  uint64_t state = 99;
+  auto next = [&](uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    for (uint64_t n = 1 + next(24); n > 0; --n) {
+      // High bytes mostly, and no NUL, "&", "[" or context separator.
+      unsigned char byte = static_cast<unsigned char>(next(4) ? 0x80 + next(0x80) : 0x20 + next(0x5F));
+      if (byte == '&' || byte == '[') byte = 'x';
+      text.push_back(static_cast<char>(byte));
+    }
+    texts.push_back(text);
+  }
+  auto platform = [](const std::string& bytes) {
+    String text;
+    EXPECT_EQ(text.appendCString(kEncodingUtf8, bytes.data(), static_cast<int32_t>(bytes.size())), kResultOk);
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    entries.push_back({"text " + std::to_string(i), texts[i]});
+    entries.push_back({std::to_string(i) + " \xff" + texts[i], "key " + std::to_string(i)});
+  }
+  RefPtr<TranslationTable> table = createTable();
+  ASSERT_EQ(loadBytes(table.get(), buildMo(entries)), kResultOk);
+  RefPtr<XmlEscaper> escaper = RefPtr<XmlEscaper>::adopt(XmlEscaper::create());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "text " << i);
+    EXPECT_EQ(lookUp(table.get(), "", ("text " + std::to_string(i)).c_str()), textOf(platform(texts[i])));
+    CString key;
+    ASSERT_EQ(escaper->escapeToCString(key, platform(std::to_string(i) + " \xff" + texts[i])), kResultOk);
+    tresult result;
+    std::string expected = "key " + std::to_string(i);
+    EXPECT_EQ(lookUp(table.get(), "", key.text(), &result), std::u16string(expected.begin(), expected.end()));
+    EXPECT_EQ(result, kResultOk);
   }
 }
 
