@@ -13,6 +13,8 @@
 //   breaks a valid pattern;
 // - the JIT gives the interpreter's answer on the same compiled form,
 //   unless either reaches a limit (they count differently);
+// - a pattern kept as a suffix search gives the answers of its whole-match
+//   form (the pattern grouped after its settings), unless a limit is reached;
 // - nothing crashes or overflows the stack, whatever the pattern.
 #include <pcre.h>
 #include <pthread.h>
@@ -23,6 +25,7 @@
 
 #include "fuzz_support.h"
 #include "regex/regular_expression.h"
+#include "regex/whole_match_form.h"
 
 namespace {
 
@@ -93,14 +96,29 @@ void runOnSmallStack(const Run& run) {
   FUZZ_CHECK(regex);
   FUZZ_CHECK(regex->setPatternCString(pattern.c_str(), run.flags) == kResultOk);
   auto* object = static_cast<ryx::RegularExpression*>(regex);
+  ryx::RegularExpression* grouped = nullptr;
+  if (object->isSuffixSearch()) {
+    size_t lead = ryx::leadingSettingsLength(pattern.c_str(), pattern.size());
+    std::string whole = pattern.substr(0, lead) + "(?:" + pattern.substr(lead) + "\\E)";
+    grouped = ryx::RegularExpression::create();
+    FUZZ_CHECK(grouped);
+    FUZZ_CHECK(grouped->setPatternCString(whole.c_str(), run.flags) == kResultOk);
+    FUZZ_CHECK(!grouped->isSuffixSearch());
+    if (!grouped->isCompiled()) {  // one level deeper than the small stack allows
+      grouped->release();
+      grouped = nullptr;
+    }
+  }
   std::u16string units;
   for (size_t i = 1; i < run.parts.size(); ++i) {
     const std::string& subject = run.parts[i];
     bool matched = regex->isFullMatchCString(subject.c_str());
     if (!run.valid) FUZZ_CHECK(!matched);
     FUZZ_CHECK(regex->isFullMatchCString(subject.c_str()) == matched);
-    expectEnginesAgree(object->matchResult(Engine::kAny, subject.c_str(), subject.size()),
-                       object->matchResult(Engine::kInterpreter, subject.c_str(), subject.size()));
+    int interpreter = object->matchResult(Engine::kInterpreter, subject.c_str(), subject.size());
+    expectEnginesAgree(object->matchResult(Engine::kAny, subject.c_str(), subject.size()), interpreter);
+    if (grouped)
+      expectEnginesAgree(grouped->matchResult(Engine::kInterpreter, subject.c_str(), subject.size()), interpreter);
     if (toUtf16(subject, units)) {
       String value = stringOf(units);
       FUZZ_CHECK(regex->isFullMatch(&value) == matched);
@@ -123,6 +141,7 @@ void runOnSmallStack(const Run& run) {
     }
   }
   quoted->release();
+  if (grouped) grouped->release();
   regex->release();
 }
 

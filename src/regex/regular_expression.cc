@@ -58,6 +58,10 @@ struct Library8 {
                   int* ovector, int size) {
     return pcre_exec(compiled, extra, subject, length, 0, options, ovector, size);
   }
+  static int jitExec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int options,
+                     int* ovector, int size, JitStack* stack) {
+    return pcre_jit_exec(compiled, extra, subject, length, 0, options, ovector, size, stack);
+  }
   static JitStack* allocateStack(int most) {
     return pcre_jit_stack_alloc(RegularExpression::kJitStackStartBytes, most);
   }
@@ -74,6 +78,10 @@ struct Library16 {
   static int exec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int options,
                   int* ovector, int size) {
     return pcre16_exec(compiled, extra, subject, length, 0, options, ovector, size);
+  }
+  static int jitExec(const Compiled* compiled, const Extra* extra, const Unit* subject, int length, int options,
+                     int* ovector, int size, JitStack* stack) {
+    return pcre16_jit_exec(compiled, extra, subject, length, 0, options, ovector, size, stack);
   }
   static JitStack* allocateStack(int most) {
     return pcre16_jit_stack_alloc(RegularExpression::kJitStackStartBytes, most);
@@ -132,6 +140,42 @@ int runWholeMatch(RegularExpression::Engine engine, const typename Library::Comp
   return result;
 }
 
+// Sets the match limit in a study, which the JIT's own entry reads there.
+template <class Extra>
+void limitMatches(Extra* extra) {
+  if (!extra) return;
+  extra->flags |= PCRE_EXTRA_MATCH_LIMIT;
+  extra->match_limit = RegularExpression::kMatchLimit;
+}
+
+// Whether both libraries were built with LF as the newline, under which a
+// search tries every character position (with CRLF or ANY it skips the one
+// between CR and LF), as the suffix-search form needs.
+bool newlineIsLf() {
+  static const bool lf = [] {
+    int newline8 = 0, newline16 = 0;
+    return pcre_config(PCRE_CONFIG_NEWLINE, &newline8) == 0 && pcre16_config(PCRE_CONFIG_NEWLINE, &newline16) == 0 &&
+           newline8 == '\n' && newline16 == '\n';
+  }();
+  return lf;
+}
+
+// The JIT's own entry (no argument checks, no study copied) for a subject
+// that is known well-formed, with the object's JIT stack; PCRE's result, as
+// runWholeMatch's. The JIT keeps its own captures for back references, so
+// the vector only takes the match's bounds.
+template <class Library>
+int runJit(const typename Library::Compiled* compiled, const typename Library::Extra* studied,
+           typename Library::JitStack* stack, const typename Library::Unit* subject, int length) {
+  int ovector[3];
+  return Library::jitExec(compiled, studied, subject, length, Library::kNoUtfCheck, ovector, 3, stack);
+}
+
+template <class Extra>
+bool hasJitCode(const Extra* extra) {
+  return extra && (extra->flags & PCRE_EXTRA_EXECUTABLE_JIT);
+}
+
 }  // namespace
 
 unsigned long RegularExpression::recursionLimitHere() {
@@ -159,6 +203,7 @@ void RegularExpression::dropPattern() {
   wholeMatch16_ = nullptr;
   study16_ = nullptr;
   ovectorSize_ = 0;
+  suffixSearch_ = false;
   compileError_ = nullptr;
   compileErrorOffset_ = 0;
 }
@@ -206,9 +251,16 @@ tresult RegularExpression::setPatternCString(const char* pattern, int32_t flags)
     return kResultOk;
   }
   pcre_free(asPassed);
+  if (char* search = newlineIsLf() ? makeSuffixSearchForm(pattern) : nullptr) {
+    wholeMatch_ = compile(search, options);
+    if (wholeMatch_) compileForUtf16(search, options, bound.jitFits());
+    heap::free(search);
+    suffixSearch_ = wholeMatch_ != nullptr;
+  }
   // Anchored when compiled: the JIT cannot take PCRE_ANCHORED at match time
   // (pcre_exec would hand the match to the interpreter).
   for (WholeMatchEnding ending : {WholeMatchEnding::kPlain, WholeMatchEnding::kCommentEnd}) {
+    if (wholeMatch_) break;
     char* form = makeWholeMatchForm(pattern, ending);
     if (!form) return kResultOk;  // no memory: no pattern
     wholeMatch_ = compile(form, options | PCRE_ANCHORED);
@@ -221,6 +273,9 @@ tresult RegularExpression::setPatternCString(const char* pattern, int32_t flags)
     const char* error = nullptr;
     study_ = pcre_study(wholeMatch_, PCRE_STUDY_JIT_COMPILE, &error);
   }
+  // The match limit in the studies themselves, for the JIT's own entry.
+  limitMatches(study_);
+  limitMatches(study16_);
   int backReferences = 0;
   pcre_fullinfo(wholeMatch_, nullptr, PCRE_INFO_BACKREFMAX, &backReferences);
   // Only the back references need slots; the groups beyond them are not
@@ -252,6 +307,10 @@ bool RegularExpression::getCompileError(RegexCompileError* out) {
 int RegularExpression::match8(Engine engine, const char* subject, size_t length, bool wellFormed) {
   if (!wholeMatch_) return PCRE_ERROR_NULL;
   if (length > static_cast<size_t>(INT32_MAX)) return PCRE_ERROR_BADLENGTH;
+  if (wellFormed && engine == Engine::kAny && jitStack_ && hasJitCode(study_)) {
+    int result = runJit<Library8>(wholeMatch_, study_, jitStack_, subject, static_cast<int>(length));
+    if (result != PCRE_ERROR_JIT_STACKLIMIT || jitStackGrown_) return result;
+  }
   return runWholeMatch<Library8>(engine, wholeMatch_, study_, jitStack_, jitStackGrown_, subject,
                                  static_cast<int>(length), wellFormed, ovectorSize_);
 }
@@ -260,6 +319,12 @@ int RegularExpression::match16(Engine engine, const char16_t* subject, size_t le
   if (!wholeMatch16_) return PCRE_ERROR_NULL;
   if (length > static_cast<size_t>(INT32_MAX)) return PCRE_ERROR_BADLENGTH;
   if (length == 0) subject = u"";  // an empty String may have no text
+  if (wellFormed && engine == Engine::kAny && jitStack16_ && hasJitCode(study16_)) {
+    int result = runJit<Library16>(wholeMatch16_, study16_, jitStack16_, reinterpret_cast<PCRE_SPTR16>(subject),
+                                   static_cast<int>(length));
+    // A stack too small goes the long way, which replaces it once.
+    if (result != PCRE_ERROR_JIT_STACKLIMIT || jitStack16Grown_) return result;
+  }
   return runWholeMatch<Library16>(engine, wholeMatch16_, study16_, jitStack16_, jitStack16Grown_,
                                   reinterpret_cast<PCRE_SPTR16>(subject), static_cast<int>(length), wellFormed,
                                   ovectorSize_);

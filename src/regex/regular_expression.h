@@ -13,7 +13,9 @@ namespace ryx {
 // Setting a pattern compiles it twice, as pcrecpp::RE does: as passed (a
 // pattern that fails there is invalid and never matches) and, only when
 // that succeeds, in its whole-match form (whole_match_form.h), which is the
-// one kept, compiled anchored. Both compiles are bounded by the caller's
+// one kept, compiled anchored; a pattern that begins with a dot-all ".*"
+// keeps its suffix-search form instead, compiled unanchored, which gives the
+// same answers through PCRE's search. Both compiles are bounded by the caller's
 // free stack (compile_bound.h): a pattern nested deeper than that counts as
 // one that does not compile.
 //
@@ -21,7 +23,9 @@ namespace ryx {
 // the stack too. A JIT match keeps its backtracking on a JIT stack of the
 // object's own (reserved on first use, kJitStackFirstBytes at most, and
 // replaced once by one of kJitStackMostBytes when a match needs more), so
-// its depth does not depend on the caller's stack. Where the JIT is refused
+// its depth does not depend on the caller's stack; once the stack is there,
+// a subject known well-formed enters the JIT code directly (pcre_jit_exec,
+// with the match limit kept in the study). Where the JIT is refused
 // (no room, no executable memory, no stack) the interpreter runs, with the
 // match limit and a recursion limit sized to the caller's free stack. A
 // limit reached is a non-match.
@@ -73,6 +77,8 @@ class RegularExpression final : public ObjectImpl<IRegularExpression, IRegularEx
   bool isCompiled() const { return wholeMatch_ != nullptr; }
   bool isCompiledForUtf16() const { return wholeMatch16_ != nullptr; }
   bool isJitCompiled() const;
+  // Whether the kept form is the suffix-search form (whole_match_form.h).
+  bool isSuffixSearch() const { return suffixSearch_; }
   bool isJitCompiledForUtf16() const;
   // PCRE's result for a subject of `length` bytes (UTF-8) or units (UTF-16,
   // which needs the twin; null when empty): >= 0 matched; PCRE_ERROR_NOMATCH; another
@@ -103,7 +109,8 @@ class RegularExpression final : public ObjectImpl<IRegularExpression, IRegularEx
   bool jitStack16Grown_ = false;
   const char* compileError_ = nullptr;  // PCRE's static text when the pattern as passed did not compile
   int32_t compileErrorOffset_ = 0;
-  int32_t ovectorSize_ = 0;  // ints of pcre_exec's vector: 3 per group, back references included
+  int32_t ovectorSize_ = 0;    // ints of pcre_exec's vector: 3 per group, back references included
+  bool suffixSearch_ = false;  // the forms are the suffix search, compiled unanchored
 };
 
 }  // namespace ryx

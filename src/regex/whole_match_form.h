@@ -27,6 +27,22 @@ size_t leadingSettingsLength(const char* pattern, size_t length);
 // when out of memory or when the form would not fit in an int32 length.
 char* makeWholeMatchForm(const char* pattern, WholeMatchEnding ending);
 
+// The suffix-search form of a pattern "(?s).*" R (after its start-of-pattern
+// settings; the option group may set other letters with s, the star may be
+// lazy): "(?:(?s)" R "\E)\z", compiled unanchored. The pattern matches a
+// whole subject exactly when R matches from some position to its end, which
+// an unanchored search finds with PCRE's start-of-match optimizations
+// (first characters, a required character) instead of trying every
+// position that ".*" backtracks to. Null, and the whole-match form serves,
+// unless that equivalence is certain: R's own top level has no alternative
+// ("(?s).*a|b" anchors b at the start), nor anything that sees where a match
+// started or moves the search on: \G, recursion of the whole pattern
+// ((?R), (?0), \g<...>), backtracking verbs ((*SKIP) and the rest), and no
+// newline setting (with CRLF or ANY a search skips the middle of a CR LF),
+// while extended mode, whose comments hide the structure, is refused too.
+// Also null when out of memory.
+char* makeSuffixSearchForm(const char* pattern);
+
 }  // namespace ryx
 
 #endif  // RYXTEXT_REGEX_WHOLE_MATCH_FORM_H_

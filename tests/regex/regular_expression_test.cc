@@ -141,6 +141,150 @@ TEST(WholeMatchFormTest, TextAroundThePattern) {
   }
 }
 
+TEST(WholeMatchFormTest, SuffixSearchOfALeadingDotAllStar) {
+  static const struct {
+    const char* pattern;
+    const char* form;  // null: none, the whole-match form serves
+  } cases[] = {
+      {"(?s).*", "(?:(?s)\\E)\\z"},
+      {"(?s).*ab.*", "(?:(?s)ab.*\\E)\\z"},
+      {"(?is).*?x", "(?:(?is)x\\E)\\z"},  // lazy: the same positions
+      {"(*UCP)(?s).*\\w", "(*UCP)(?:(?s)\\w\\E)\\z"},
+      // Alternatives inside groups, classes, escapes, quotes and comments
+      // leave one top-level sequence.
+      {"(?s).*(?:a|b)[|)(]\\|\\(x", "(?:(?s)(?:a|b)[|)(]\\|\\(x\\E)\\z"},
+      {"(?s).*[]|][^]|]", "(?:(?s)[]|][^]|]\\E)\\z"},
+      {"(?s).*[\\]|]", "(?:(?s)[\\]|]\\E)\\z"},
+      {"(?s).*\\Qa|b", "(?:(?s)\\Qa|b\\E)\\z"},
+      {"(?s).*\\Q)|\\Ec", "(?:(?s)\\Q)|\\Ec\\E)\\z"},
+      {"(?s).*(?#a|b)c", "(?:(?s)(?#a|b)c\\E)\\z"},
+      {"(?s).*\\c|", "(?:(?s)\\c|\\E)\\z"},  // \c takes the bar: no alternative
+      {"(?s).*(a)\\1(?1)\\g{-1}", "(?:(?s)(a)\\1(?1)\\g{-1}\\E)\\z"},
+      {"(?s).*(?(1)a|b)", "(?:(?s)(?(1)a|b)\\E)\\z"},
+      // Refused shapes.
+      {".*a", nullptr},  // without dot-all a newline stops the star
+      {"(?s)a.*", nullptr},
+      {"(?s-i).*a", nullptr},
+      {"(?sx).*a", nullptr},
+      {"(?s).*+a", nullptr},  // possessive: only the empty suffix
+      {"(?s).*a|b", nullptr},
+      {"(?s).*\\Ga", nullptr},
+      {"(?s).*(?R)?a", nullptr},
+      {"(?s).*a(?0)?", nullptr},
+      {"(?s).*\\g<0>?a", nullptr},
+      {"(?s).*a(*SKIP)b", nullptr},
+      {"(?s).*(?x)a # c", nullptr},
+      {"(?s).*(?i-x:a)", nullptr},
+      {"(?s).*[[:alpha:]|]", nullptr},
+      {"(?s).*a)|(b", nullptr},
+      {"(*CRLF)(?s).*a", nullptr},
+      {"(*ANY)(?s).*a", nullptr},
+      {"(*UCP)(*LF)(?s).*a", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    char* form = makeSuffixSearchForm(c.pattern);
+    if (c.form) {
+      ASSERT_NE(form, nullptr);
+      EXPECT_STREQ(form, c.form);
+    } else {
+      EXPECT_EQ(form, nullptr) << form;
+    }
+    heap::free(form);
+  }
+}
+
+// The same pattern in a group after its settings, which never takes the
+// suffix-search form: the whole-match form's answers.
+std::string groupedPattern(const std::string& pattern) {
+  size_t lead = leadingSettingsLength(pattern.c_str(), pattern.size());
+  return pattern.substr(0, lead) + "(?:" + pattern.substr(lead) + "\\E)";
+}
+
+TEST(RegularExpressionTest, TheSuffixSearchGivesTheWholeMatchAnswer) {
+  static const struct {
+    const char* pattern;
+    int32_t flags;
+    bool search;  // whether it takes the suffix-search form
+  } patterns[] = {
+      {"(?s).*https?://[a-z./]+.*", 0, true},
+      {"(?s).*\\b(?:love|thanks)\\b.*", kRegexCaseInsensitive, true},
+      {"(?s).*?(a+)\\1", 0, true},
+      {"(?s).*(?<=x)y", 0, true},  // a lookbehind into what the star took
+      {"(?s).*^a", 0, true},       // ^ is the subject's start
+      {"(?ms).*^a$", 0, true},
+      {"(?s).*\\Ka\\z", 0, true},
+      {"(?s).*\\R", 0, true},
+      {"(?s).*\\X", 0, true},
+      {"(*UCP)(?s).*\\w\\b", 0, true},
+      {"(?s).*\\x{1F600}.", 0, true},
+      {"(?s).*", 0, true},
+      {"(?s).*a|b", 0, false},
+      {"(?s).*\\Gb", 0, false},
+      {"(?s).*a(*COMMIT)b?", 0, false},
+      {"(*CRLF)(?s).*\\n", 0, false},
+  };
+  static const char* const subjects[] = {
+      "",
+      "a",
+      "b",
+      "aa",
+      "ab",
+      "ba",
+      "xa",
+      "xb",
+      "xaa",
+      "xy",
+      "y",
+      "x\na",
+      "a\nb",
+      "\r\n",
+      "x\r\n",
+      "\n",
+      "see https://a.b/c now",
+      "https://x",
+      "THANKS a lot",
+      "thanksgiving",
+      "Love",
+      "\xC3\xA9",
+      "x\xC3\xA9",
+      "\xF0\x9F\x98\x80"
+      "a",
+      "a\xF0\x9F\x98\x80",
+      "e\xCC\x81",
+      "\xE6\x97\xA5\xE6\x9C\xAC",
+  };
+  RefPtr<IRegularExpression> regex = create(), reference = create();
+  auto* object = static_cast<RegularExpression*>(regex.get());
+  for (const auto& p : patterns) {
+    SCOPED_TRACE(p.pattern);
+    ASSERT_EQ(regex->setPatternCString(p.pattern, p.flags), kResultOk);
+    ASSERT_EQ(reference->setPatternCString(groupedPattern(p.pattern).c_str(), p.flags), kResultOk);
+    ASSERT_TRUE(object->isCompiled());
+    EXPECT_EQ(object->isSuffixSearch(), p.search);
+    EXPECT_FALSE(static_cast<RegularExpression*>(reference.get())->isSuffixSearch());
+    int matched = 0;
+    for (const char* subject : subjects) {
+      SCOPED_TRACE(testing::Message() << "subject \"" << subject << "\"");
+      bool expected = reference->isFullMatchCString(subject);
+      matched += expected;
+      EXPECT_EQ(regex->isFullMatchCString(subject), expected);
+      String value;
+      value.appendCString(kEncodingUtf8, subject);
+      EXPECT_EQ(regex->isFullMatch(&value), expected);
+      EXPECT_EQ(object->matchResult(RegularExpression::Engine::kInterpreter, subject, strlen(subject)) >= 0, expected);
+    }
+    EXPECT_GT(matched, 0);
+  }
+  // The refused shapes keep their meaning: the star belongs to the first
+  // alternative only, and \G to the start.
+  static const MatchCase refused[] = {
+      {"(?s).*a|b", 0, "xa", true}, {"(?s).*a|b", 0, "b", true},    {"(?s).*a|b", 0, "xb", false},
+      {"(?s).*\\Gb", 0, "b", true}, {"(?s).*\\Gb", 0, "xb", false},
+  };
+  expectCases(refused, sizeof refused / sizeof refused[0]);
+}
+
 TEST(RegularExpressionTest, PatternReplacementAndAbsence) {
   RefPtr<IRegularExpression> regex = create();
   EXPECT_FALSE(regex->isFullMatchCString(""));  // no pattern yet
@@ -526,7 +670,7 @@ bool limitReached(int result) {
 // The JIT's answers against the interpreter's on the same compiled forms,
 // for every subject of a fuzz seed and every prefix of it, in UTF-8 and,
 // where the subject is valid, UTF-16.
-void expectEnginesAgree(const std::string& input, int& compared) {
+void expectEnginesAgree(const std::string& input, int& compared, int& searched) {
   if (input.empty()) return;
   int32_t flags = input[0] & 1;
   std::vector<std::string> parts;
@@ -539,6 +683,12 @@ void expectEnginesAgree(const std::string& input, int& compared) {
   auto* object = static_cast<RegularExpression*>(regex.get());
   if (!object->isCompiled()) return;
   EXPECT_TRUE(object->isJitCompiled());
+  // A suffix search is held against the whole-match form of its pattern too.
+  RefPtr<IRegularExpression> grouped;
+  if (object->isSuffixSearch()) {
+    grouped = create();
+    ASSERT_EQ(grouped->setPatternCString(groupedPattern(parts[0]).c_str(), flags), kResultOk);
+  }
   using Engine = RegularExpression::Engine;
   for (size_t i = 1; i < parts.size(); ++i) {
     for (size_t length = 0; length <= parts[i].size(); ++length) {
@@ -549,6 +699,14 @@ void expectEnginesAgree(const std::string& input, int& compared) {
       if (!limitReached(jit) && !limitReached(interpreter)) {
         EXPECT_EQ(jit >= 0, interpreter >= 0) << jit << " / " << interpreter;
         ++compared;
+      }
+      if (grouped) {
+        int whole = static_cast<RegularExpression*>(grouped.get())
+                        ->matchResult(Engine::kInterpreter, subject.c_str(), subject.size());
+        if (!limitReached(whole) && !limitReached(interpreter)) {
+          EXPECT_EQ(interpreter >= 0, whole >= 0) << "suffix search against the whole match";
+          ++searched;
+        }
       }
       if (!object->isCompiledForUtf16()) continue;
       String value;
@@ -571,18 +729,19 @@ TEST(RegularExpressionTest, TheJitAgreesWithTheInterpreterOnTheFuzzCorpus) {
   if (!jitAvailable()) GTEST_SKIP() << "PCRE built without the JIT";
   DIR* folder = opendir(RYXTEXT_REGEX_CORPUS);
   ASSERT_NE(folder, nullptr) << RYXTEXT_REGEX_CORPUS;
-  int files = 0, compared = 0;
+  int files = 0, compared = 0, searched = 0;
   while (dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;
     std::ifstream in(std::string(RYXTEXT_REGEX_CORPUS) + "/" + entry->d_name, std::ios::binary);
     std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     SCOPED_TRACE(entry->d_name);
-    expectEnginesAgree(input, compared);
+    expectEnginesAgree(input, compared, searched);
     ++files;
   }
   closedir(folder);
   EXPECT_GE(files, 10);
   EXPECT_GT(compared, 500);
+  EXPECT_GT(searched, 50);
 }
 
 }  // namespace
