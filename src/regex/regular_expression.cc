@@ -4,7 +4,6 @@
 
 #include "codecs/utf8.h"
 #include "core/heap.h"
-#include "platform/code_page.h"
 #include "platform/stack_space.h"
 #include "regex/compile_bound.h"
 #include "regex/subject_scan.h"
@@ -222,11 +221,15 @@ void RegularExpression::compileForUtf16(const char* form, int options, bool stud
   // \C is one code unit: a byte here, a 16-bit unit there. (A literal
   // backslash before C is taken for it too; such patterns only lose speed.)
   if (strstr(form, "\\C")) return;
-  int32_t units = platform::multiByteToWide(platform::kCodePageUtf8, form, -1, nullptr, 0);
-  if (units <= 0) return;
-  auto* text = static_cast<char16_t*>(heap::allocate(sizeof(char16_t) * static_cast<size_t>(units)));
+  // The form compiled in UTF-8 mode, so it is well-formed: at most one unit
+  // a byte.
+  size_t length = strlen(form);
+  if (length > static_cast<size_t>(INT32_MAX) - 1) return;
+  auto* text = static_cast<char16_t*>(heap::allocate(sizeof(char16_t) * (length + 1)));
   if (!text) return;
-  if (platform::multiByteToWide(platform::kCodePageUtf8, form, -1, text, units) == units) {
+  int32_t units = utf8::decodeToUtf16(form, static_cast<int32_t>(length), text);
+  if (units >= 0) {
+    text[units] = 0;
     const char* error = nullptr;
     int offset = 0;
     int options16 = (options & ~PCRE_UTF8) | PCRE_UTF16;

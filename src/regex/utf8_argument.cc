@@ -14,7 +14,7 @@ Utf8Argument::Utf8Argument(const String* text) {
     return;
   }
   if (units > kMostUnits) return;
-  size_t room = 4 * static_cast<size_t>(units) + 1;
+  size_t room = utf8::kMostBytesPerUnit * static_cast<size_t>(units) + 1;
   char* out = inline_;
   if (room > kInlineBytes) {
     block_ = static_cast<char*>(heap::allocate(room));

@@ -6,10 +6,12 @@
 #include <ryxtext/strings.h>
 #include <stddef.h>
 
+#include "codecs/utf8.h"
+
 namespace ryx {
 
-// The conversion gets room for 4 bytes a unit and the NUL, counted in 64
-// bits: on the stack when that is at most kInlineBytes, else on the library
+// The conversion gets room for utf8::kMostBytesPerUnit bytes a unit and the
+// NUL, counted in 64 bits: on the stack when that is at most kInlineBytes, else on the library
 // heap. The bytes are those of IString::toCString('UTF8') (an unpaired
 // surrogate becomes U+FFFD), made by utf8::fromUtf16 without the call.
 // Null or empty text gives the empty C string.
@@ -18,8 +20,8 @@ namespace ryx {
 class Utf8Argument {
  public:
   static constexpr size_t kInlineBytes = 2048;
-  // The most units converted: 4 * units + 1 must fit in an int32 count.
-  static constexpr int32_t kMostUnits = (INT32_MAX - 1) / 4;
+  // The most units converted: the room must fit in an int32 count.
+  static constexpr int32_t kMostUnits = (INT32_MAX - 1) / utf8::kMostBytesPerUnit;
 
   explicit Utf8Argument(const String* text);
   ~Utf8Argument();
