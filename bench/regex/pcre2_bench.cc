@@ -7,7 +7,10 @@
 //   library on the same bytes;
 //
 // over the "text" values of twitter.json, with three patterns a tweet
-// filter might use: a URL, a mention and a case-insensitive word list. The
+// filter might use: a URL, a mention and a case-insensitive word list, each
+// "(?s).*" X ".*", which the library keeps as a suffix search; and the URL
+// once more as "[\s\S]*" X "[\s\S]*", the same question in a shape kept as
+// the anchored whole-match form, for what the JIT path costs alone. The
 // peer compiles the pattern with PCRE2_ANCHORED | PCRE2_ENDANCHORED (PCRE2's
 // own whole-subject match) and PCRE2_UTF, JIT-compiles it and matches
 // through pcre2_match with one match block made beforehand, so it checks
@@ -70,6 +73,7 @@ const Pattern kPatterns[] = {
     {"url", "(?s).*https?://[A-Za-z0-9./?=_%:&#+-]+.*", 0},
     {"mention", "(?s).*@\\w+.*", 0},
     {"words-caseless", "(?s).*\\b(?:love|happy|great|thanks|awesome|today)\\b.*", kRegexCaseInsensitive},
+    {"url-anchored", "[\\s\\S]*https?://[A-Za-z0-9./?=_%:&#+-]+[\\s\\S]*", 0},
 };
 
 uint32_t peerOptions(const Pattern& pattern) {

@@ -1,6 +1,7 @@
 // IRegularExpression::isFullMatch (String subjects) and isFullMatchCString
-// (UTF-8 subjects) against pcre_exec (no JIT) called directly with the same
-// compiled whole-match form, options and anchoring, over the "text" values
+// (UTF-8 subjects) against pcre_exec (no JIT) called directly with the
+// plain whole-match form "(?:" pattern "\E)\z" (pcrecpp's FullMatch), the
+// same options and anchoring, over the "text" values
 // of twitter.json with three patterns: a URL, a hashtag and a
 // case-insensitive word list; printed as a table of ratios (ryxtext time /
 // peer time) after the runs.
@@ -67,8 +68,9 @@ const Pattern kPatterns[] = {
     {"words-caseless", "(?s).*\\b(?:love|happy|great|thanks|awesome|today)\\b.*", kRegexCaseInsensitive},
 };
 
-// The whole-match form the library compiles for these patterns (none has a
-// leading setting): "(?:" pattern "\E)\z", with the same options.
+// The plain whole-match form of these patterns (none has a leading
+// setting): "(?:" pattern "\E)\z", with the same options. The library keeps
+// them, which begin with "(?s).*", as suffix searches instead.
 pcre* compileWholeMatch(const Pattern& pattern) {
   std::string form = std::string("(?:") + pattern.text + "\\E)\\z";
   const char* error = nullptr;
