@@ -408,8 +408,8 @@ TEST(CStringOomTest, CreateMutableCStringIsNullOrWithoutText) {
 }
 
 TEST(CStringOomTest, ObjectOperationsKeepTheOldBlock) {
-  IMutableCString* string = CreateMutableCString("kept bytes");
-  ASSERT_NE(string, nullptr);
+  auto string = testing_support::held(CreateMutableCString("kept bytes"));
+  ASSERT_NE(string.get(), nullptr);
   forEachAllocationFailure([&] {
     bool resized = string->resize(200);
     if (heap::faults::failed()) {
@@ -421,17 +421,9 @@ TEST(CStringOomTest, ObjectOperationsKeepTheOldBlock) {
     }
     EXPECT_STREQ(string->getText(), "kept bytes");
   });
-  forEachAllocationFailure([&] {
-    IMutableCString* copy = string->clone();
-    if (heap::faults::failed()) {
-      EXPECT_EQ(copy, nullptr) << "no clone without its text";
-    } else {
-      ASSERT_NE(copy, nullptr);
-      EXPECT_STREQ(copy->getText(), "kept bytes");
-    }
-    if (copy) copy->release();
-  });
-  string->release();
+  // No clone without its text.
+  expectNullOrWhole([&] { return string->clone(); },
+                    [](IMutableCString* copy) { EXPECT_STREQ(copy->getText(), "kept bytes"); });
 }
 
 TEST(CStringOomTest, ACopyOfALiteralIsWholeOrEmpty) {
