@@ -354,7 +354,9 @@ bool RegularExpression::isFullMatchCString(const char* subject) {
     return count >= 0 && match16(Engine::kAny, units, static_cast<size_t>(count), true) >= 0;
   }
   // Invalid UTF-8 is left to PCRE's check, which refuses it.
-  return match8(Engine::kAny, subject, length, scanUtf8(subject, length)) >= 0;
+  bool wellFormed = length <= static_cast<size_t>(INT32_MAX) &&
+                    utf8::validPrefix(subject, static_cast<int32_t>(length)) == static_cast<int32_t>(length);
+  return match8(Engine::kAny, subject, length, wellFormed) >= 0;
 }
 
 bool RegularExpression::isFullMatch(const String* subject) {

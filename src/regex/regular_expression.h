@@ -37,9 +37,9 @@ namespace ryx {
 // unit, which is a byte in one and a unit in the other), a form the 16-bit
 // library does not take ((*UTF8)), a subject with an unpaired surrogate
 // (UTF-16 mode refuses it; its UTF-8 conversion holds U+FFFD), or no memory
-// or stack for the 16-bit form. One scan of each subject (subject_scan.h)
-// finds its length and its well-formedness, so that PCRE need not check it
-// again.
+// or stack for the 16-bit form. One scan of each subject (subject_scan.h
+// for UTF-16; for UTF-8 the codecs' decoder or validPrefix) finds its
+// length and its well-formedness, so that PCRE need not check it again.
 // Thread safety: one thread at a time; only the reference count is atomic.
 class RegularExpression final : public ObjectImpl<IRegularExpression, IRegularExpressionExtension> {
  public:

@@ -1,68 +1,12 @@
 #include "regex/subject_scan.h"
 
 #include <stdint.h>
-#include <string.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace ryx {
-namespace {
-
-// For each lead byte: the length of its sequence (0: none starts here) and
-// the range of the byte after it (the later ones are always 80..BF), as the
-// table of well-formed byte sequences in the Unicode standard has them.
-struct Lead {
-  unsigned char length, low, high;
-};
-constexpr Lead leadOf(unsigned byte) {
-  if (byte < 0x80) return {1, 0, 0};
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};  // no overlong forms
-  if (byte == 0xED) return {3, 0x80, 0x9F};  // no surrogates
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  return {0, 0, 0};
-}
-struct LeadTable {
-  Lead entries[256];
-  constexpr LeadTable() : entries() {
-    for (unsigned byte = 0; byte < 256; ++byte) entries[byte] = leadOf(byte);
-  }
-};
-constexpr LeadTable kLeads;
-
-bool wellFormedUtf8(const unsigned char* p, size_t length) {
-  const unsigned char* end = p + length;
-  while (p < end) {
-    Lead lead = kLeads.entries[*p];
-    if (lead.length == 1) {
-      ++p;
-#if defined(__SSE2__)
-      while (end - p >= 16) {
-        unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-        if (high) {
-          p += __builtin_ctz(high);
-          break;
-        }
-        p += 16;
-      }
-#endif
-      continue;
-    }
-    if (lead.length == 0 || static_cast<size_t>(end - p) < lead.length || p[1] < lead.low || p[1] > lead.high)
-      return false;
-    if (lead.length >= 3 && (p[2] & 0xC0) != 0x80) return false;
-    if (lead.length == 4 && (p[3] & 0xC0) != 0x80) return false;
-    p += lead.length;
-  }
-  return true;
-}
-
-}  // namespace
 
 // The reads past the NUL stay inside its aligned 16 bytes, which may lie
 // beyond the block the text is in: hidden from AddressSanitizer, as the C
@@ -125,10 +69,6 @@ __attribute__((no_sanitize_address)) SubjectScan scanUtf16(const char16_t* text)
     carry = high;
   }
 #endif
-}
-
-bool scanUtf8(const char* text, size_t length) {
-  return wellFormedUtf8(reinterpret_cast<const unsigned char*>(text), length);
 }
 
 }  // namespace ryx

@@ -1,5 +1,6 @@
-// A pass over a subject before PCRE sees it: whether it is well-formed (and
-// for UTF-16 its length), so that PCRE can skip its own UTF check.
+// A pass over a UTF-16 subject before PCRE sees it: its length and whether
+// it is well-formed, so that PCRE can skip its own UTF check. (UTF-8
+// subjects are checked by the codecs' utf8::validPrefix.)
 #ifndef RYXTEXT_REGEX_SUBJECT_SCAN_H_
 #define RYXTEXT_REGEX_SUBJECT_SCAN_H_
 
@@ -16,11 +17,6 @@ struct SubjectScan {
 // time where the processor has SSE2 (the aligned reads may pass the NUL
 // within their 16 bytes, never into the next page).
 SubjectScan scanUtf16(const char16_t* text);
-
-// Whether text[0, length) is well-formed UTF-8 as utf8::validPrefix has it
-// (no surrogates, no overlong forms, nothing above U+10FFFF), which is
-// PCRE's rule; ASCII runs are taken 16 bytes at a time.
-bool scanUtf8(const char* text, size_t length);
 
 }  // namespace ryx
 

@@ -1,6 +1,5 @@
-// The subject scans against plain reference loops: UTF-16 length and pairing
-// at every alignment and NUL position, UTF-8 well-formedness against the
-// codec's validPrefix on adversarial and random bytes.
+// The UTF-16 subject scan against a plain reference loop: length and pairing
+// at every alignment and NUL position.
 #include "regex/subject_scan.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "codecs/utf8.h"
 
 namespace ryx {
 namespace {
@@ -44,49 +41,6 @@ TEST(SubjectScanTest, Utf16LengthAndPairsAtEveryAlignment) {
     SubjectScan scan = scanUtf16(buffer.data() + offset);
     ASSERT_EQ(scan.length, text.size());
     ASSERT_EQ(scan.wellFormed, referencePaired(text));
-  }
-}
-
-TEST(SubjectScanTest, Utf8AgreesWithTheCodec) {
-  static const char* const kCases[] = {
-      "",
-      "plain ascii text longer than sixteen bytes",
-      "caf\xC3\xA9",
-      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
-      "\xF0\x9F\x98\x80",
-      "\xC0\xAF",
-      "\xC1\xBF",
-      "\xE0\x9F\xBF",
-      "\xED\xA0\x80",
-      "\xED\x9F\xBF",
-      "\xF0\x8F\xBF\xBF",
-      "\xF4\x90\x80\x80",
-      "\xF4\x8F\xBF\xBF",
-      "\xF5\x80\x80\x80",
-      "\xFF",
-      "\x80",
-      "\xC3",
-      "\xE6\x97",
-      "\xF0\x9F\x98",
-      "abcdefghijklmnop\xE6\x97\xA5",
-      "abcdefghijklmnop\xE6\x97",
-      "\xEF\xBF\xBE",
-  };
-  for (const char* c : kCases) {
-    SCOPED_TRACE(c);
-    int32_t length = static_cast<int32_t>(strlen(c));
-    EXPECT_EQ(scanUtf8(c, static_cast<size_t>(length)), utf8::validPrefix(c, length) == length);
-  }
-  // Random bytes weighted towards lead and continuation bytes.
-  static const unsigned char kBytes[] = {'a',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
-                                         0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
-  std::mt19937 random(23);
-  for (int round = 0; round < 20000; ++round) {
-    std::string text(random() % 40, 'x');
-    for (char& byte : text)
-      if (random() % 3) byte = static_cast<char>(kBytes[random() % sizeof kBytes]);
-    int32_t length = static_cast<int32_t>(text.size());
-    ASSERT_EQ(scanUtf8(text.data(), text.size()), utf8::validPrefix(text.data(), length) == length) << round;
   }
 }
 
