@@ -248,8 +248,7 @@ TEST(RegularExpressionTest, TheSuffixSearchGivesTheWholeMatchAnswer) {
       "Love",
       "\xC3\xA9",
       "x\xC3\xA9",
-      "\xF0\x9F\x98\x80"
-      "a",
+      "\xF0\x9F\x98\x80\141",  // U+1F600 and a
       "a\xF0\x9F\x98\x80",
       "e\xCC\x81",
       "\xE6\x97\xA5\xE6\x9C\xAC",
