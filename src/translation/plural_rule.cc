@@ -223,6 +223,7 @@ bool PluralRule::parseHeader(const char* header, size_t length) {
   formCount_ = 2;
   nodeCount_ = 0;
   root_ = -1;
+  tabled_ = false;
   if (!header) return false;
   size_t at = findIn(header, 0, length, "nplurals=");
   if (at == length) return false;
@@ -245,6 +246,10 @@ bool PluralRule::parseHeader(const char* header, size_t length) {
   }
   root_ = root;
   formCount_ = forms;
+  if (forms <= 256) {
+    for (uint64_t n = 0; n < kTabledCounts; ++n) tabledForms_[n] = static_cast<uint8_t>(evaluateForm(n));
+    tabled_ = true;
+  }
   return true;
 }
 
@@ -326,6 +331,11 @@ bool PluralRule::evaluate(int32_t i, uint64_t n, uint64_t& value) const {
 }
 
 uint64_t PluralRule::formFor(uint64_t count) const {
+  if (tabled_ && count < kTabledCounts) return tabledForms_[count];
+  return evaluateForm(count);
+}
+
+uint64_t PluralRule::evaluateForm(uint64_t count) const {
   uint64_t form;
   if (root_ < 0 || !evaluate(root_, count, form)) form = count != 1;
   return form < formCount_ ? form : 0;

@@ -71,12 +71,21 @@ class PluralRule : public HeapAllocated {
   };
   class Parser;
 
+  // Counts below this take their form from a table made once the rule is
+  // read: a program's counts are mostly small, and the expression costs
+  // some twenty nodes with divisions for them.
+  static constexpr uint64_t kTabledCounts = 128;
+
   // The value of node i for `count`; false when it divides by zero.
   bool evaluate(int32_t i, uint64_t count, uint64_t& value) const;
+  // formFor without the table.
+  uint64_t evaluateForm(uint64_t count) const;
 
   uint64_t formCount_ = 2;
   int32_t nodeCount_ = 0;  // 0: the default rule
   int32_t root_ = -1;
+  bool tabled_ = false;                 // tabledForms_ holds formFor(n) for n < kTabledCounts
+  uint8_t tabledForms_[kTabledCounts];  // (formCount_ <= 256 when tabled_)
   Node nodes_[kMaxNodes];
 };
 

@@ -283,7 +283,15 @@ PluralForms* PluralForms::create(const String* texts, int32_t count) {
   return forms;
 }
 
-bool PluralForms::form(uint64_t index, String* out, bool emptyToo) const {
+PluralForms::~PluralForms() {
+  if (made_) {
+    for (int32_t i = 0; i < count_; ++i) made_[i].~String();
+    heap::free(made_);
+  }
+  heap::free(units_);
+}
+
+bool PluralForms::form(uint64_t index, String* out, bool emptyToo) {
   if (index == 0 || index > static_cast<uint64_t>(count_)) return false;
   const char16_t* at = units_;
   for (uint64_t i = 1; i < index; ++i)
@@ -294,9 +302,19 @@ bool PluralForms::form(uint64_t index, String* out, bool emptyToo) const {
     out->clear();
     return true;
   }
-  String value;
-  if (value.assign(at) != kResultOk) return false;
-  *out = std::move(value);
+  if (!made_) {
+    made_ = static_cast<String*>(heap::allocate(static_cast<size_t>(count_) * sizeof(String)));
+    if (!made_) return false;
+    for (int32_t i = 0; i < count_; ++i) new (&made_[i]) String;
+  }
+  // Empty until made: a form held here is never empty.
+  String& made = made_[index - 1];
+  if (made.isEmpty()) {
+    String value;
+    if (value.assign(at) != kResultOk) return false;
+    made = std::move(value);
+  }
+  *out = made;
   return true;
 }
 
@@ -305,7 +323,7 @@ const String& TranslationTable::textOfChoice(MessageEntry* entry, const char* co
   return entry->firstText();
 }
 
-bool TranslationTable::formOf(const MessageItem* item, uint64_t index, String* out) {
+bool TranslationTable::formOf(MessageItem* item, uint64_t index, String* out) {
   if (index == 0) {
     *out = item->text;
     return true;

@@ -23,24 +23,28 @@ class MessageEntry;
 // Forms 1, 2, ... of a plural item, expanded, in one block of UTF-16 units
 // with a NUL after each form (a string object per form would cost some
 // hundred bytes for a form the catalog holds in two); an empty form counts
-// as missing. Thread safety: as the table.
+// as missing. A form asked for becomes a string object then, kept for the
+// next look-ups, so that only the forms a program uses cost an object and
+// a look-up of one retains it instead of copying it.
+// Thread safety: as the table (a look-up may make a form's object).
 class PluralForms : public HeapAllocated {
  public:
   // The forms of `texts` (count of them); null when out of memory.
   static PluralForms* create(const String* texts, int32_t count);
-  ~PluralForms() { heap::free(units_); }
+  ~PluralForms();
   PluralForms(const PluralForms&) = delete;
   PluralForms& operator=(const PluralForms&) = delete;
 
   // out = form `index` (1 is the first held here); false when there is no
   // such form, or it is empty unless `emptyToo`, or out of memory (out is
   // then unchanged).
-  bool form(uint64_t index, String* out, bool emptyToo = false) const;
+  bool form(uint64_t index, String* out, bool emptyToo = false);
 
  private:
   PluralForms() = default;
 
   char16_t* units_ = nullptr;  // count_ NUL-terminated forms one after another, on the library heap
+  String* made_ = nullptr;     // count_ values once a form was asked for; empty ones not made yet
   int32_t count_ = 0;
 };
 
@@ -180,7 +184,7 @@ class TranslationTable final : public ObjectImpl<ITranslationTable, IPluralTrans
   bool readTranslation(const char* bytes, size_t length, String& out);
   // out = form `index` of `item`; false when it has no such form (or no
   // memory to copy it: out is then unchanged).
-  static bool formOf(const MessageItem* item, uint64_t index, String* out);
+  static bool formOf(MessageItem* item, uint64_t index, String* out);
 
   uint64_t seed_;                     // of hashKey: this table's own
   HashIndex<MessageEntry> messages_;  // owns the entries: every key once

@@ -231,5 +231,33 @@ TEST(TranslationTableOomTest, LongTextsAreWholeOrAbsent) {
       });
 }
 
+// A plural form becomes a string object on its first look-up; refused, the
+// look-up gives the caller's fallback and the next one makes it.
+TEST(TranslationTableOomTest, AFormsFirstLookUpFallsBackWhenRefused) {
+  using namespace std::string_literals;
+  std::string catalog = testing_support::buildMo({{"file\0files"s, "un\0deux\0trois"s}});
+  refuseEachIn(
+      [&] {
+        auto table = RefPtr<ITranslationTable>::adopt(CreateTranslationTable());
+        RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog));
+        EXPECT_EQ(table->load(stream.get(), nullptr), kResultOk);
+        void* out = nullptr;
+        EXPECT_EQ(table->queryInterface(IPluralTranslationTable::iid, &out), kResultOk);
+        return RefPtr<IPluralTranslationTable>::adopt(static_cast<IPluralTranslationTable*>(out));
+      },
+      [&](RefPtr<IPluralTranslationTable>& plurals) {
+        String form;
+        CString context, singular("file"), plural("files");
+        tresult result = plurals->translatePluralCString(&form, &context, &singular, &plural, 2);
+        bool refused = heap::faults::failed();
+        admitTheRest();
+        EXPECT_TRUE((result == kResultOk && textOf(form) == u"deux") ||
+                    (refused && result == kResultFalse && textOf(form) == u"files"));
+        EXPECT_EQ(plurals->translatePluralCString(&form, &context, &singular, &plural, 2), kResultOk);
+        EXPECT_EQ(textOf(form), u"deux");
+        plurals = nullptr;
+      });
+}
+
 }  // namespace
 }  // namespace ryx

@@ -187,6 +187,16 @@ TEST(PluralTranslationTest, FormsFallbacksContextsAndVariables) {
     EXPECT_EQ(plural(plurals.get(), c.context, c.singular, "windows $APP", c.count, &result), c.expected);
     EXPECT_EQ(result, c.result);
   }
+  // A form handed out is shared with the table: changing the caller's copy
+  // leaves the table's alone.
+  {
+    String form;
+    CString none, singular("file"), pluralText("files");
+    ASSERT_EQ(plurals->translatePluralCString(&form, &none, &singular, &pluralText, 3), kResultOk);
+    ASSERT_EQ(form.append(u"!"), kResultOk);
+    EXPECT_EQ(textOf(form), u"pliki X!");
+    EXPECT_EQ(plural(plurals.get(), "", "file", "files", 3), u"pliki X");
+  }
   // The String form escapes the singular as translate does; its fallback
   // texts are the caller's.
   String out = stringValue(u"poison");
