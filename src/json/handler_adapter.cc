@@ -8,29 +8,11 @@
 #include "core/heap.h"
 #include "json/counted_string.h"
 #include "json/writer_handler.h"
+#include "strings/string_units.h"
 #include "strings/unicode_string.h"
 
 namespace ryx {
 namespace {
-
-// Replaces the text of `string` (empty) by `text` decoded from UTF-8: all
-// of its bytes, a zero byte included. Malformed bytes become U+FFFD as the
-// string's own conversion makes them. False when memory is refused.
-bool assignUtf8(UnicodeString* string, Utf8Text text) {
-  if (text.length == 0) return true;
-  // A well-formed text never has more units than bytes. A reused string
-  // keeps a block that is large enough.
-  if (string->capacity() < 2 * static_cast<int64_t>(text.length) + 2 && !string->resizeBuffer(text.length, false))
-    return false;
-  char16_t* chars = *string->getTextPointer();
-  int32_t units = utf8::decodeToUtf16(text.bytes, text.length, chars);
-  if (units >= 0) {
-    chars[units] = 0;
-    return true;
-  }
-  chars[0] = 0;
-  return string->appendCString(kEncodingUtf8, text.bytes, text.length) != kOutOfMemory;
-}
 
 // A new string object holding `text`, which holds a zero byte, whole: the
 // bytes repaired first when malformed. Null when memory is refused.
@@ -57,7 +39,7 @@ UnicodeString* newCountedString(Utf8Text text) {
 UnicodeString* newString(Utf8Text text, bool counted) {
   if (counted) return newCountedString(text);
   PlatformUnicodeString* string = PlatformUnicodeString::create();
-  if (string && !assignUtf8(string, text)) {
+  if (string && !assignUtf8(string, text.bytes, text.length)) {
     string->release();
     return nullptr;
   }
@@ -161,11 +143,9 @@ const String* HandlerAdapter::nameValue(Utf8Text name) {
 IString* HandlerAdapter::valueString(Utf8Text text, bool counted) {
   if (counted) return newCountedString(text);  // never kept spare
   if (spare_) {
-    IString* string = spare_;  // one of ours: a PlatformUnicodeString
+    IString* string = spare_;
     spare_ = nullptr;
-    UnicodeString* internal = static_cast<UnicodeString*>(string);
-    if (char16_t* chars = *internal->getTextPointer()) chars[0] = 0;
-    if (assignUtf8(internal, text)) return string;
+    if (assignUtf8(static_cast<PlatformUnicodeString*>(string), text.bytes, text.length)) return string;
     string->release();
     return nullptr;
   }

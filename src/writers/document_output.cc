@@ -1,7 +1,7 @@
 #include "writers/document_output.h"
 
 #include "codecs/utf16.h"
-#include "xml/text_block.h"
+#include "strings/string_units.h"
 
 namespace ryx {
 

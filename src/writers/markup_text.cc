@@ -4,7 +4,7 @@
 
 #include "codecs/utf16.h"
 #include "strings/unicode_string.h"
-#include "xml/text_block.h"
+#include "strings/string_units.h"
 #include "xml/writer_output.h"
 
 namespace ryx {

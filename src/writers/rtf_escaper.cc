@@ -2,7 +2,7 @@
 
 #include "platform/byte_scan.h"
 #include "writers/markup_text.h"
-#include "xml/text_block.h"
+#include "strings/string_units.h"
 
 namespace ryx {
 namespace {

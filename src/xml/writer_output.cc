@@ -7,7 +7,7 @@
 #include "codecs/text_encoding.h"
 #include "codecs/utf16.h"
 #include "core/heap.h"
-#include "xml/text_block.h"
+#include "strings/string_units.h"
 
 namespace ryx {
 namespace {

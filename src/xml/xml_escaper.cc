@@ -5,7 +5,7 @@
 #include "codecs/utf16.h"
 #include "platform/byte_scan.h"
 #include "xml/line_builder.h"
-#include "xml/text_block.h"
+#include "strings/string_units.h"
 #include "xml/xml_entities.h"
 
 namespace ryx {
@@ -381,7 +381,7 @@ tresult buildString(String& out, const String& text, Operation operation) {
     return kResultOk;
   }
   String result;
-  char16_t* block = newStringBlock(&result, count);
+  char16_t* block = newStringUnits(&result, count);
   if (!block) return kOutOfMemory;
   Filler<char16_t> filler{block};
   operation(units, length, filler);

@@ -8,7 +8,7 @@
 #include "core/heap.h"
 #include "core/process_wide.h"
 #include "core/stack_object.h"
-#include "xml/utf8_text.h"
+#include "strings/string_units.h"
 #include "xml/xml_entities.h"
 #include "xml/xml_parser_encodings.h"
 
@@ -20,6 +20,12 @@ const String& messageFormat() {
   static ProcessWide<String> format(
       [] { return String(*GetConstantString("An XML Reading Error occured in Line %(1), Column %(2): %(3)")); });
   return *format;
+}
+
+// Makes `*out` a new string of Expat's NUL-terminated UTF-8 `text` (null:
+// the empty string); false when memory ran out.
+bool newStringFromExpat(String* out, const XML_Char* text) {
+  return newStringFromUtf8(out, text, text ? static_cast<int32_t>(strlen(text)) : 0);
 }
 
 // XML's five predefined entities: always defined, never worth a check.
@@ -106,18 +112,12 @@ const String* NameCache::get(const char* name) {
     uint8_t high = 0;
     for (size_t i = 0; i < length; ++i) high |= static_cast<uint8_t>(name[i]);
     if (high < 0x80) {
-      bool ok = false;
-      String made = stringFromUtf8(name, &ok);
-      if (!ok) return nullptr;
-      slot = static_cast<String&&>(made);
+      if (!newStringFromUtf8(&slot, name, static_cast<int32_t>(length))) return nullptr;
       lengths_[index] = static_cast<int32_t>(length);
       return &slot;
     }
   }
-  bool ok = false;
-  String made = stringFromUtf8(name, &ok);
-  if (!ok) return nullptr;
-  made_ = static_cast<String&&>(made);
+  if (!newStringFromUtf8(&made_, name, static_cast<int32_t>(length))) return nullptr;
   return &made_;
 }
 
@@ -538,10 +538,9 @@ void XmlParser::onProcessingInstruction(void* data, const XML_Char* target, cons
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
   if (self->active()) {
-    bool ok = false, okToo = false;
-    String name = stringFromUtf8(target, &ok);
-    String content = stringFromUtf8(text, &okToo);
-    if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
+    String name, content;
+    if (!newStringFromExpat(&name, target) || !newStringFromExpat(&content, text))
+      return self->fail(XML_ERROR_NO_MEMORY);
     self->check(self->handler_->processingInstruction(name, content));
   }
   // Inside an internal subset it is part of the subset's text too; taken
@@ -555,10 +554,8 @@ void XmlParser::onStartNamespace(void* data, const XML_Char* prefix, const XML_C
   if (!self->active()) return;
   // The default namespace (null prefix) and an undeclaration (null uri)
   // are empty strings.
-  bool ok = false, okToo = false;
-  String name = stringFromUtf8(prefix, &ok);
-  String target = stringFromUtf8(uri, &okToo);
-  if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
+  String name, target;
+  if (!newStringFromExpat(&name, prefix) || !newStringFromExpat(&target, uri)) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->startNamespace(name, target));
 }
 
@@ -566,9 +563,8 @@ void XmlParser::onEndNamespace(void* data, const XML_Char* prefix) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
   if (!self->active()) return;
-  bool ok = false;
-  String name = stringFromUtf8(prefix, &ok);
-  if (!ok) return self->fail(XML_ERROR_NO_MEMORY);
+  String name;
+  if (!newStringFromExpat(&name, prefix)) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->endNamespace(name));
 }
 
@@ -623,10 +619,9 @@ void XmlParser::onXmlDeclaration(void* data, const XML_Char* version, const XML_
   // An alias named to Expat before the parse is that encoding: the same form.
   self->byteForm_ = byteFormOfEncoding(encoding);
   if (!self->active() || !self->lexical_) return;
-  bool ok = false, okToo = false;
-  String versionText = stringFromUtf8(version, &ok);
-  String encodingText = stringFromUtf8(encoding, &okToo);
-  if (!ok || !okToo) return self->fail(XML_ERROR_NO_MEMORY);
+  String versionText, encodingText;
+  if (!newStringFromExpat(&versionText, version) || !newStringFromExpat(&encodingText, encoding))
+    return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->lexical_->xmlDeclaration(versionText, encodingText, standalone < 0 ? -1 : standalone ? 1 : 0));
 }
 
@@ -638,11 +633,10 @@ void XmlParser::onStartDocType(void* data, const XML_Char* name, const XML_Char*
   self->raw_.clear();
   if (hasInternalSubset) self->capture_ = Capture::kSubset;
   if (!self->active() || !self->lexical_) return;
-  bool ok = false, okToo = false, okThree = false;
-  String nameText = stringFromUtf8(name, &ok);
-  String publicText = stringFromUtf8(publicId, &okToo);
-  String systemText = stringFromUtf8(systemId, &okThree);
-  if (!ok || !okToo || !okThree) return self->fail(XML_ERROR_NO_MEMORY);
+  String nameText, publicText, systemText;
+  if (!newStringFromExpat(&nameText, name) || !newStringFromExpat(&publicText, publicId) ||
+      !newStringFromExpat(&systemText, systemId))
+    return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->lexical_->startDocType(nameText, publicText, systemText, hasInternalSubset != 0));
 }
 
@@ -664,8 +658,8 @@ void XmlParser::onEndDocType(void* data) {
     }
   }
   self->raw_.truncate(kept);
-  bool ok = self->raw_.append("", 1);
-  String subset = ok ? stringFromUtf8(self->raw_.data(), &ok) : String();
+  String subset;
+  bool ok = newStringFromUtf8(&subset, self->raw_.data(), kept);
   self->raw_.clear();
   if (!ok) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->lexical_->endDocType(subset));

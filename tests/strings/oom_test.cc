@@ -15,6 +15,7 @@
 #include "core/heap_faults.h"
 #include "strings/constant_string.h"
 #include "strings/mutable_cstring.h"
+#include "strings/string_units.h"
 #include "strings/unicode_string.h"
 #include "support/heap_faults.h"
 #include "support/string_values.h"
@@ -469,6 +470,48 @@ TEST(CStringOomTest, ValueOperationsChangeNothingWhenMemoryRunsOut) {
       });
     }
   }
+}
+
+// The makers of strings/string_units.h: false (or null) with the value as
+// it was, else the new text; a reused string is left empty on a refusal.
+TEST_F(StringsOomTest, MakersFailWithTheValueUnchanged) {
+  static const struct {
+    const char* name;
+    bool (*make)(String* out);
+    std::u16string expected;
+  } cases[] = {
+      {"units",
+       [](String* out) {
+         char16_t* units = newStringUnits(out, 2);
+         if (units) units[0] = units[1] = u'u';
+         return units != nullptr;
+       },
+       u"uu"},
+      {"copy", [](String* out) { return newStringCopy(out, u"copied", 6); }, u"copied"},
+      {"utf8", [](String* out) { return newStringFromUtf8(out, "\xC3\xA9t\xC3\xA9 \xFF", 8); },
+       u"\u00e9t\u00e9 \uFFFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    String old = testing_support::stringValue(u"old");
+    forEachAllocationFailure([&] {
+      String value = old;
+      bool made = c.make(&value);
+      EXPECT_EQ(made, !heap::faults::failed());
+      EXPECT_EQ(textOf(value), made ? c.expected : u"old");
+      if (!made) {
+        EXPECT_EQ(value.get(), old.get());
+      }
+    });
+  }
+  PlatformUnicodeString* reused = make(u"ab");
+  forEachAllocationFailure([&] {
+    ASSERT_EQ(reused->assign(u"ab", -1), kResultOk);
+    bool made = assignUtf8(reused, "a text longer than the block", 28);
+    EXPECT_EQ(made, !heap::faults::failed());
+    EXPECT_EQ(textOf(reused), made ? u"a text longer than the block" : u"");
+    admitTheRest();
+  });
 }
 
 }  // namespace
