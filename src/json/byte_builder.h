@@ -5,15 +5,15 @@
 #define RYXTEXT_JSON_BYTE_BUILDER_H_
 
 #include <stdint.h>
-#include <string.h>
 
-#include "core/heap.h"
+#include "core/inline_buffer.h"
 
 namespace ryx {
 
-// Invariant: 0 <= length_ <= capacity_, data_ is inline_ (capacity_ ==
-// kInlineBytes) or a heap block of capacity_ bytes. A refused block leaves
-// the content as it was and makes the append return false.
+// The bytes of an InlineBuffer of kInlineBytes that doubles (the first heap
+// block is twice the inline storage), named as the readers use them. A
+// refused block leaves the content as it was and makes the append return
+// false.
 // Thread safety: none; one reader owns it.
 class ByteBuilder {
  public:
@@ -22,55 +22,27 @@ class ByteBuilder {
   static constexpr int32_t kMostBytes = INT32_MAX - 16;
 
   ByteBuilder() = default;
-  ~ByteBuilder() { freeBlock(); }
   ByteBuilder(const ByteBuilder&) = delete;
   ByteBuilder& operator=(const ByteBuilder&) = delete;
 
-  char* data() { return data_; }
-  const char* data() const { return data_; }
-  int32_t length() const { return length_; }
+  char* data() { return bytes_.data(); }
+  const char* data() const { return bytes_.data(); }
+  int32_t length() const { return bytes_.count(); }
 
   // Appends `count` bytes; false when memory is refused or the content
   // would exceed kMostBytes (nothing is appended then).
-  bool append(const char* bytes, int32_t count) {
-    if (count > capacity_ - length_ && !grow(count)) return false;
-    memcpy(data_ + length_, bytes, static_cast<size_t>(count));
-    length_ += count;
-    return true;
-  }
-  bool appendByte(char byte) {
-    if (length_ == capacity_ && !grow(1)) return false;
-    data_[length_++] = byte;
-    return true;
-  }
+  bool append(const char* bytes, int32_t count) { return bytes_.append(bytes, count); }
+  bool appendByte(char byte) { return bytes_.append(byte); }
   // Makes room for `count` more bytes and counts them in; returns where
   // they go (the caller fills them), or null when memory is refused.
-  char* extend(int32_t count) {
-    if (count > capacity_ - length_ && !grow(count)) return nullptr;
-    char* at = data_ + length_;
-    length_ += count;
-    return at;
-  }
+  char* extend(int32_t count) { return bytes_.extend(count); }
   // Drops the bytes from `length` on (length <= length()); keeps the block.
-  void truncate(int32_t length) { length_ = length; }
+  void truncate(int32_t length) { bytes_.truncate(length); }
   // Empties the builder and frees its heap block.
-  void clear() {
-    freeBlock();
-    length_ = 0;
-  }
+  void clear() { bytes_.reset(); }
 
  private:
-  bool grow(int32_t more);
-  void freeBlock() {
-    if (data_ != inline_) heap::free(data_);
-    data_ = inline_;
-    capacity_ = kInlineBytes;
-  }
-
-  char* data_ = inline_;  // inline_ or a heap block
-  int32_t length_ = 0;    // bytes in use
-  int32_t capacity_ = kInlineBytes;
-  char inline_[kInlineBytes];
+  InlineBuffer<char, kInlineBytes, DoublingGrowth<kMostBytes>> bytes_;
 };
 
 }  // namespace ryx
