@@ -7,6 +7,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/inline_buffer.h"
+#include "core/sticky_failure.h"
+
 namespace ryx {
 
 // Writes the decimal digits of `value` into `digits` (at least 10 bytes),
@@ -17,13 +20,10 @@ int32_t formatDecimal(uint32_t value, char* digits);
 // a line outgrows it (a scratch buffer, never handed out). Once a block is
 // refused the builder is failed: every later append is ignored and the
 // caller reports kOutOfMemory.
-// Invariant: 0 <= count_ <= capacity_; units_ is inline_ or a heap block of
-// capacity_ units.
 // Thread safety: a local of one call.
 class LineBuilder {
  public:
   LineBuilder() = default;
-  ~LineBuilder();
   LineBuilder(const LineBuilder&) = delete;
   LineBuilder& operator=(const LineBuilder&) = delete;
 
@@ -31,12 +31,11 @@ class LineBuilder {
   // The appends below are inline where the units fit, which is nearly
   // always: the escapers' loops call them for every run and reference.
   void copy(const char16_t* units, int32_t count) {
-    if (count <= 0 || !fits(count)) return;
-    copyUnits(units_ + count_, units, count);
-    count_ += count;
+    if (count <= 0) return;
+    if (char16_t* to = room(count)) copyUnits(to, units, count);
   }
   void unit(char16_t value) {
-    if (count_ < capacity_ || grow(1)) units_[count_++] = value;
+    if (char16_t* to = room(1)) *to = value;
   }
   void reference(const char* name);  // "&" name ";"
   void number(uint32_t value);       // "&#" decimal ";"
@@ -45,9 +44,9 @@ class LineBuilder {
   // literal is known when it is compiled.
   void ascii(const char* text) { asciiBytes(text, static_cast<int32_t>(strlen(text))); }
   void asciiBytes(const char* text, int32_t count) {
-    if (!fits(count)) return;
-    for (int32_t i = 0; i < count; ++i) units_[count_ + i] = static_cast<unsigned char>(text[i]);
-    count_ += count;
+    char16_t* to = room(count);
+    if (!to) return;
+    for (int32_t i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(text[i]);
   }
   // Every unit the text's object counts, U+0000 among them.
   void append(const String& text) {
@@ -55,24 +54,40 @@ class LineBuilder {
   }
   // `count` copies of one unit (indentation: a few tabs, so a plain loop).
   void repeat(char16_t value, int32_t count) {
-    if (count <= 0 || !fits(count)) return;
-    for (int32_t i = 0; i < count; ++i) units_[count_ + i] = value;
-    count_ += count;
+    if (count <= 0) return;
+    char16_t* to = room(count);
+    if (!to) return;
+    for (int32_t i = 0; i < count; ++i) to[i] = value;
   }
 
-  const char16_t* units() const { return units_; }
-  int32_t length() const { return count_; }
-  bool failed() const { return failed_; }
+  const char16_t* units() const { return units_.data(); }
+  int32_t length() const { return units_.count(); }
+  bool failed() const { return failure_.failed(); }
   // Marks the line failed, for a step outside the builder that ran out of
   // memory.
-  void fail() { failed_ = true; }
+  void fail() { failure_.fail(); }
   // Empties the line, keeping its block.
-  void clear() { count_ = 0; }
+  void clear() { units_.clear(); }
 
  private:
   static constexpr int32_t kInlineUnits = 256;
-  // Room for `more` units after count_; false (and failed_) when refused.
-  bool grow(int32_t more);
+  // Doubles until the line fits; a line stays below INT32_MAX / 2 units, so
+  // that its byte size and a doubling never overflow.
+  struct Growth {
+    static int64_t next(int64_t capacity, int64_t needed) {
+      while (capacity < needed) capacity *= 2;
+      return capacity > INT32_MAX / 2 ? 0 : capacity;
+    }
+  };
+
+  // Counts in `more` units and returns where they go; null, and the line
+  // failed, when refused (or failed before).
+  char16_t* room(int32_t more) {
+    if (failure_.failed()) return nullptr;
+    char16_t* to = units_.extend(more);
+    if (!to) failure_.fail();
+    return to;
+  }
   // Copies count (> 0) units; the short runs between references, which
   // are most of them, in a few moves instead of a call to memcpy.
   static void copyUnits(char16_t* to, const char16_t* from, int32_t count) {
@@ -92,13 +107,9 @@ class LineBuilder {
       *to = *from;
     }
   }
-  bool fits(int32_t more) { return (more <= capacity_ - count_ && !failed_) || grow(more); }
 
-  char16_t inline_[kInlineUnits];
-  char16_t* units_ = inline_;
-  int32_t count_ = 0;
-  int32_t capacity_ = kInlineUnits;
-  bool failed_ = false;
+  InlineBuffer<char16_t, kInlineUnits, Growth> units_;
+  StickyFailure failure_;
 };
 
 }  // namespace ryx
