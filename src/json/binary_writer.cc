@@ -10,9 +10,8 @@ BinaryWriter::BinaryWriter(IStream* stream, int32_t flags)
     : accessor_(stream, 1), doublePrecision_((flags & kJsonDoublePrecision) != 0) {}
 
 bool BinaryWriter::writeBytes(const void* bytes, int32_t count) {
-  if (failed_) return false;
-  if (count > 0 && accessor_.write(bytes, count) != count) failed_ = true;
-  return !failed_;
+  if (failure_.failed()) return false;
+  return failure_.check(count <= 0 || accessor_.write(bytes, count) == count);
 }
 
 bool BinaryWriter::writeItem(char marker, const void* payload, int32_t count) {
@@ -42,30 +41,29 @@ bool BinaryWriter::writeLength(int32_t length) {
 }
 
 bool BinaryWriter::writeName(Utf8Text name) {
-  if (!containers_.inObject()) return !failed_;
+  if (!containers_.inObject()) return failure_.ok();
   // Lengths are 32-bit items: 2^31 - 1 bytes and more cannot be written.
   if (name.length >= INT32_MAX) return false;
   return writeLength(name.length) && writeBytes(name.bytes, name.length);
 }
 
 bool BinaryWriter::open(Utf8Text name, char marker, bool object) {
-  if (failed_) return false;
+  if (failure_.failed()) return false;
   if (!writeName(name) || !writeItem(marker, nullptr, 0)) return false;
   // Memory refused for a deeper level: the marker is written, the writer
   // cannot go on.
-  if (!containers_.push(object)) failed_ = true;
-  return !failed_;
+  return failure_.check(containers_.push(object));
 }
 
 bool BinaryWriter::close(char marker) {
-  if (failed_) return false;
+  if (failure_.failed()) return false;
   // A close without an open still writes its marker.
   if (containers_.depth() > 0) containers_.pop();
   return writeItem(marker, nullptr, 0);
 }
 
 bool BinaryWriter::setString(Utf8Text name, Utf8Text value) {
-  if (failed_ || value.length >= INT32_MAX) return false;
+  if (failure_.failed() || value.length >= INT32_MAX) return false;
   return writeName(name) && writeItem('S', nullptr, 0) && writeLength(value.length) &&
          writeBytes(value.bytes, value.length);
 }
@@ -110,7 +108,7 @@ bool BinaryWriter::setInt(Utf8Text name, int64_t value) {
     accessor_.swap(&item);
     return writeItem('l', &item, 4);
   }
-  return writeItem('L', nullptr, 0) && (accessor_.writeInt64(value) || (failed_ = true, false));
+  return writeItem('L', nullptr, 0) && failure_.check(accessor_.writeInt64(value));
 }
 
 }  // namespace ryx::text::json

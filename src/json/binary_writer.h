@@ -6,6 +6,7 @@
 #ifndef RYXTEXT_JSON_BINARY_WRITER_H_
 #define RYXTEXT_JSON_BINARY_WRITER_H_
 
+#include "core/sticky_failure.h"
 #include "json/attribute_handler.h"
 #include "json/binary_accessor.h"
 #include "json/container_stack.h"
@@ -46,7 +47,7 @@ class BinaryWriter final : public AttributeHandler {
 
   io::BinaryStreamAccessor accessor_;
   bool doublePrecision_;
-  bool failed_ = false;
+  StickyFailure failure_;
   ContainerStack containers_;
 };
 

@@ -20,8 +20,7 @@ bool TextWriter::writeBlock() {
   // dropped, and nothing after it is written.
   int32_t written = stream_->write(buffer_, fill_);
   fill_ = 0;
-  if (written != kBlockBytes) failed_ = true;
-  return !failed_;
+  return failure_.check(written == kBlockBytes);
 }
 
 bool TextWriter::writeIndentation() {
@@ -34,16 +33,15 @@ bool TextWriter::writeIndentation() {
   for (int64_t left = total; left > 0; left -= most) {
     if (!append(unit, left < most ? static_cast<int32_t>(left) : most)) return false;
   }
-  return !failed_;
+  return failure_.ok();
 }
 
 bool TextWriter::flush() {
-  if (failed_) return false;
+  if (failure_.failed()) return false;
   if (fill_ == 0) return true;
-  int32_t written = stream_->write(buffer_, fill_);
-  if (written != fill_) failed_ = true;
+  bool whole = stream_->write(buffer_, fill_) == fill_;
   fill_ = 0;
-  return !failed_;
+  return failure_.check(whole);
 }
 
 }  // namespace ryx::text

@@ -8,9 +8,11 @@
 #include <ryxtext/core.h>
 #include <string.h>
 
+#include "core/sticky_failure.h"
+
 namespace ryx::text {
 
-// Invariant: 0 <= fill_ < kBlockBytes between operations; failed_ stays
+// Invariant: 0 <= fill_ < kBlockBytes between operations; failure_ stays
 // set once set. The stream is held by the object that owns the writer.
 // Thread safety: none; one thread drives the writer.
 class TextWriter {
@@ -24,7 +26,7 @@ class TextWriter {
   // Appends `count` bytes, passing each full block to the stream; false
   // when a block write failed (now or before).
   bool append(const char* bytes, int32_t count) {
-    if (failed_) return false;
+    if (failure_.failed()) return false;
     if (count < kBlockBytes - fill_) {
       // Most pieces are a few bytes: a loop beats a call to memcpy there.
       if (count <= 16) {
@@ -38,7 +40,7 @@ class TextWriter {
     return appendSlow(bytes, count);
   }
   bool appendByte(char byte) {
-    if (failed_) return false;
+    if (failure_.failed()) return false;
     buffer_[fill_++] = byte;
     return fill_ < kBlockBytes || writeBlock();
   }
@@ -61,13 +63,10 @@ class TextWriter {
   // did not take them all (or an earlier write failed).
   bool flush();
 
-  bool failed() const { return failed_; }
+  bool failed() const { return failure_.failed(); }
   bool compact() const { return compact_; }
   // Stops the writer as a refused write does; returns false.
-  bool fail() {
-    failed_ = true;
-    return false;
-  }
+  bool fail() { return failure_.fail(); }
 
  protected:
   int32_t level_ = 0;  // nesting depth, for the indentation
@@ -82,7 +81,7 @@ class TextWriter {
   int32_t lineEndLength_ = 2;
   int32_t indentWidth_ = 0;  // 0: a tab per level; else that many spaces
   bool compact_;
-  bool failed_ = false;
+  StickyFailure failure_;
   char buffer_[kBlockBytes];
 };
 

@@ -23,7 +23,8 @@ void ZlibInflater::resetStream() {
 
 void ZlibInflater::clearStage() {
   stageAt_ = stageEnd_ = held_ = 0;
-  ended_ = failed_ = false;
+  ended_ = false;
+  failure_.reset();
 }
 
 tresult ZlibInflater::transformDirect(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
@@ -39,11 +40,11 @@ tresult ZlibInflater::transform(TransformBuffers* buffers, int32_t* consumed, in
     *consumed = *produced = 0;
     return kResultFalse;
   }
-  if (!stage_ && !failed_) {
+  if (!stage_ && failure_.ok()) {
     // Taken on first use: an inflater that never runs costs no block. A
     // refusal is lack of memory, as zlib's own would be.
     stage_ = static_cast<uint8_t*>(heap::allocate(kStageSize));
-    failed_ = !stage_;
+    failure_.check(stage_ != nullptr);
   }
   if (!stage_) {
     *consumed = *produced = 0;
@@ -74,7 +75,7 @@ tresult ZlibInflater::transform(TransformBuffers* buffers, int32_t* consumed, in
       if (stageAt_ < stageEnd_) break;  // the caller's space is full
     }
     held_ = 0;
-    if (handed == room || ended_ || failed_) break;
+    if (handed == room || ended_ || failure_.failed()) break;
     stream_.next_in = const_cast<Bytef*>(input ? input + skip : nullptr);
     stream_.avail_in = inputSize - skip;
     stream_.next_out = stage_;
@@ -86,7 +87,7 @@ tresult ZlibInflater::transform(TransformBuffers* buffers, int32_t* consumed, in
     stageAt_ = 0;
     stageEnd_ = kStageSize - stream_.avail_out;
     if (status == Z_STREAM_END) ended_ = true;
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) failed_ = true;
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) failure_.fail();
     if (stageEnd_ == 0 && took == 0) break;  // inflate can do nothing more with this input
   }
   if (stageAt_ < stageEnd_ && taken > 0) {
@@ -95,7 +96,7 @@ tresult ZlibInflater::transform(TransformBuffers* buffers, int32_t* consumed, in
   }
   *consumed = static_cast<int32_t>(taken);
   *produced = static_cast<int32_t>(handed);
-  if (failed_ && stageAt_ == stageEnd_) return kResultFalse;
+  if (failure_.failed() && stageAt_ == stageEnd_) return kResultFalse;
   if (ended_) return kResultOk;
   return handed > 0 || taken > 0 ? kResultOk : kResultFalse;
 }

@@ -2,6 +2,7 @@
 #ifndef RYXTEXT_TRANSFORM_ZLIB_INFLATER_H_
 #define RYXTEXT_TRANSFORM_ZLIB_INFLATER_H_
 
+#include "core/sticky_failure.h"
 #include "transform/zlib_transformer.h"
 
 namespace ryx {
@@ -51,7 +52,7 @@ class ZlibInflater final : public ZlibTransformer<> {
   uint32_t stageEnd_ = 0;     // end of the staged output
   uint32_t held_ = 0;         // 0 or 1: input bytes inflate took but not yet reported consumed
   bool ended_ = false;        // inflate returned Z_STREAM_END
-  bool failed_ = false;       // inflate returned an error; reported once the stage is empty
+  StickyFailure failure_;     // inflate returned an error or the stage was refused; reported once the stage is empty
 };
 
 }  // namespace ryx
