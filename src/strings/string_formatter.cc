@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/inline_buffer.h"
 #include "platform/c_locale.h"
 #include "strings/template_parser.h"
 #include "strings/unicode_string.h"
@@ -34,45 +35,39 @@ constexpr int32_t kNumberBufferSize = 256;
 constexpr int32_t kCollectSize = 256;
 
 // ASCII bytes for the C library's readers: kNumberBufferSize bytes in
-// place, a heap block for longer text, so that no text is cut or read past
-// its buffer. bytes() is always NUL-terminated.
+// place, a heap block of the text's own size for longer text, so that no
+// text is cut or read past its buffer. bytes() is always NUL-terminated.
 // Thread safety: a local of one call.
 class NumberText {
  public:
-  NumberText() { inline_[0] = 0; }
-  ~NumberText() { heap::free(block_); }
+  NumberText() { bytes_.data()[0] = 0; }
   NumberText(const NumberText&) = delete;
   NumberText& operator=(const NumberText&) = delete;
 
-  // Room for `length` bytes and a NUL (once per object); false when the
-  // heap refuses or the length has no room for the NUL.
+  // Room for `length` bytes and a NUL; false when the heap refuses or the
+  // length has no room for the NUL.
   bool reserve(int32_t length) {
-    if (length < kNumberBufferSize) return true;
-    if (block_ || length == INT32_MAX) return false;
-    block_ = static_cast<char*>(heap::allocate(static_cast<size_t>(length) + 1));
-    if (!block_) return false;
-    block_[0] = 0;
-    size_ = length + 1;
+    if (length == INT32_MAX || !bytes_.reserve(length + 1)) return false;
+    bytes_.data()[0] = 0;
     return true;
   }
-  char* bytes() { return block_ ? block_ : inline_; }
+  char* bytes() { return bytes_.data(); }
 
   // The string's text converted with toCString(kEncodingAscii). A text that
   // does not fit the 256 bytes is converted into a block of its own size
   // (one byte per unit at most in a single-byte code page).
   void load(IString* string) {
-    memset(inline_, 0, sizeof inline_);
-    if (string->toCString(kEncodingAscii, inline_, kNumberBufferSize) == kResultOk) return;
-    inline_[0] = 0;  // a failed conversion leaves no defined text
+    memset(bytes_.data(), 0, kNumberBufferSize);
+    if (string->toCString(kEncodingAscii, bytes_.data(), kNumberBufferSize) == kResultOk) return;
+    bytes_.data()[0] = 0;  // a failed conversion leaves no defined text
     int32_t length = string->getLength();
     if (length < kNumberBufferSize || !reserve(length)) return;
-    if (string->toCString(kEncodingAscii, block_, size_) != kResultOk) block_[0] = 0;
+    if (string->toCString(kEncodingAscii, bytes_.data(), bytes_.capacity()) != kResultOk) bytes_.data()[0] = 0;
   }
 
  private:
-  char inline_[kNumberBufferSize];
-  char* block_ = nullptr;  // heap copy of a text too long for inline_
-  int32_t size_ = 0;       // bytes at block_
+  // Never counted in: the C library reads to the NUL.
+  InlineBuffer<char, kNumberBufferSize, ExactGrowth<>> bytes_;
 };
 
 // A double as int64, truncated toward zero; NaN gives 0 and values beyond
@@ -126,27 +121,18 @@ class UnitCollector {
 
 // The text appendFormat builds before anything reaches the target, so
 // that a template that fails leaves the target as it was: kCollectSize
-// units in place, a heap block (doubled as needed) beyond them.
+// units in place, a heap block (doubled as needed) beyond them. A text
+// stays below INT32_MAX units, as a string's does.
 // Thread safety: a local of one call.
 class FormatText {
  public:
   FormatText() = default;
-  ~FormatText() { heap::free(block_); }
   FormatText(const FormatText&) = delete;
   FormatText& operator=(const FormatText&) = delete;
 
   // False when the heap refuses the room (the text is then unchanged).
-  bool put(char16_t unit) {
-    if (length_ == capacity_ && !grow(1)) return false;
-    units()[length_++] = unit;
-    return true;
-  }
-  bool put(const char16_t* units, int32_t count) {
-    if (count > capacity_ - length_ && !grow(count)) return false;
-    memcpy(this->units() + length_, units, static_cast<size_t>(count) * sizeof(char16_t));
-    length_ += count;
-    return true;
-  }
+  bool put(char16_t unit) { return text_.append(unit); }
+  bool put(const char16_t* units, int32_t count) { return text_.append(units, count); }
   // The number helpers' way in, as IString::appendCString takes ASCII
   // bytes: a length of -1 reads to the NUL; kOutOfMemory when refused.
   tresult appendCString(TextEncoding, const char* text, int32_t length) {
@@ -156,37 +142,17 @@ class FormatText {
       if (bytes > INT32_MAX) return kOutOfMemory;
       length = static_cast<int32_t>(bytes);
     }
-    if (length > capacity_ - length_ && !grow(length)) return kOutOfMemory;
-    char16_t* out = units() + length_;
+    char16_t* out = text_.extend(length);
+    if (!out) return kOutOfMemory;
     for (int32_t i = 0; i < length; ++i) out[i] = widenByte(text[i]);
-    length_ += length;
     return kResultOk;
   }
 
-  char16_t* units() { return block_ ? block_ : inline_; }
-  int32_t length() const { return length_; }
+  char16_t* units() { return text_.data(); }
+  int32_t length() const { return text_.count(); }
 
  private:
-  // Room for `more` units beyond the text; a text stays below INT32_MAX
-  // units, as a string's does.
-  bool grow(int32_t more) {
-    int64_t needed = static_cast<int64_t>(length_) + more;
-    if (needed > INT32_MAX - 1) return false;
-    int64_t capacity = 2 * static_cast<int64_t>(capacity_);
-    if (capacity < needed) capacity = needed;
-    if (capacity > INT32_MAX - 1) capacity = INT32_MAX - 1;
-    auto* block = static_cast<char16_t*>(heap::resize(block_, static_cast<size_t>(capacity) * sizeof(char16_t)));
-    if (!block) return false;
-    if (!block_) memcpy(block, inline_, static_cast<size_t>(length_) * sizeof(char16_t));
-    block_ = block;
-    capacity_ = static_cast<int32_t>(capacity);
-    return true;
-  }
-
-  char16_t inline_[kCollectSize];
-  char16_t* block_ = nullptr;  // heap copy once the text outgrows inline_
-  int32_t capacity_ = kCollectSize;
-  int32_t length_ = 0;
+  InlineBuffer<char16_t, kCollectSize, DoublingGrowth<INT32_MAX - 1>> text_;
 };
 
 template <class Target>
