@@ -1,5 +1,7 @@
 #include "writers/text_table.h"
 
+#include <utility>
+
 #include "core/process_wide.h"
 
 namespace ryx {
@@ -34,17 +36,13 @@ tresult TextTableCell::setContent(const DocumentElement* element) {
 // ---- TextTableRow ----
 
 TextTableRow* TextTableRow::create(TextTable* table, int32_t columns) {
-  TextTableRow* row = new (std::nothrow) TextTableRow(table);
+  auto row = RefPtr<TextTableRow>::adopt(new (std::nothrow) TextTableRow(table));
   if (!row) return nullptr;
   for (int32_t i = 0; i < columns; ++i) {
-    TextTableCell* cell = TextTableCell::create(table);
-    if (!cell || !row->cells_.append(cell)) {
-      if (cell) cell->release();
-      row->release();
-      return nullptr;
-    }
+    auto cell = RefPtr<TextTableCell>::adopt(TextTableCell::create(table));
+    if (!cell || !row->cells_.append(std::move(cell))) return nullptr;
   }
-  return row;
+  return row.detach();
 }
 
 ITextTableCell* TextTableRow::getCell(int32_t index) {
@@ -54,26 +52,14 @@ ITextTableCell* TextTableRow::getCell(int32_t index) {
 
 void TextTableRow::unbind() {
   table_ = nullptr;
-  int32_t count = 0;
-  TextTableCell** cells = cells_.take(&count);
-  for (int32_t i = 0; i < count; ++i) {
-    cells[i]->unbind();
-    cells[i]->release();
-  }
-  heap::free(cells);
+  cells_.clear([](TextTableCell* cell) { cell->unbind(); });
 }
 
 // ---- TextTable ----
 
 void TextTable::releaseRows() {
-  // Taken out of the array first: what the rows release cannot reach it.
-  int32_t count = 0;
-  TextTableRow** rows = rows_.take(&count);
-  for (int32_t i = 0; i < count; ++i) {
-    rows[i]->unbind();
-    rows[i]->release();
-  }
-  heap::free(rows);
+  // Unbound first: a row a caller still holds never reaches the table.
+  rows_.clear([](TextTableRow* row) { row->unbind(); });
 }
 
 tresult TextTable::setSize(int32_t rows, int32_t columns) {
@@ -81,12 +67,9 @@ tresult TextTable::setSize(int32_t rows, int32_t columns) {
   if (rows < 0) rows = 0;
   if (columns < 0) columns = 0;
   for (int32_t i = 0; i < rows; ++i) {
-    TextTableRow* row = TextTableRow::create(this, columns);
-    if (!row || !rows_.append(row)) {
-      if (row) {
-        row->unbind();
-        row->release();
-      }
+    // A row refused a place ends with its last reference, which unbinds it.
+    auto row = RefPtr<TextTableRow>::adopt(TextTableRow::create(this, columns));
+    if (!row || !rows_.append(std::move(row))) {
       releaseRows();
       return kOutOfMemory;
     }

@@ -15,8 +15,8 @@
 #include <ryxtext/writers.h>
 
 #include "core/object.h"
+#include "core/ref_array.h"
 #include "core/ref_ptr.h"
-#include "core/step_array.h"
 
 namespace ryx {
 
@@ -69,8 +69,8 @@ class TextTableRow final : public ObjectImpl<ITextTableRow> {
   explicit TextTableRow(TextTable* table) : table_(table) {}
   ~TextTableRow() override { unbind(); }
 
-  TextTable* table_ = nullptr;                    // no reference; null for the placeholder
-  StepArray<TextTableCell*, kGrowthStep> cells_;  // one reference each, never null
+  TextTable* table_ = nullptr;  // no reference; null for the placeholder
+  RefArray<TextTableCell, kGrowthStep> cells_;
 };
 
 // A table made by a formatter, which it retains.
@@ -99,8 +99,8 @@ class TextTable final : public ObjectImpl<ITextTable> {
   void releaseRows();
 
   RefPtr<IDocumentFormatter> formatter_;
-  StepArray<TextTableRow*, kGrowthStep> rows_;  // one reference each, never null
-  String caption_;                              // markup of the table's format; empty at creation
+  RefArray<TextTableRow, kGrowthStep> rows_;
+  String caption_;  // markup of the table's format; empty at creation
 };
 
 // The process-wide placeholders, borrowed: never null, never freed by a
