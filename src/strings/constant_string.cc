@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "core/module.h"
+#include "core/process_wide.h"
 #include "platform/lock.h"
 #include "strings/mutable_cstring.h"
 #include "strings/unicode_string.h"
@@ -42,47 +43,24 @@ class ConstantCStringEntry final : public CStringHashEntry {
 
 const char kEmptyText[1] = "";
 
-// One table, its lock and the module's pointer. Constant-initialised and
-// trivially destructible: it is reached by static initialisers of any
-// translation unit and must outlive every static destructor.
-// Thread safety: table and teardownRegistered only under lock.
-struct TableSlot {
-  platform::Lock lock;
-  ConstantTable* table = nullptr;   // the module's reference; guarded by lock
-  bool teardownRegistered = false;  // guarded by lock
-  module::TeardownStage stage;
-  module::TeardownStep step;
-};
+// Each table is used under a lock of its own for the whole of a lookup and
+// insertion. The locks are constant-initialised, so static initialisers of
+// any translation unit can take them, and closed last, after every step
+// that may still take them.
+constinit platform::Lock stringLock;
+constinit platform::Lock cStringLock;
 
-void releaseStringTable();
-void releaseCStringTable();
-
-constinit TableSlot stringSlot{{}, nullptr, false, module::TeardownStage::kConstantStrings, releaseStringTable};
-constinit TableSlot cStringSlot{{}, nullptr, false, module::TeardownStage::kConstantCStrings, releaseCStringTable};
-
-void releaseTable(TableSlot& slot) {
-  ConstantTable* table;
-  {
-    platform::LockGuard guard(slot.lock);
-    table = slot.table;
-    slot.table = nullptr;
-  }
-  // Outside the lock: destroying the entries releases string objects,
-  // which never call back into the table.
-  if (table) table->release();
+// The tables, made on first use (at load: createdAtLoad below, or a static
+// initialiser elsewhere that asks for a constant first) and ended at their
+// teardown stages; null when out of memory, and made on a later call. Called
+// with the table's lock held.
+ConstantTable* stringTable() {
+  static ProcessWide<ConstantTable> table(ConstantTable::build, module::TeardownStage::kConstantStrings);
+  return table.get();
 }
-void releaseStringTable() { releaseTable(stringSlot); }
-void releaseCStringTable() { releaseTable(cStringSlot); }
-
-// The slot's table, created on first use; null when out of memory. Called
-// with the slot's lock held.
-ConstantTable* tableOf(TableSlot& slot) {
-  if (!slot.table) {
-    slot.table = ConstantTable::create();
-    if (slot.table && !slot.teardownRegistered)
-      slot.teardownRegistered = module::registerTeardown(slot.stage, slot.step);
-  }
-  return slot.table;
+ConstantTable* cStringTable() {
+  static ProcessWide<ConstantTable> table(ConstantTable::build, module::TeardownStage::kConstantCStrings);
+  return table.get();
 }
 
 char* copyText(const char* text) {
@@ -95,40 +73,37 @@ char* copyText(const char* text) {
 // At load: both tables exist before the first caller runs, as the static
 // values of the markup writers (which ask for constants at load) expect.
 bool createAtLoad() {
-  bool created = true;
-  for (TableSlot* slot : {&stringSlot, &cStringSlot}) {
-    platform::LockGuard guard(slot->lock);
-    created = tableOf(*slot) != nullptr && created;
-  }
-  return created;
+  platform::LockGuard stringGuard(stringLock);
+  platform::LockGuard cStringGuard(cStringLock);
+  bool created = stringTable() != nullptr;
+  return cStringTable() != nullptr && created;
 }
 [[maybe_unused]] const bool createdAtLoad = createAtLoad();
 
 // The tables' locks end last, after every step that may still take them.
 void closeLocks() {
-  stringSlot.lock.close();
-  cStringSlot.lock.close();
+  stringLock.close();
+  cStringLock.close();
 }
 [[maybe_unused]] const bool locksRegistered = module::registerTeardown(module::TeardownStage::kLocks, closeLocks);
 
-int32_t countOf(TableSlot& slot) {
-  platform::LockGuard guard(slot.lock);
-  return slot.table ? slot.table->entries().entryCount() : 0;
+int32_t countOf(platform::Lock& lock, ConstantTable* (*table)()) {
+  platform::LockGuard guard(lock);
+  ConstantTable* entries = table();
+  return entries ? entries->entries().entryCount() : 0;
 }
 
 }  // namespace
 
-ConstantTable* ConstantTable::create() {
-  ConstantTable* table = new (std::nothrow) ConstantTable;
-  if (table && !table->entries_.init(kConstantTableBuckets)) {
-    table->release();
-    return nullptr;
-  }
-  return table;
+bool ConstantTable::build(void* storage) {
+  auto* table = ::new (storage) ConstantTable;
+  if (table->entries_.init(kConstantTableBuckets)) return true;
+  table->~ConstantTable();
+  return false;
 }
 
-int32_t constantStringCount() { return countOf(stringSlot); }
-int32_t constantCStringCount() { return countOf(cStringSlot); }
+int32_t constantStringCount() { return countOf(stringLock, stringTable); }
+int32_t constantCStringCount() { return countOf(cStringLock, cStringTable); }
 
 }  // namespace ryx
 
@@ -139,8 +114,8 @@ RYXTEXT_API const String* GetConstantString(const char* text) {
   if (!text) return nullptr;
   // One lock over lookup and insertion: callers racing for a new text get
   // the same entry.
-  ryx::platform::LockGuard guard(ryx::stringSlot.lock);
-  ryx::ConstantTable* table = ryx::tableOf(ryx::stringSlot);
+  ryx::platform::LockGuard guard(ryx::stringLock);
+  ryx::ConstantTable* table = ryx::stringTable();
   if (!table) return nullptr;
   if (auto* found = static_cast<ConstantStringEntry*>(table->entries().find(text))) return found->value();
 
@@ -165,8 +140,8 @@ RYXTEXT_API const String* GetConstantString(const char* text) {
 
 RYXTEXT_API const CString* GetConstantCString(const char* text) {
   if (!text) return nullptr;
-  ryx::platform::LockGuard guard(ryx::cStringSlot.lock);
-  ryx::ConstantTable* table = ryx::tableOf(ryx::cStringSlot);
+  ryx::platform::LockGuard guard(ryx::cStringLock);
+  ryx::ConstantTable* table = ryx::cStringTable();
   if (!table) return nullptr;
   if (auto* found = static_cast<ConstantCStringEntry*>(table->entries().find(text))) return found->value();
 

@@ -15,16 +15,18 @@ namespace ryx {
 constexpr int32_t kConstantTableBuckets = 2500;
 
 // An Object (answering IUnknown only) that owns the entries of one constant
-// table; the module holds one reference. Thread safety: used only under the
-// table's lock.
+// table; each table is a ProcessWide, ended by its teardown stage.
+// Thread safety: used only under the table's lock.
 class ConstantTable final : public ObjectImpl<> {
  public:
-  // A new table with its buckets; null when out of memory.
-  static ConstantTable* create();
+  // ProcessWide's build: a table with its buckets at `storage`; false, and
+  // nothing built, when out of memory.
+  static bool build(void* storage);
 
   CStringHashTable& entries() { return entries_; }
 
  private:
+  friend class ProcessWide<ConstantTable>;
   ConstantTable() = default;
   ~ConstantTable() override = default;
 
