@@ -22,8 +22,8 @@ void LineBuilder::reference(const char* name) {
 void LineBuilder::number(uint32_t value) {
   char digits[10];
   int32_t count = formatDecimal(value, digits);
-  char16_t* to = room(count + 3);
-  if (!to) return;
+  if (!fits(count + 3)) return;
+  char16_t* to = units_.extend(count + 3);
   *to++ = '&';
   *to++ = '#';
   for (int32_t i = 0; i < count; ++i) *to++ = static_cast<char16_t>(digits[i]);

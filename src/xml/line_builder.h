@@ -31,11 +31,17 @@ class LineBuilder {
   // The appends below are inline where the units fit, which is nearly
   // always: the escapers' loops call them for every run and reference.
   void copy(const char16_t* units, int32_t count) {
-    if (count <= 0) return;
-    if (char16_t* to = room(count)) copyUnits(to, units, count);
+    if (count <= 0 || !fits(count)) return;
+    copyUnits(units_.extend(count), units, count);
   }
+  // The one append that skips the failure test, as it is the most frequent:
+  // a unit may still land in a failed line, which is discarded whole.
   void unit(char16_t value) {
-    if (char16_t* to = room(1)) *to = value;
+    if (units_.reserve(1)) {
+      *units_.extend(1) = value;
+    } else {
+      failure_.fail();
+    }
   }
   void reference(const char* name);  // "&" name ";"
   void number(uint32_t value);       // "&#" decimal ";"
@@ -44,8 +50,8 @@ class LineBuilder {
   // literal is known when it is compiled.
   void ascii(const char* text) { asciiBytes(text, static_cast<int32_t>(strlen(text))); }
   void asciiBytes(const char* text, int32_t count) {
-    char16_t* to = room(count);
-    if (!to) return;
+    if (!fits(count)) return;
+    char16_t* to = units_.extend(count);
     for (int32_t i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(text[i]);
   }
   // Every unit the text's object counts, U+0000 among them.
@@ -54,9 +60,8 @@ class LineBuilder {
   }
   // `count` copies of one unit (indentation: a few tabs, so a plain loop).
   void repeat(char16_t value, int32_t count) {
-    if (count <= 0) return;
-    char16_t* to = room(count);
-    if (!to) return;
+    if (count <= 0 || !fits(count)) return;
+    char16_t* to = units_.extend(count);
     for (int32_t i = 0; i < count; ++i) to[i] = value;
   }
 
@@ -80,13 +85,12 @@ class LineBuilder {
     }
   };
 
-  // Counts in `more` units and returns where they go; null, and the line
-  // failed, when refused (or failed before).
-  char16_t* room(int32_t more) {
-    if (failure_.failed()) return nullptr;
-    char16_t* to = units_.extend(more);
-    if (!to) failure_.fail();
-    return to;
+  // Room for `more` units, which the caller then counts in with extend();
+  // false, and the line failed, when refused (or failed before). Tested
+  // apart from extend() so that the fast path has no null test.
+  bool fits(int32_t more) {
+    if (failure_.ok() && units_.reserve(more)) return true;
+    return failure_.fail();
   }
   // Copies count (> 0) units; the short runs between references, which
   // are most of them, in a few moves instead of a call to memcpy.
@@ -108,8 +112,8 @@ class LineBuilder {
     }
   }
 
+  StickyFailure failure_;  // first: read beside the buffer's count on every append
   InlineBuffer<char16_t, kInlineUnits, Growth> units_;
-  StickyFailure failure_;
 };
 
 }  // namespace ryx
