@@ -8,7 +8,10 @@
 // Two hand loops: "nes96" reads the String values and dictionaries the
 // writer gets; "nes96-copies" reads plain UTF-16 copies kept in the events
 // (no string objects to reach, so it also shows what reading the strings
-// costs).
+// costs). "nes96-markup" leaves out the lines of the elements whose text
+// spans lines (the questions' bodies, about a fifth of the events and half
+// of the bytes): start tags with their attributes, one-line elements and
+// end tags, the writer's costliest work per byte.
 //   xml_writer_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only
 //     --benchmark_enable_random_interleaving=true
 // prints each pair's medians and the ratio (ryxtext ÷ hand loop). The
@@ -91,6 +94,7 @@ String stringOf(const std::u16string& units) {
 // nothing a kEmpty, other text one kLine per trimmed line.
 class Recorder final : public CallerObject<IXmlHandler> {
  public:
+  explicit Recorder(bool lines) : lines_(lines) {}
   std::vector<Event> events;
 
   tresult startElement(const String& name, IStringDictionary* attributes) override {
@@ -111,15 +115,17 @@ class Recorder final : public CallerObject<IXmlHandler> {
     std::u16string units(name.text(), static_cast<size_t>(name.length()));
     if (pending_) {
       std::u16string text = trimmed(text_);
-      text_.clear();
       if (text.empty()) {
+        text_.clear();
         startEvent(Kind::kEmpty);
       } else if (text.find(u'\n') == std::u16string::npos) {
+        text_.clear();
         Event& event = add(Kind::kElement, pendingName_);
         event.text = stringOf(text);
         event.copies.text = text;
       } else {
-        flush();
+        if (!lines_) text_.clear();
+        flush();  // the start tag, then the text line by line
         add(Kind::kEnd, units);
       }
       pending_ = false;
@@ -181,24 +187,32 @@ class Recorder final : public CallerObject<IXmlHandler> {
     }
   }
 
+  const bool lines_;  // false: the text of an element that spans lines is left out
   bool pending_ = false;
   std::u16string pendingName_;
   std::vector<std::pair<std::u16string, std::u16string>> pendingAttributes_;
   std::u16string text_;
 };
 
-const std::vector<Event>& events() {
-  static std::vector<Event> recorded = [] {
-    std::string document = readDocument();
-    Recorder recorder;
-    BytesStream input(&document);
-    IXmlParser* parser = CreateXmlParser(false);
-    parser->setHandler(&recorder);
-    if (parser->parse(&input) != kResultOk) recorder.events.clear();
-    parser->release();
-    return std::move(recorder.events);
-  }();
-  return recorded;
+std::vector<Event> record(bool lines) {
+  std::string document = readDocument();
+  Recorder recorder(lines);
+  BytesStream input(&document);
+  IXmlParser* parser = CreateXmlParser(false);
+  parser->setHandler(&recorder);
+  if (parser->parse(&input) != kResultOk) recorder.events.clear();
+  parser->release();
+  return std::move(recorder.events);
+}
+
+// Each set recorded on first use, the strings of one set made together.
+const std::vector<Event>& events(bool lines) {
+  if (lines) {
+    static std::vector<Event> all = record(true);
+    return all;
+  }
+  static std::vector<Event> markup = record(false);
+  return markup;
 }
 
 tresult writeEvents(IXmlWriter* writer, const std::vector<Event>& list) {
@@ -447,8 +461,8 @@ class HandWriter {
   int32_t depth_ = 0;
 };
 
-void BM_WriterEvents(benchmark::State& state) {
-  const std::vector<Event>& list = events();
+void BM_WriterEvents(benchmark::State& state, bool lines) {
+  const std::vector<Event>& list = events(lines);
   if (list.empty()) {
     state.SkipWithError("nes96.xml not found or not parsed (set RYXTEXT_BENCH_DATA)");
     return;
@@ -467,8 +481,8 @@ void BM_WriterEvents(benchmark::State& state) {
 }
 
 template <bool kCopies>
-void BM_HandLoop(benchmark::State& state) {
-  const std::vector<Event>& list = events();
+void BM_HandLoop(benchmark::State& state, bool lines) {
+  const std::vector<Event>& list = events(lines);
   if (list.empty()) {
     state.SkipWithError("nes96.xml not found or not parsed (set RYXTEXT_BENCH_DATA)");
     return;
@@ -486,8 +500,8 @@ void BM_HandLoop(benchmark::State& state) {
 bool reportDifference(const std::string& ours, const std::string& hand);
 
 // The hand loop must write what the writer writes, byte for byte.
-bool sameBytes() {
-  const std::vector<Event>& list = events();
+bool sameBytes(bool lines) {
+  const std::vector<Event>& list = events(lines);
   if (list.empty()) return true;  // the benchmarks report the missing input
   BytesStream ours(nullptr);
   IXmlWriter* writer = CreateXmlWriter();
@@ -522,12 +536,17 @@ bool reportDifference(const std::string& ours, const std::string& hand) {
 int main(int argc, char** argv) {
   // The same writer run against each hand loop, so that each pair is timed
   // side by side.
-  benchmark::RegisterBenchmark("nes96/ryxtext", BM_WriterEvents)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("nes96/hand", BM_HandLoop<false>)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("nes96-copies/ryxtext", BM_WriterEvents)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("nes96-copies/hand", BM_HandLoop<true>)->Unit(benchmark::kMillisecond);
+  for (bool lines : {true, false}) {
+    const std::string set = lines ? "nes96" : "nes96-markup";
+    benchmark::RegisterBenchmark((set + "/ryxtext").c_str(), BM_WriterEvents, lines)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((set + "/hand").c_str(), BM_HandLoop<false>, lines)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((set + "-copies/ryxtext").c_str(), BM_WriterEvents, lines)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((set + "-copies/hand").c_str(), BM_HandLoop<true>, lines)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
-  if (!sameBytes()) return 1;
+  if (!sameBytes(true) || !sameBytes(false)) return 1;
   bench::RatioReporter reporter("/hand", "hand loop");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
