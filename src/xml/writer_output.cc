@@ -34,11 +34,6 @@ struct Units {
   Units() : at(nullptr), count(0) {}
 };
 
-bool sameUnits(const Units& a, const Units& b) {
-  return a.count == b.count &&
-         (a.count == 0 || memcmp(a.at, b.at, sizeof(char16_t) * static_cast<size_t>(a.count)) == 0);
-}
-
 // The 32-bit hash of the string objects (h * 65599 + unit), for sorting keys.
 uint32_t hashOf(const Units& text) {
   uint32_t hash = 0;
@@ -57,47 +52,83 @@ bool fitsEncoding(const char16_t* units, int32_t count, uint32_t highest) {
 }
 bool fitsEncoding(const Units& text, uint32_t highest) { return fitsEncoding(text.at, text.count, highest); }
 
-// The attribute keys of one start tag, read from the dictionary once.
-// Thread safety: a local of one call.
-class AttributeKeys {
- public:
-  AttributeKeys() = default;
-  ~AttributeKeys() {
-    if (keys_ != inline_) heap::free(keys_);
-  }
-  AttributeKeys(const AttributeKeys&) = delete;
-  AttributeKeys& operator=(const AttributeKeys&) = delete;
+// Starts loading a string's object and the first of its units, for a call
+// that reads several strings: the cache misses of a caller's strings then
+// overlap instead of following one another.
+inline void startLoading(const String& text) { __builtin_prefetch(text.text()); }
 
-  // kResultOk when every key of `attributes` is an XML name and no key
-  // repeats; kInvalidArgument otherwise; kOutOfMemory when the keys could
-  // not get their block.
+bool sameKey(const Units& a, const Units& b) {
+  if (a.count != b.count) return false;
+  for (int32_t i = 0; i < a.count; ++i)
+    if (a.at[i] != b.at[i]) return false;
+  return true;
+}
+
+// The attributes of one start tag, read from the dictionary once: each
+// key's units counted once and each value.
+// Thread safety: a local of one call.
+class StartTagAttributes {
+ public:
+  StartTagAttributes() = default;
+  ~StartTagAttributes() {
+    if (items_ != inline_) heap::free(items_);
+  }
+  StartTagAttributes(const StartTagAttributes&) = delete;
+  StartTagAttributes& operator=(const StartTagAttributes&) = delete;
+
+  // Takes the keys and values of the `count` (> 0) entries, getKeyAt and
+  // getValueAt of each index in index order, and starts loading their
+  // texts. kResultOk; kOutOfMemory when more than kInline got no block.
   tresult read(IStringDictionary* attributes, int32_t count);
-  const Units& operator[](int32_t i) const { return keys_[i]; }
+  // kResultOk when every key is an XML name and no key repeats;
+  // kInvalidArgument otherwise; kOutOfMemory when the check of many keys
+  // got no block.
+  tresult checkKeys(int32_t count);
+  const Units& key(int32_t i) const { return items_[i].key; }
+  const String& value(int32_t i) const { return *items_[i].value; }
 
  private:
-  static constexpr int32_t kInlineKeys = 16;
-  Units inline_[kInlineKeys];
-  Units* keys_ = inline_;
+  static constexpr int32_t kInline = 16;
+  // Filled by read; left uninitialised before (nothing reads it).
+  struct Item {
+    const String* keyValue;  // the dictionary's, valid while it is unchanged (throughout the call)
+    const String* value;
+    Units key;  // set by checkKeys
+  };
+  Item inline_[kInline];
+  Item* items_ = inline_;
 };
 
-tresult AttributeKeys::read(IStringDictionary* attributes, int32_t count) {
-  if (count > kInlineKeys) {
-    keys_ = static_cast<Units*>(heap::allocate(sizeof(Units) * static_cast<size_t>(count)));
-    if (!keys_) {
-      keys_ = inline_;
+tresult StartTagAttributes::read(IStringDictionary* attributes, int32_t count) {
+  if (count > kInline) {
+    items_ = static_cast<Item*>(heap::allocate(sizeof(Item) * static_cast<size_t>(count)));
+    if (!items_) {
+      items_ = inline_;
       return kOutOfMemory;
     }
   }
   for (int32_t i = 0; i < count; ++i) {
-    keys_[i] = Units(attributes->getKeyAt(i));
-    if (!isXmlName(keys_[i].at, keys_[i].count)) return kInvalidArgument;
+    const String& key = attributes->getKeyAt(i);
+    const String& value = attributes->getValueAt(i);
+    items_[i].keyValue = &key;
+    items_[i].value = &value;
+    startLoading(key);
+    startLoading(value);
+  }
+  return kResultOk;
+}
+
+tresult StartTagAttributes::checkKeys(int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    items_[i].key = Units(*items_[i].keyValue);
+    if (!isXmlName(items_[i].key.at, items_[i].key.count)) return kInvalidArgument;
   }
   // Few attributes: every pair. Many: sorted by hash, neighbours compared,
   // so that a huge element costs n log n and not n squared.
-  if (count <= kInlineKeys) {
+  if (count <= kInline) {
     for (int32_t i = 1; i < count; ++i)
       for (int32_t j = 0; j < i; ++j)
-        if (sameUnits(keys_[i], keys_[j])) return kInvalidArgument;
+        if (sameKey(items_[i].key, items_[j].key)) return kInvalidArgument;
     return kResultOk;
   }
   struct Key {
@@ -106,12 +137,12 @@ tresult AttributeKeys::read(IStringDictionary* attributes, int32_t count) {
   };
   Key* keys = static_cast<Key*>(heap::allocate(sizeof(Key) * static_cast<size_t>(count)));
   if (!keys) return kOutOfMemory;
-  for (int32_t i = 0; i < count; ++i) keys[i] = {hashOf(keys_[i]), i};
+  for (int32_t i = 0; i < count; ++i) keys[i] = {hashOf(items_[i].key), i};
   std::sort(keys, keys + count, [](const Key& a, const Key& b) { return a.hash < b.hash; });
   tresult result = kResultOk;
   for (int32_t i = 0; i < count && result == kResultOk; ++i)
     for (int32_t j = i + 1; j < count && keys[j].hash == keys[i].hash; ++j)
-      if (sameUnits(keys_[keys[i].index], keys_[keys[j].index])) {
+      if (sameKey(items_[keys[i].index].key, items_[keys[j].index].key)) {
         result = kInvalidArgument;
         break;
       }
@@ -314,13 +345,19 @@ tresult TagOutput::emitDocType(const String& name, const String& publicId, const
 
 tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attributes, bool empty) {
   if (!isOpen()) return kUnexpected;
-  Units nameUnits(name);
-  if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
+  // Every string of the tag starts loading before any is looked at.
+  startLoading(name);
   int32_t count = attributes ? attributes->countEntries() : 0;
   if (count < 0) count = 0;
-  AttributeKeys keys;
+  StartTagAttributes list;
   if (count > 0) {
-    tresult checked = keys.read(attributes, count);
+    tresult read = list.read(attributes, count);
+    if (read != kResultOk) return read;
+  }
+  Units nameUnits(name);
+  if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
+  if (count > 0) {
+    tresult checked = list.checkKeys(count);
     if (checked != kResultOk) return checked;
   }
   const uint32_t highest = highestCodePoint();
@@ -328,17 +365,19 @@ tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attribute
     // A name the encoding cannot hold has no other form: refused whole.
     if (!fitsEncoding(nameUnits, highest)) return kResultFalse;
     for (int32_t i = 0; i < count; ++i)
-      if (!fitsEncoding(keys[i], highest)) return kResultFalse;
+      if (!fitsEncoding(list.key(i), highest)) return kResultFalse;
   }
+  XmlEscaper* escaper = xmlEscaper();
   LineBuilder line;
   appendIndentation(line);
   line.unit('<');
   line.copy(nameUnits.at, nameUnits.count);
   for (int32_t i = 0; i < count; ++i) {
     line.unit(' ');
-    line.copy(keys[i].at, keys[i].count);
-    line.ascii("=\"");
-    appendEscaped(line, attributes->getValueAt(i));
+    line.copy(list.key(i).at, list.key(i).count);
+    line.asciiBytes("=\"", 2);
+    Units value(list.value(i));
+    escaper->appendEscapedUnits(line, value.at, value.count, highest);
     line.unit('"');
     if (i + 1 < count && line.length() >= kWrapUnits) {
       // The next attribute goes on a line of its own, under the first.
@@ -349,7 +388,11 @@ tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attribute
       line.repeat(' ', nameUnits.count + 1);
     }
   }
-  line.ascii(empty ? "/>" : ">");
+  if (empty) {
+    line.asciiBytes("/>", 2);
+  } else {
+    line.unit('>');
+  }
   if (line.failed()) return kOutOfMemory;
   if (!empty) ++depth_;
   return emit(line, true);
@@ -371,6 +414,7 @@ tresult TagOutput::emitEndTag(const String& name) {
 
 tresult TagOutput::emitElement(const String& name, const String& text) {
   if (!isOpen()) return kUnexpected;
+  startLoading(text);  // while the name is checked
   Units nameUnits(name);
   if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
   if (!fitsEncoding(nameUnits, highestCodePoint())) return kResultFalse;
@@ -379,7 +423,8 @@ tresult TagOutput::emitElement(const String& name, const String& text) {
   line.unit('<');
   line.copy(nameUnits.at, nameUnits.count);
   line.unit('>');
-  appendEscaped(line, text);
+  Units textUnits(text);
+  xmlEscaper()->appendEscapedUnits(line, textUnits.at, textUnits.count, highestCodePoint());
   line.ascii("</");
   line.copy(nameUnits.at, nameUnits.count);
   line.unit('>');

@@ -119,7 +119,9 @@ class TagOutput : public MarkupOutput {
   explicit TagOutput(XmlEscaper* escaper) : MarkupOutput(escaper) {}
   ~TagOutput() = default;
 
-  void appendEscaped(LineBuilder& line, const String& text) override;
+  // The tags escape with the XmlEscaper directly, so no class below may
+  // change this.
+  void appendEscaped(LineBuilder& line, const String& text) final;
   XmlEscaper* xmlEscaper() const { return static_cast<XmlEscaper*>(escaper_.get()); }
   // The highest code point the open encoding holds.
   uint32_t highestCodePoint() const { return highest_; }

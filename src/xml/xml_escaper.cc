@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/utf16.h"
-#include "platform/byte_scan.h"
 #include "xml/line_builder.h"
 #include "strings/string_units.h"
 #include "xml/xml_entities.h"
@@ -114,9 +117,6 @@ static_assert(kAsciiEscapes.action['&'] == kAsciiReference && kAsciiEscapes.leng
               kAsciiEscapes.length['\n'] == 5 && kAsciiEscapes.action['a'] == kAsciiCopy &&
               kAsciiEscapes.action[1] == kAsciiDrop && kAsciiEscapes.action[0x7F] == kAsciiNumber);
 
-// The ASCII units from 0x20 to 0x7E that escape does not copy.
-constexpr char kMarkupSpecials[6] = "\"&'<>";
-
 // A unit from U+0080 on that escape copies as it stands, below `highest`.
 inline bool isPlainAbove127(char16_t unit, uint32_t highest) {
   return unit <= highest && !isExtended(unit) && !utf16::isHighSurrogate(unit) && !utf16::isLowSurrogate(unit) &&
@@ -148,26 +148,56 @@ bool markupReference(char16_t unit, int32_t options, Sink& sink) {
   return false;
 }
 
+// The first unit in [p, end) that escape does not copy as plain ASCII
+// (below 0x20, above 0x7E, or one of " & ' < >), or end. [begin, p)
+// are units already taken, of any kind: a load may reach back into them to
+// avoid a short tail, never before begin or at or past end.
+inline const char16_t* findUnitToEscape(const char16_t* begin, const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+  if (end - begin >= 8) {
+    // Signed compares: a unit from 0x8000 on reads as negative, "below 0x20".
+    auto hits = [](const char16_t* at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i found =
+          _mm_or_si128(_mm_cmplt_epi16(chunk, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(chunk, _mm_set1_epi16(0x7E)));
+      found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi16(chunk, _mm_set1_epi16('"')),
+                                               _mm_cmpeq_epi16(chunk, _mm_set1_epi16('&'))));
+      found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi16(chunk, _mm_set1_epi16('\'')),
+                                               _mm_cmpeq_epi16(chunk, _mm_set1_epi16('<'))));
+      found = _mm_or_si128(found, _mm_cmpeq_epi16(chunk, _mm_set1_epi16('>')));
+      return static_cast<unsigned>(_mm_movemask_epi8(found));  // two bits a unit
+    };
+    for (; end - p >= 8; p += 8)
+      if (unsigned mask = hits(p)) return p + (__builtin_ctz(mask) >> 1);
+    if (p == end) return end;
+    // The last eight units, less the ones before p already looked at.
+    unsigned mask = hits(end - 8) >> (2 * (8 - (end - p)));
+    return mask ? p + (__builtin_ctz(mask) >> 1) : end;
+  }
+#else
+  (void)begin;
+#endif
+  for (; p < end; ++p)
+    if (*p >= 0x80 || kAsciiEscapes.action[*p] != kAsciiCopy) return p;
+  return end;
+}
+
 // Escapes the units of `text` before `stop` (a String's units, whose NUL
 // lies at `stop`; null is empty). A NUL before `stop` is dropped like the
-// other controls, and the text after it escaped. Runs of plain units are
-// found eight at a time and copied whole; the units taken one by one are
-// not compared against `stop`, since the NUL at it ends every run.
-template <class Sink>
+// other controls, and the text after it escaped. With kScan, runs of plain
+// ASCII are found eight units at a time and copied whole; without, every
+// unit is taken on its own (the plain path the scan is tested against).
+// The units taken one by one are not compared against `stop`, since the
+// NUL at it ends every run.
+template <bool kScan, class Sink>
 void escapeUnits(const char16_t* text, const char16_t* stop, uint32_t highest, int32_t options, Sink& sink) {
   if (!text) return;
   const char16_t* run = text;
   const char16_t* at = text;
-  // The scan stops at a unit to escape; the few after it are taken one by
-  // one, since such units often come close together ("<b>&amp;</b>").
-  int32_t unscanned = 0;
   for (;;) {
     // The scan reads nothing at or past `stop` and returns it when it
     // finds nothing before: then the NUL there ends the text.
-    if (unscanned-- == 0) {
-      at = platform::findUnitOutside(at, stop, 0x7E, kMarkupSpecials);
-      unscanned = 8;
-    }
+    if constexpr (kScan) at = findUnitToEscape(text, at, stop);
     char16_t unit = *at;
     if (unit < 0x80) {
       AsciiAction action = kAsciiEscapes.action[unit];
@@ -424,13 +454,22 @@ tresult XmlEscaper::escapeWithin(String& out, const String& text, uint32_t highe
   }
   int32_t options = options_;
   return buildString(out, text, [highest, options](const char16_t* at, int32_t length, auto& sink) {
-    escapeUnits(at, at + length, highest, options, sink);
+    escapeUnits<true>(at, at + length, highest, options, sink);
   });
 }
 
 void XmlEscaper::appendEscaped(LineBuilder& line, const String& text, uint32_t highest) {
   const char16_t* units = text.text();
-  if (units) escapeUnits(units, units + unitCount(text), highest, options_, line);
+  if (units) escapeUnits<true>(units, units + unitCount(text), highest, options_, line);
+}
+
+void XmlEscaper::appendEscapedUnits(LineBuilder& line, const char16_t* units, int32_t count, uint32_t highest) {
+  if (units) escapeUnits<true>(units, units + count, highest, options_, line);
+}
+
+void XmlEscaper::appendEscapedUnitByUnit(LineBuilder& line, const String& text, uint32_t highest) {
+  const char16_t* units = text.text();
+  if (units) escapeUnits<false>(units, units + unitCount(text), highest, options_, line);
 }
 
 tresult XmlEscaper::unescape(String& out, const String& text) {

@@ -41,6 +41,12 @@ class XmlEscaper final : public TextEscaper {
   // Appends what escapeWithin would give to `line` (which records a
   // refused block itself).
   void appendEscaped(LineBuilder& line, const String& text, uint32_t highest);
+  // As appendEscaped for the `count` units of a String at `units` (the NUL
+  // at units[count] ends the last run), counted by the caller.
+  void appendEscapedUnits(LineBuilder& line, const char16_t* units, int32_t count, uint32_t highest);
+  // As appendEscaped, taking every unit on its own instead of scanning
+  // runs of plain ASCII: the path the scans are tested against.
+  void appendEscapedUnitByUnit(LineBuilder& line, const String& text, uint32_t highest);
 
   int32_t options() const { return options_; }
 

@@ -216,6 +216,59 @@ TEST(XmlEscaperTest, MixedTextsMatchTheModel) {
   }
 }
 
+// The scan that skips plain ASCII eight units at a time (and reads the
+// last eight of a text again rather than a short tail) against the path
+// that takes every unit on its own: each unit escape treats specially, a
+// pair, a pair cut by an 8- or 16-unit boundary and a character above the
+// output's highest, at every place of texts from 1 to 40 units.
+TEST(XmlEscaperTest, ScanningAgreesWithTheUnitByUnitPath) {
+  static const std::u16string pieces[] = {
+      u"\"",
+      u"&",
+      u"'",
+      u"<",
+      u">",
+      u"\t",
+      u"\n",
+      u"\r",
+      u"\u0001",
+      u"\u007f",
+      u"\u0080",
+      u"\u00a0",
+      u"\u00e9",
+      u"\u0100",
+      u"\u20ac",
+      u"\u8000",
+      u"\uffff",
+      std::u16string(u"\xd83d\xde00"),
+      std::u16string(u"\xd83d"),
+      std::u16string(u"\xde00"),
+      std::u16string(u"\xde00\xd83d"),
+  };
+  static const uint32_t highests[] = {0x7F, 0xFF, kHighestUnicode};
+  RefPtr<XmlEscaper> escaper = makeEscaper(kXmlEscapeNumericExtended);
+  for (const std::u16string& piece : pieces) {
+    for (size_t length = piece.size(); length <= 40; ++length) {
+      for (size_t place = 0; place + piece.size() <= length; ++place) {
+        std::u16string text(length, u'a');
+        text.replace(place, piece.size(), piece);
+        String value = stringValue(text.c_str());
+        for (uint32_t highest : highests) {
+          LineBuilder scanned, single;
+          escaper->appendEscaped(scanned, value, highest);
+          escaper->appendEscapedUnitByUnit(single, value, highest);
+          ASSERT_EQ(std::u16string(scanned.units(), static_cast<size_t>(scanned.length())),
+                    std::u16string(single.units(), static_cast<size_t>(single.length())))
+              << "piece " << static_cast<unsigned>(piece[0]) << " length " << length << " place " << place
+              << " highest " << highest;
+          ASSERT_EQ(std::u16string(single.units(), static_cast<size_t>(single.length())),
+                    modelEscape(text, highest, escaper->options()));
+        }
+      }
+    }
+  }
+}
+
 TEST(XmlEscaperTest, UnchangedTextSharesTheObject) {
   RefPtr<XmlEscaper> escaper = makeEscaper();
   String text = stringValue(u"nothing to escape");
