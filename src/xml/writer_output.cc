@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/text_encoding.h"
 #include "codecs/utf16.h"
 #include "core/heap.h"
@@ -26,12 +30,30 @@ bool isNameCodePoint(uint32_t c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+#if defined(__SSE2__)
+// True when each of the eight units is an ASCII name character: a letter,
+// a digit, "-", ".", "_" or ":".
+inline bool allAsciiName(__m128i units) {
+  const __m128i zero = _mm_setzero_si128();
+  // x - low, saturated at 0 below high - low: 0 exactly in [low, high].
+  auto within = [&](__m128i x, char low, char high) {
+    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, _mm_set1_epi16(low)), _mm_set1_epi16(high - low)), zero);
+  };
+  __m128i name = _mm_or_si128(within(_mm_or_si128(units, _mm_set1_epi16(0x20)), 'a', 'z'), within(units, '0', '9'));
+  name = _mm_or_si128(
+      name, _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('-')), _mm_cmpeq_epi16(units, _mm_set1_epi16('.'))));
+  name = _mm_or_si128(
+      name, _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('_')), _mm_cmpeq_epi16(units, _mm_set1_epi16(':'))));
+  return _mm_movemask_epi8(name) == 0xFFFF;
+}
+#endif
+
 // The units of a string, counted once.
 struct Units {
   const char16_t* at;
   int32_t count;
   explicit Units(const String& text) : at(text.text()), count(at ? unitCount(text) : 0) {}
-  Units() : at(nullptr), count(0) {}
+  Units() = default;  // unset, for the arrays filled before they are read
 };
 
 // The 32-bit hash of the string objects (h * 65599 + unit), for sorting keys.
@@ -85,7 +107,10 @@ class StartTagAttributes {
   // got no block.
   tresult checkKeys(int32_t count);
   const Units& key(int32_t i) const { return items_[i].key; }
-  const String& value(int32_t i) const { return *items_[i].value; }
+  const Units& value(int32_t i) const { return items_[i].valueUnits; }
+  // The units of every key and value, after checkKeys.
+  int64_t units() const { return units_; }
+  int64_t valueUnits() const { return valueUnits_; }
 
  private:
   static constexpr int32_t kInline = 16;
@@ -93,10 +118,13 @@ class StartTagAttributes {
   struct Item {
     const String* keyValue;  // the dictionary's, valid while it is unchanged (throughout the call)
     const String* value;
-    Units key;  // set by checkKeys
+    Units key;         // set by checkKeys
+    Units valueUnits;  // set by checkKeys
   };
   Item inline_[kInline];
   Item* items_ = inline_;
+  int64_t units_ = 0;       // of every key and value
+  int64_t valueUnits_ = 0;  // of every value
 };
 
 tresult StartTagAttributes::read(IStringDictionary* attributes, int32_t count) {
@@ -120,8 +148,12 @@ tresult StartTagAttributes::read(IStringDictionary* attributes, int32_t count) {
 
 tresult StartTagAttributes::checkKeys(int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    items_[i].key = Units(*items_[i].keyValue);
-    if (!isXmlName(items_[i].key.at, items_[i].key.count)) return kInvalidArgument;
+    Item& item = items_[i];
+    item.key = Units(*item.keyValue);
+    if (!isXmlName(item.key.at, item.key.count)) return kInvalidArgument;
+    item.valueUnits = Units(*item.value);
+    units_ += item.key.count;
+    valueUnits_ += item.valueUnits.count;
   }
   // Few attributes: every pair. Many: sorted by hash, neighbours compared,
   // so that a huge element costs n log n and not n squared.
@@ -148,6 +180,109 @@ tresult StartTagAttributes::checkKeys(int32_t count) {
       }
   heap::free(keys);
   return result;
+}
+
+// A tag's line in a buffer of fixed size, written without a check per
+// append: a tag takes it when its longest form (every unit of every value
+// escaped to the longest reference) fits, which is nearly always; any other
+// takes a LineBuilder. The operations are those of LineBuilder the tags use.
+// Thread safety: a local of one call.
+class TagLine {
+ public:
+  static constexpr int32_t kUnits = 1024;
+
+  // Reads exactly the `count` units (a caller's), in a few moves for the
+  // short names and keys of most tags.
+  void copy(const char16_t* units, int32_t count) {
+    char16_t* to = at_;
+    at_ += count;
+    if (count > 32) {
+      memcpy(to, units, sizeof(char16_t) * static_cast<size_t>(count));
+    } else if (count >= 8) {
+      // Sixteen bytes at a time; the last sixteen overlap what is copied.
+      for (int32_t i = 0; i + 8 < count; i += 8) memcpy(to + i, units + i, 16);
+      memcpy(to + count - 8, units + count - 8, 16);
+    } else if (count >= 4) {
+      memcpy(to, units, 8);
+      memcpy(to + count - 4, units + count - 4, 8);
+    } else if (count >= 2) {
+      memcpy(to, units, 4);
+      memcpy(to + count - 2, units + count - 2, 4);
+    } else if (count == 1) {
+      *to = *units;
+    }
+  }
+  void unit(char16_t value) { *at_++ = value; }
+  void asciiBytes(const char* text, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) at_[i] = static_cast<unsigned char>(text[i]);
+    at_ += count;
+  }
+  // Eight units a store: the last store may run up to 7 units past the
+  // line into kSlack, which what follows overwrites.
+  void repeat(char16_t value, int32_t count) {
+    char16_t eight[8];
+    for (char16_t& unit : eight) unit = value;
+    for (int32_t i = 0; i < count; i += 8) memcpy(at_ + i, eight, sizeof eight);
+    at_ += count;
+  }
+  void escaped(XmlEscaper* escaper, const Units& text, uint32_t highest) {
+    at_ = escaper->escapeInto(at_, text.at, text.count, highest);
+  }
+  const char16_t* units() const { return units_; }
+  int32_t length() const { return static_cast<int32_t>(at_ - units_); }
+  bool failed() const { return false; }
+  void clear() { at_ = units_; }
+
+ private:
+  static constexpr int32_t kSlack = 7;
+  char16_t units_[kUnits + kSlack];
+  char16_t* at_ = units_;
+};
+
+// The two kinds of line, for the tag builders below.
+void appendEscapedText(LineBuilder& line, XmlEscaper* escaper, const Units& text, uint32_t highest) {
+  escaper->appendEscapedUnits(line, text.at, text.count, highest);
+}
+void appendEscapedText(TagLine& line, XmlEscaper* escaper, const Units& text, uint32_t highest) {
+  line.escaped(escaper, text, highest);
+}
+tresult emitLine(TextOutput& output, const LineBuilder& line) { return output.emit(line, true); }
+tresult emitLine(TextOutput& output, const TagLine& line) {
+  return output.emitUnits(line.units(), line.length(), true);
+}
+
+// The longest a tag can grow, in units, when `escapedUnits` units are
+// escaped in it and `plainUnits` copied: past TagLine::kUnits it takes a
+// LineBuilder. (64-bit: the counts are a caller's.)
+bool fitsTagLine(int64_t plainUnits, int64_t escapedUnits) {
+  return plainUnits + kXmlEscapedUnitsPerUnit * escapedUnits <= TagLine::kUnits;
+}
+
+// The start tag in `line`, wrapping before an attribute once the line
+// holds kWrapUnits; the last line is left to the caller.
+template <class Line>
+tresult buildStartTag(TextOutput& output, Line& line, XmlEscaper* escaper, uint32_t highest, const Units& name,
+                      const StartTagAttributes& list, int32_t count, int32_t wrapUnits) {
+  const int32_t indentation = output.indentation();
+  line.repeat('\t', indentation);
+  line.unit('<');
+  line.copy(name.at, name.count);
+  for (int32_t i = 0; i < count; ++i) {
+    line.unit(' ');
+    line.copy(list.key(i).at, list.key(i).count);
+    line.asciiBytes("=\"", 2);
+    appendEscapedText(line, escaper, list.value(i), highest);
+    line.unit('"');
+    if (i + 1 < count && line.length() >= wrapUnits) {
+      // The next attribute goes on a line of its own, under the first.
+      tresult written = emitLine(output, line);
+      if (written != kResultOk) return written;
+      line.clear();
+      line.repeat('\t', indentation);
+      line.repeat(' ', name.count + 1);
+    }
+  }
+  return kResultOk;
 }
 
 // PubidChar of XML 1.0: what a public identifier may hold.
@@ -190,11 +325,31 @@ bool isXmlName(const char16_t* units, int32_t count) {
     table.kind['-'] = table.kind['.'] = 1;
     return table;
   }();
-  if (units[0] < 0x80 && kAsciiName.kind[units[0]] == 2) {
-    int32_t i = 1;
-    while (i < count && units[i] < 0x80 && kAsciiName.kind[units[i]] != 0) ++i;
-    if (i == count) return true;
+  if (units[0] >= 0x80 || kAsciiName.kind[units[0]] != 2) return isXmlNameByCodePoint(units, count);
+#if defined(__SSE2__)
+  // Four units and more: eight at a time, the last eight (or the first
+  // and the last four) read again rather than a short tail.
+  if (count >= 8) {
+    int32_t i = 0;
+    while (i + 8 < count && allAsciiName(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)))) i += 8;
+    if (i + 8 >= count && allAsciiName(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + count - 8))))
+      return true;
+    return isXmlNameByCodePoint(units, count);
   }
+  if (count >= 4) {
+    __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+    __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + count - 4));
+    return allAsciiName(_mm_unpacklo_epi64(first, last)) || isXmlNameByCodePoint(units, count);
+  }
+#endif
+  int32_t i = 1;
+  while (i < count && units[i] < 0x80 && kAsciiName.kind[units[i]] != 0) ++i;
+  if (i == count) return true;
+  return isXmlNameByCodePoint(units, count);
+}
+
+bool isXmlNameByCodePoint(const char16_t* units, int32_t count) {
+  if (!units || count <= 0) return false;
   bool first = true;
   for (int32_t i = 0; i < count;) {
     uint32_t c = units[i++];
@@ -240,6 +395,13 @@ tresult TextOutput::emit(const LineBuilder& line, bool appendLineEnd) {
   if (!isOpen()) return kUnexpected;
   if (line.failed()) return kOutOfMemory;
   if (streamer_->writeUnits(line.units(), line.length(), appendLineEnd)) return kResultOk;
+  writeFailed_ = true;
+  return kResultFalse;
+}
+
+tresult TextOutput::emitUnits(const char16_t* units, int32_t count, bool appendLineEnd) {
+  if (!isOpen()) return kUnexpected;
+  if (streamer_->writeUnits(units, count, appendLineEnd)) return kResultOk;
   writeFailed_ = true;
   return kResultFalse;
 }
@@ -367,35 +529,28 @@ tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attribute
     for (int32_t i = 0; i < count; ++i)
       if (!fitsEncoding(list.key(i), highest)) return kResultFalse;
   }
-  XmlEscaper* escaper = xmlEscaper();
-  LineBuilder line;
-  appendIndentation(line);
-  line.unit('<');
-  line.copy(nameUnits.at, nameUnits.count);
-  for (int32_t i = 0; i < count; ++i) {
-    line.unit(' ');
-    line.copy(list.key(i).at, list.key(i).count);
-    line.asciiBytes("=\"", 2);
-    Units value(list.value(i));
-    escaper->appendEscapedUnits(line, value.at, value.count, highest);
-    line.unit('"');
-    if (i + 1 < count && line.length() >= kWrapUnits) {
-      // The next attribute goes on a line of its own, under the first.
-      tresult written = emit(line, true);
-      if (written != kResultOk) return written;
-      line.clear();
-      appendIndentation(line);
-      line.repeat(' ', nameUnits.count + 1);
+  auto finish = [&](auto& line) {
+    tresult built = buildStartTag(*this, line, xmlEscaper(), highest, nameUnits, list, count, kWrapUnits);
+    if (built != kResultOk) return built;
+    if (empty) {
+      line.asciiBytes("/>", 2);
+    } else {
+      line.unit('>');
     }
+    if (line.failed()) return kOutOfMemory;
+    if (!empty) ++depth_;
+    return emitLine(*this, line);
+  };
+  // "<", ">" or "/>", and each attribute's " ", "=\"" and "\"" around its
+  // key and value.
+  const int64_t plainUnits =
+      int64_t{indentation()} + 3 + nameUnits.count + (list.units() - list.valueUnits()) + 4 * int64_t{count};
+  if (fitsTagLine(plainUnits, list.valueUnits())) {
+    TagLine line;
+    return finish(line);
   }
-  if (empty) {
-    line.asciiBytes("/>", 2);
-  } else {
-    line.unit('>');
-  }
-  if (line.failed()) return kOutOfMemory;
-  if (!empty) ++depth_;
-  return emit(line, true);
+  LineBuilder line;
+  return finish(line);
 }
 
 tresult TagOutput::emitEndTag(const String& name) {
@@ -404,12 +559,19 @@ tresult TagOutput::emitEndTag(const String& name) {
   if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
   if (!fitsEncoding(nameUnits, highestCodePoint())) return kResultFalse;
   --depth_;
+  auto finish = [&](auto& line) {
+    line.repeat('\t', indentation());
+    line.asciiBytes("</", 2);
+    line.copy(nameUnits.at, nameUnits.count);
+    line.unit('>');
+    return emitLine(*this, line);
+  };
+  if (fitsTagLine(int64_t{indentation()} + 3 + nameUnits.count, 0)) {
+    TagLine line;
+    return finish(line);
+  }
   LineBuilder line;
-  appendIndentation(line);
-  line.ascii("</");
-  line.copy(nameUnits.at, nameUnits.count);
-  line.unit('>');
-  return emit(line, true);
+  return finish(line);
 }
 
 tresult TagOutput::emitElement(const String& name, const String& text) {
@@ -418,17 +580,24 @@ tresult TagOutput::emitElement(const String& name, const String& text) {
   Units nameUnits(name);
   if (!isXmlName(nameUnits.at, nameUnits.count)) return kInvalidArgument;
   if (!fitsEncoding(nameUnits, highestCodePoint())) return kResultFalse;
-  LineBuilder line;
-  appendIndentation(line);
-  line.unit('<');
-  line.copy(nameUnits.at, nameUnits.count);
-  line.unit('>');
   Units textUnits(text);
-  xmlEscaper()->appendEscapedUnits(line, textUnits.at, textUnits.count, highestCodePoint());
-  line.ascii("</");
-  line.copy(nameUnits.at, nameUnits.count);
-  line.unit('>');
-  return emit(line, true);
+  auto finish = [&](auto& line) {
+    line.repeat('\t', indentation());
+    line.unit('<');
+    line.copy(nameUnits.at, nameUnits.count);
+    line.unit('>');
+    appendEscapedText(line, xmlEscaper(), textUnits, highestCodePoint());
+    line.asciiBytes("</", 2);
+    line.copy(nameUnits.at, nameUnits.count);
+    line.unit('>');
+    return emitLine(*this, line);
+  };
+  if (fitsTagLine(int64_t{indentation()} + 5 + 2 * int64_t{nameUnits.count}, textUnits.count)) {
+    TagLine line;
+    return finish(line);
+  }
+  LineBuilder line;
+  return finish(line);
 }
 
 tresult TagOutput::emitComment(const String& text) {

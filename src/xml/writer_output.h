@@ -26,6 +26,9 @@ const char* lineEndText(LineFormat format);
 // characters; a colon counts as either).
 bool isXmlName(const String& text);
 bool isXmlName(const char16_t* units, int32_t count);
+// As isXmlName, one code point at a time without the scan of ASCII names:
+// the path that scan is tested against.
+bool isXmlNameByCodePoint(const char16_t* units, int32_t count);
 
 // Lines of text over a text streamer, with the depth of the tag writers.
 // Invariant: the writer is open exactly when streamer_ is set.
@@ -60,6 +63,10 @@ class TextOutput {
   tresult emitIndented(const String& text);
   // One tab per level of depth, none when disabled or depth <= 0.
   void appendIndentation(LineBuilder& line) const;
+  // The tabs appendIndentation appends.
+  int32_t indentation() const { return indentationDisabled_ || depth_ <= 0 ? 0 : depth_; }
+  // As emit, for `count` units built elsewhere (no NUL among them).
+  tresult emitUnits(const char16_t* units, int32_t count, bool appendLineEnd);
 
  protected:
   TextOutput() = default;

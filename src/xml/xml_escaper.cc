@@ -37,7 +37,11 @@ template <class Unit>
 struct Filler {
   Unit* at;
   void copy(const char16_t* units, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) at[i] = static_cast<Unit>(units[i]);
+    if constexpr (sizeof(Unit) == sizeof(char16_t)) {
+      memcpy(at, units, sizeof(char16_t) * static_cast<size_t>(count));
+    } else {
+      for (int32_t i = 0; i < count; ++i) at[i] = static_cast<Unit>(units[i]);
+    }
     at += count;
   }
   void unit(char16_t value) { *at++ = static_cast<Unit>(value); }
@@ -465,6 +469,12 @@ void XmlEscaper::appendEscaped(LineBuilder& line, const String& text, uint32_t h
 
 void XmlEscaper::appendEscapedUnits(LineBuilder& line, const char16_t* units, int32_t count, uint32_t highest) {
   if (units) escapeUnits<true>(units, units + count, highest, options_, line);
+}
+
+char16_t* XmlEscaper::escapeInto(char16_t* out, const char16_t* units, int32_t count, uint32_t highest) {
+  Filler<char16_t> filler{out};
+  if (units) escapeUnits<true>(units, units + count, highest, options_, filler);
+  return filler.at;
 }
 
 void XmlEscaper::appendEscapedUnitByUnit(LineBuilder& line, const String& text, uint32_t highest) {

@@ -16,6 +16,10 @@ constexpr int32_t kXmlEscapeNumericApostrophe = 2;  // &#39; instead of &apos; (
 
 // The highest code point each output encoding holds, for escapeWithin.
 constexpr uint32_t kHighestUnicode = 0x10FFFF;
+// The most units escape writes for one unit: "&#65533;" for a unit above
+// the output's highest ("&quot;" takes 6, "&trade;" 7, a pair's reference
+// at most 10 for its 2 units).
+constexpr int32_t kXmlEscapedUnitsPerUnit = 8;
 // kHighestUnicode for the Unicode encodings, 0xFF for 'Lat1', 0x7F for
 // every other (the text streamer writes them as ASCII).
 uint32_t highestCodePointOf(TextEncoding encoding);
@@ -44,6 +48,9 @@ class XmlEscaper final : public TextEscaper {
   // As appendEscaped for the `count` units of a String at `units` (the NUL
   // at units[count] ends the last run), counted by the caller.
   void appendEscapedUnits(LineBuilder& line, const char16_t* units, int32_t count, uint32_t highest);
+  // As appendEscapedUnits into `out`, which has room for
+  // kXmlEscapedUnitsPerUnit * count units; returns the end of what it wrote.
+  char16_t* escapeInto(char16_t* out, const char16_t* units, int32_t count, uint32_t highest);
   // As appendEscaped, taking every unit on its own instead of scanning
   // runs of plain ASCII: the path the scans are tested against.
   void appendEscapedUnitByUnit(LineBuilder& line, const String& text, uint32_t highest);

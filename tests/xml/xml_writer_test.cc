@@ -326,6 +326,83 @@ TEST(XmlWriterTest, TextAfterANulIsWritten) {
   EXPECT_EQ(bodyOf(v.close()), std::string("a\0<b\0c", 6));
 }
 
+// The scan of ASCII names (eight units at a time, or the first and last
+// four) against the path that reads one code point at a time: a unit of
+// each kind at every place of names from 1 to 20 units, and pairs across
+// the 4- and 8-unit boundaries.
+TEST(XmlWriterTest, NameScanAgreesWithTheCodePointPath) {
+  static const std::u16string probes[] = {
+      u"a",
+      u"Z",
+      u"_",
+      u":",
+      u"-",
+      u".",
+      u"0",
+      u"9",
+      u" ",
+      u"<",
+      u"/",
+      u"@",
+      u"[",
+      u"`",
+      u"{",
+      u"\u007f",
+      u"\u00b7",
+      u"\u00c0",
+      u"\u00d7",
+      u"\u0300",
+      u"\u2070",
+      u"\uffff",
+      std::u16string(u"\xd800\xdc00"),
+      std::u16string(u"\xdb7f\xdfff"),
+      std::u16string(u"\xdb80\xdc00"),
+      std::u16string(u"\xd800"),
+      std::u16string(u"\xdc00"),
+      std::u16string(1, u'\0'),
+  };
+  int32_t accepted = 0;
+  for (const std::u16string& probe : probes) {
+    for (size_t length = probe.size(); length <= 20; ++length) {
+      for (size_t place = 0; place + probe.size() <= length; ++place) {
+        std::u16string name(length, u'n');
+        name.replace(place, probe.size(), probe);
+        const int32_t count = static_cast<int32_t>(name.size());
+        bool scanned = isXmlName(name.data(), count);
+        ASSERT_EQ(scanned, isXmlNameByCodePoint(name.data(), count))
+            << "probe " << static_cast<unsigned>(probe[0]) << " length " << length << " place " << place;
+        accepted += scanned;
+      }
+    }
+  }
+  // Both ways say yes and no (a name may not start with "-" or a digit).
+  EXPECT_GT(accepted, 0);
+  EXPECT_FALSE(isXmlName(u"-abcdefgh", 9));
+  EXPECT_FALSE(isXmlName(u"abcdefg h", 9));
+  EXPECT_TRUE(isXmlName(u"a.b-c_d:e9", 10));
+}
+
+// A tag whose longest form fits the writer's fixed line and one that takes
+// a growing line (values of about 127 units are where they part) come out
+// alike, wrapping included.
+TEST(XmlWriterTest, LongAndShortTagsAreWrittenAlike) {
+  for (size_t length = 100; length <= 160; ++length) {
+    SCOPED_TRACE(length);
+    std::u16string value(length, u'a');
+    value[0] = u'"';
+    value[length / 2] = u'<';
+    value[length - 1] = u'&';
+    const std::string escaped =
+        "&quot;" + std::string(length / 2 - 1, 'a') + "&lt;" + std::string(length - length / 2 - 2, 'a') + "&amp;";
+    Open w;
+    ASSERT_EQ(w.writer->startElement(stringValue(u"e"), attributes({{u"k", value.c_str()}, {u"l", u"x"}}).get(), false),
+              kResultOk);
+    ASSERT_EQ(w.writer->writeElement(stringValue(u"t"), stringValue(value.c_str())), kResultOk);
+    ASSERT_EQ(w.writer->endElement(stringValue(u"e")), kResultOk);
+    EXPECT_EQ(bodyOf(w.close()), "<e k=\"" + escaped + "\"\r\n   l=\"x\">\r\n\t<t>" + escaped + "</t>\r\n</e>\r\n");
+  }
+}
+
 TEST(XmlWriterTest, RefusesWhatWouldChangeTheStructure) {
   static const char16_t* const badNames[] = {u"", u"a b", u"1a", u"a>b", u"a\"", u"-x", u"a/"};
   Open w;
