@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/unicode.h"
 
 namespace ryx {
@@ -118,15 +122,34 @@ tresult Utf8Decoder::transform(TransformBuffers* buffers, int32_t* consumed, int
   // Text is read as Unicode defines UTF-8: what decodeChar would take as a
   // surrogate, a value above U+10FFFF or a 5- or 6-byte form becomes U+FFFD
   // for each maximal subpart, as ICU and Python replace it.
-  // Eight ASCII bytes at once when they are there: the common case of
-  // markup and source text.
+  // Runs of ASCII at once, sixteen or eight bytes a step, while they
+  // last: the common case of markup and source text.
   auto asciiRun = [](const uint8_t* in, uint32_t left, uint8_t* out, uint32_t space) -> uint32_t {
-    if (left < 8 || space < 32) return 0;
-    uint64_t word;
-    memcpy(&word, in, 8);
-    if ((word & 0x8080808080808080ull) != 0) return 0;
-    for (int k = 0; k < 8; ++k) storeCodePoint(out + 4 * k, in[k]);
-    return 8;
+    uint32_t taken = 0;
+#if defined(__SSE2__)
+    // Bytes to 32-bit lanes in two unpacks (x86 is little-endian, as
+    // storeCodePoint writes).
+    const __m128i zero = _mm_setzero_si128();
+    while (left - taken >= 16 && space - 4 * taken >= 64) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + taken));
+      if (_mm_movemask_epi8(chunk) != 0) break;
+      __m128i low = _mm_unpacklo_epi8(chunk, zero), high = _mm_unpackhi_epi8(chunk, zero);
+      __m128i* at = reinterpret_cast<__m128i*>(out + 4 * taken);
+      _mm_storeu_si128(at, _mm_unpacklo_epi16(low, zero));
+      _mm_storeu_si128(at + 1, _mm_unpackhi_epi16(low, zero));
+      _mm_storeu_si128(at + 2, _mm_unpacklo_epi16(high, zero));
+      _mm_storeu_si128(at + 3, _mm_unpackhi_epi16(high, zero));
+      taken += 16;
+    }
+#endif
+    while (left - taken >= 8 && space - 4 * taken >= 32) {
+      uint64_t word;
+      memcpy(&word, in + taken, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      for (int k = 0; k < 8; ++k) storeCodePoint(out + 4 * (taken + k), in[taken + k]);
+      taken += 8;
+    }
+    return taken;
   };
   return decodeAll(
       buffers, consumed, produced,

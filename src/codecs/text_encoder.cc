@@ -4,6 +4,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/unicode.h"
 
 namespace ryx {
@@ -137,10 +141,26 @@ int32_t Utf8Encoder::encodeChar(uint32_t codePoint, uint8_t* out, int32_t space)
 }
 
 tresult Utf8Encoder::transform(TransformBuffers* buffers, int32_t* consumed, int32_t* produced) {
-  // Four ASCII code points at a time while they last; ASCII one at a time
-  // takes the step's first branch, no branch per length.
+  // Runs of ASCII code points at once, sixteen or four a step, while they
+  // last; ASCII one at a time takes the step's first branch, no branch per
+  // length.
   auto asciiRun = [](const uint8_t* in, uint32_t codePoints, uint8_t* out, uint32_t space) -> uint32_t {
     uint32_t taken = 0;
+#if defined(__SSE2__)
+    // Four lanes of four code points each, all below 0x80, packed to bytes
+    // (the signed pack cannot saturate them).
+    const __m128i high = _mm_set1_epi32(~0x7F);
+    while (codePoints - taken >= 16 && space - taken >= 16) {
+      const __m128i* at = reinterpret_cast<const __m128i*>(in + 4 * taken);
+      __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+      __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+      __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), high);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+      __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + taken), bytes);
+      taken += 16;
+    }
+#endif
     while (codePoints - taken >= 4 && space - taken >= 4) {
       uint32_t four[4];
       memcpy(four, in + 4 * taken, sizeof four);

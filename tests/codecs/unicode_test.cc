@@ -370,6 +370,7 @@ struct StepDecoded {
   int32_t validPrefix = -1;  // bytes before the first non-kOk step
   std::u16string units;      // kOk characters, U+FFFD per subpart (and for a proper start at the end)
   std::vector<uint32_t> codePoints;
+  std::vector<uint32_t> ends;  // the input offset after each code point
 };
 
 StepDecoded decodeBySteps(const std::string& bytes) {
@@ -392,6 +393,7 @@ StepDecoded decodeBySteps(const std::string& bytes) {
       result.units += static_cast<char16_t>(codePoint);
     }
     at += static_cast<uint32_t>(step.length);
+    result.ends.push_back(at);
   }
   if (result.validPrefix < 0) result.validPrefix = static_cast<int32_t>(size);
   return result;
@@ -438,6 +440,59 @@ TEST(UnicodeFastPathTest, Utf8HelpersAndDecoderAgreeWithTheSteps) {
     std::vector<uint32_t> codePoints(static_cast<size_t>(produced) / 4);
     if (!codePoints.empty()) memcpy(codePoints.data(), out.data(), 4 * codePoints.size());
     ASSERT_EQ(codePoints, expected.codePoints);
+    // Again with room for fewer code points than there are, which ends the
+    // wide runs early: the decoder stops after as many as fit.
+    if (expected.codePoints.empty()) continue;
+    uint32_t room = static_cast<uint32_t>(random() % expected.codePoints.size());
+    buffers.outputSize = 4 * room + static_cast<uint32_t>(random() % 4);
+    ASSERT_EQ(decoder->transform(&buffers, &consumed, &produced), kResultOk);
+    ASSERT_EQ(produced, static_cast<int32_t>(4 * room));
+    ASSERT_EQ(consumed, room == 0 ? 0 : static_cast<int32_t>(expected.ends[room - 1]));
+    ASSERT_EQ(memcmp(out.data(), expected.codePoints.data(), 4 * room), 0);
+  }
+}
+
+// The UTF-8 encoder's wide ASCII runs, against its step (U+FFFD for what
+// it refuses), with room for all of the output and for only part of it.
+TEST(UnicodeFastPathTest, Utf8EncoderAgreesWithTheStep) {
+  static const uint32_t kOthers[] = {0x80, 0x7FF, 0xFFFF, 0xD800, 0x10FFFF, 0x110000, 0x7FFFFFFF, 0x80000000, 0x100};
+  RefPtr<IDataTransformer> encoder = RefPtr<IDataTransformer>::adopt(createTextEncoder(kEncodingUtf8));
+  ASSERT_TRUE(encoder);
+  std::mt19937 random(29);
+  for (int run = 0; run < 20000; ++run) {
+    std::vector<uint32_t> codePoints;
+    for (int pieces = static_cast<int>(random() % 4); pieces >= 0; --pieces) {
+      for (uint32_t n = random() % 40; n > 0; --n) codePoints.push_back(0x20 + random() % 0x60);
+      codePoints.push_back(kOthers[random() % std::size(kOthers)]);
+    }
+    for (uint32_t n = random() % 20; n > 0; --n) codePoints.push_back('b');
+    SCOPED_TRACE(testing::PrintToString(codePoints));
+    std::string all;
+    std::vector<uint32_t> ends;  // output bytes after each code point
+    for (uint32_t codePoint : codePoints) {
+      uint8_t bytes[8];
+      unicode::Step step = unicode::encodeUtf8<Grammar::kLenient>(codePoint, bytes, sizeof bytes);
+      if (step.result != kOk) step = unicode::encodeUtf8<Grammar::kLenient>(0xFFFD, bytes, sizeof bytes);
+      all.append(reinterpret_cast<char*>(bytes), static_cast<size_t>(step.length));
+      ends.push_back(static_cast<uint32_t>(all.size()));
+    }
+    uint32_t sizes[] = {static_cast<uint32_t>(all.size()), static_cast<uint32_t>(random() % (all.size() + 1))};
+    for (uint32_t size : sizes) {
+      // The code points whose bytes fit.
+      size_t fit = 0;
+      while (fit < ends.size() && ends[fit] <= size) ++fit;
+      std::vector<uint8_t> out(size + 1, 0xCC);
+      TransformBuffers buffers = {reinterpret_cast<const uint8_t*>(codePoints.data()), out.data(),
+                                  static_cast<uint32_t>(4 * codePoints.size()), size, 1};
+      int32_t consumed = -1, produced = -1;
+      ASSERT_EQ(encoder->transform(&buffers, &consumed, &produced),
+                fit == codePoints.size() ? kResultOk : kResultFailed);
+      ASSERT_EQ(consumed, static_cast<int32_t>(4 * fit));
+      uint32_t bytes = fit == 0 ? 0 : ends[fit - 1];
+      ASSERT_EQ(produced, static_cast<int32_t>(bytes));
+      ASSERT_EQ(std::string(out.begin(), out.begin() + bytes), all.substr(0, bytes));
+      ASSERT_EQ(out[size], 0xCC);
+    }
   }
 }
 
