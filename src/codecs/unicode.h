@@ -156,7 +156,7 @@ inline Step encodeUtf8(uint32_t codePoint, uint8_t* out, uint32_t space) {
     out[0] = static_cast<uint8_t>(codePoint);
     return {Result::kOk, 1};
   }
-  if (grammar == Grammar::kStrict && ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF))
+  if (grammar == Grammar::kStrict && (utf16::isSurrogate(codePoint) || codePoint > 0x10FFFF))
     return {Result::kIllegal, 0};
   uint32_t length = codePoint < 0x800        ? 2
                     : codePoint < 0x10000    ? 3
@@ -186,11 +186,11 @@ inline Step encodeUtf8(uint32_t codePoint, uint8_t* out, uint32_t space) {
 template <Grammar grammar, class UnitAt>
 inline Step decodeUtf16(UnitAt unitAt, uint32_t available, uint32_t* codePoint) {
   uint32_t first = unitAt(0);
-  if (first < 0xD800 || first > 0xDFFF) {
+  if (!utf16::isSurrogate(first)) {
     *codePoint = first;
     return {Result::kOk, 1};
   }
-  if (first <= 0xDBFF) {
+  if (utf16::isHighSurrogate(first)) {
     if (available < 2) return {Result::kSourceExhausted, 0};
     uint32_t second = unitAt(1);
     if (utf16::isLowSurrogate(second)) {
@@ -218,7 +218,7 @@ inline Step encodeUtf16(uint32_t codePoint, uint32_t space, PutUnit put) {
     put(1, utf16::lowSurrogate(codePoint));
     return {Result::kOk, 2};
   }
-  if (grammar == Grammar::kStrict && codePoint >= 0xD800 && codePoint <= 0xDFFF) return {Result::kIllegal, 0};
+  if (grammar == Grammar::kStrict && utf16::isSurrogate(codePoint)) return {Result::kIllegal, 0};
   if (space < 1) return {Result::kTargetExhausted, 0};
   put(0, codePoint);
   return {Result::kOk, 1};

@@ -8,6 +8,7 @@ namespace ryx::utf16 {
 
 constexpr bool isHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 constexpr bool isLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr bool isSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // The two units of a code point from U+10000 to U+10FFFF, as 32-bit
 // values so that callers keep their own width (0xD7C0 is 0xD800 minus

@@ -230,7 +230,7 @@ int32_t fromUtf16BeforeSurrogate(const char16_t* units, int32_t count, char* out
     bool sawAscii = false;
     while (i < count && !sawAscii) {
       uint32_t unit = units[i];
-      if (unit >= 0xD800 && unit <= 0xDFFF) break;  // a surrogate ends the units taken
+      if (utf16::isSurrogate(unit)) break;  // a surrogate ends the units taken
       out += unicode::putUtf8(unit, reinterpret_cast<uint8_t*>(out));
       sawAscii = unit < 0x80;
       ++i;

@@ -362,7 +362,7 @@ XmlParser::References XmlParser::checkReferences(const char* tag, int32_t size, 
     // A character starts at every unit but a UTF-8 continuation byte, the
     // second byte of a Shift_JIS pair and a low surrogate.
     bool utf8 = form == TagForm::kUtf8 || (form == TagForm::kEightBit && byteForm_ == XmlByteForm::kUtf8);
-    bool continues = width == 2 ? c >= 0xDC00 && c <= 0xDFFF : utf8 && (c & 0xC0) == 0x80;
+    bool continues = width == 2 ? utf16::isLowSurrogate(c) : utf8 && (c & 0xC0) == 0x80;
     if (!continues && c != '\r') ++columns;
     if (form == TagForm::kEightBit && byteForm_ == XmlByteForm::kShiftJis &&
         ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) {

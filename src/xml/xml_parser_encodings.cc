@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "codecs/utf16.h"
 #include "platform/code_page.h"
 
 namespace ryx {
@@ -103,7 +104,7 @@ int characterOf(uint32_t codePage, const char* bytes, int32_t length) {
   int32_t count = platform::multiByteToWide(codePage, bytes, length, units, 2);
   if (count != 1) return -1;
   char16_t unit = units[0];
-  if (unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF)) return -1;
+  if (unit == 0xFFFD || utf16::isSurrogate(unit)) return -1;
   if (unit >= 0x80 && unit <= 0x9F && codePage != platform::kCodePageLatin1) return -1;
   return unit;
 }
