@@ -191,26 +191,9 @@ class TagLine {
  public:
   static constexpr int32_t kUnits = 1024;
 
-  // Reads exactly the `count` units (a caller's), in a few moves for the
-  // short names and keys of most tags.
   void copy(const char16_t* units, int32_t count) {
-    char16_t* to = at_;
+    copyUnitsExactly(at_, units, count);
     at_ += count;
-    if (count > 32) {
-      memcpy(to, units, sizeof(char16_t) * static_cast<size_t>(count));
-    } else if (count >= 8) {
-      // Sixteen bytes at a time; the last sixteen overlap what is copied.
-      for (int32_t i = 0; i + 8 < count; i += 8) memcpy(to + i, units + i, 16);
-      memcpy(to + count - 8, units + count - 8, 16);
-    } else if (count >= 4) {
-      memcpy(to, units, 8);
-      memcpy(to + count - 4, units + count - 4, 8);
-    } else if (count >= 2) {
-      memcpy(to, units, 4);
-      memcpy(to + count - 2, units + count - 2, 4);
-    } else if (count == 1) {
-      *to = *units;
-    }
   }
   void unit(char16_t value) { *at_++ = value; }
   void asciiBytes(const char* text, int32_t count) {
@@ -593,6 +576,22 @@ tresult TagOutput::emitElement(const String& name, const String& text) {
     return emitLine(*this, line);
   };
   if (fitsTagLine(int64_t{indentation()} + 5 + 2 * int64_t{nameUnits.count}, textUnits.count)) {
+    TagLine line;
+    return finish(line);
+  }
+  LineBuilder line;
+  return finish(line);
+}
+
+tresult TagOutput::emitEscapedLine(const String& text) {
+  if (!isOpen()) return kUnexpected;
+  Units textUnits(text);
+  auto finish = [&](auto& line) {
+    line.repeat('\t', indentation());
+    appendEscapedText(line, xmlEscaper(), textUnits, highestCodePoint());
+    return emitLine(*this, line);
+  };
+  if (fitsTagLine(indentation(), textUnits.count)) {
     TagLine line;
     return finish(line);
   }

@@ -118,6 +118,9 @@ class TagOutput : public MarkupOutput {
   tresult emitEndTag(const String& name);
   tresult emitElement(const String& name, const String& text);
   tresult emitComment(const String& text);
+  // MarkupOutput's emitEscapedLine (which this hides for the tag writers),
+  // built in a fixed line when it fits one.
+  tresult emitEscapedLine(const String& text);
 
   // The longest a start tag line grows before the next attribute wraps.
   static constexpr int32_t kWrapUnits = 100;

@@ -7,8 +7,8 @@
 #endif
 
 #include "codecs/utf16.h"
-#include "xml/line_builder.h"
 #include "strings/string_units.h"
+#include "xml/line_builder.h"
 #include "xml/xml_entities.h"
 
 namespace ryx {
@@ -38,7 +38,7 @@ struct Filler {
   Unit* at;
   void copy(const char16_t* units, int32_t count) {
     if constexpr (sizeof(Unit) == sizeof(char16_t)) {
-      memcpy(at, units, sizeof(char16_t) * static_cast<size_t>(count));
+      copyUnitsExactly(at, units, count);
     } else {
       for (int32_t i = 0; i < count; ++i) at[i] = static_cast<Unit>(units[i]);
     }

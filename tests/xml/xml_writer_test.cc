@@ -382,9 +382,9 @@ TEST(XmlWriterTest, NameScanAgreesWithTheCodePointPath) {
   EXPECT_TRUE(isXmlName(u"a.b-c_d:e9", 10));
 }
 
-// A tag whose longest form fits the writer's fixed line and one that takes
-// a growing line (values of about 127 units are where they part) come out
-// alike, wrapping included.
+// A tag or line whose longest form fits the writer's fixed line and one
+// that takes a growing line (values of about 127 units are where they
+// part) come out alike, wrapping included.
 TEST(XmlWriterTest, LongAndShortTagsAreWrittenAlike) {
   for (size_t length = 100; length <= 160; ++length) {
     SCOPED_TRACE(length);
@@ -398,8 +398,10 @@ TEST(XmlWriterTest, LongAndShortTagsAreWrittenAlike) {
     ASSERT_EQ(w.writer->startElement(stringValue(u"e"), attributes({{u"k", value.c_str()}, {u"l", u"x"}}).get(), false),
               kResultOk);
     ASSERT_EQ(w.writer->writeElement(stringValue(u"t"), stringValue(value.c_str())), kResultOk);
+    ASSERT_EQ(w.writer->writeLine(stringValue(value.c_str())), kResultOk);
     ASSERT_EQ(w.writer->endElement(stringValue(u"e")), kResultOk);
-    EXPECT_EQ(bodyOf(w.close()), "<e k=\"" + escaped + "\"\r\n   l=\"x\">\r\n\t<t>" + escaped + "</t>\r\n</e>\r\n");
+    EXPECT_EQ(bodyOf(w.close()),
+              "<e k=\"" + escaped + "\"\r\n   l=\"x\">\r\n\t<t>" + escaped + "</t>\r\n\t" + escaped + "\r\n</e>\r\n");
   }
 }
 
