@@ -45,8 +45,8 @@ inline uint64_t hashKey(const char* bytes, size_t length, uint64_t seed) {
 // the value and what the hint names, overlap instead of following each
 // other. The index does not own the values and never removes one; its
 // owner looks a value up before adding it, so no two are equal.
-// Invariants: capacity_ is 0 or a power of two >= 16; count_ <= capacity_ * 3 / 4;
-// tags_[i] == 0 exactly when slots_[i].value is null.
+// Invariants: capacity_ is 0 or a power of two >= 16; count_ <= capacity_ * 3 / 4
+// <= orderCapacity_; tags_[i] == 0 exactly when slots_[i] is empty.
 // Thread safety: none; the owner serialises.
 template <class Value>
 class HashIndex {
@@ -55,6 +55,7 @@ class HashIndex {
   ~HashIndex() {
     heap::free(tags_);
     heap::free(slots_);
+    heap::free(order_);
   }
   HashIndex(const HashIndex&) = delete;
   HashIndex& operator=(const HashIndex&) = delete;
@@ -86,7 +87,7 @@ class HashIndex {
   bool insert(uint64_t hash, Value* value, const void* hint = nullptr) {
     if (!reserve(1)) return false;
     place(tags_, slots_, capacity_, tagOf(hash), {value, hint});
-    ++count_;
+    order_[count_++] = value;
     return true;
   }
 
@@ -113,16 +114,17 @@ class HashIndex {
 
   size_t count() const { return count_; }
 
-  // Calls visit(value) for each value, in no particular order.
+  // Calls visit(value) for each value, in insertion order (for an owner
+  // that frees them, the order they were allocated in, not the slots'
+  // random one).
   template <class Visit>
   void forEach(Visit&& visit) const {
-    for (size_t i = 0; i < capacity_; ++i)
-      if (tags_[i]) visit(slots_[i].value);
+    for (size_t i = 0; i < count_; ++i) visit(order_[i]);
   }
 
  private:
   struct Slot {
-    Value* value;      // null: empty
+    Value* value;      // meaningful while the slot's tag is not 0
     const void* hint;  // fetched with the slot
   };
   static_assert(sizeof(Slot) == 16);
@@ -139,9 +141,15 @@ class HashIndex {
     slots[i] = slot;
   }
 
-  // Doubles the arrays.
+  // Doubles the slots, and gives order_ room for three quarters of them.
   bool grow() {
     size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+    if (orderCapacity_ < capacity / 4 * 3) {
+      void* order = heap::resize(order_, capacity / 4 * 3 * sizeof(Value*));
+      if (!order) return false;
+      order_ = static_cast<Value**>(order);
+      orderCapacity_ = capacity / 4 * 3;
+    }
     auto* tags = static_cast<uint32_t*>(heap::allocate(capacity * sizeof(uint32_t)));
     if (!tags) return false;
     auto* slots = static_cast<Slot*>(heap::allocate(capacity * sizeof(Slot)));
@@ -163,7 +171,9 @@ class HashIndex {
   uint32_t* tags_ = nullptr;  // capacity_ tags; 0: the slot is empty
   Slot* slots_ = nullptr;     // capacity_ slots, beside their tags
   size_t capacity_ = 0;
-  size_t count_ = 0;  // values held
+  Value** order_ = nullptr;   // count_ values, in insertion order
+  size_t orderCapacity_ = 0;  // room at order_
+  size_t count_ = 0;          // values held
 };
 
 }  // namespace ryx

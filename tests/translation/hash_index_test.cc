@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace ryx {
@@ -55,10 +54,12 @@ TEST(HashIndexTest, AgreesWithALinearSearch) {
     ASSERT_EQ(index.count(), model.size());
     for (uint64_t key = 0; key < 4100; ++key)
       ASSERT_EQ(index.find(c.hash(key), [&](const Value* value) { return value->key == key; }), linear(key)) << key;
-    // The owner destroys its values through forEach: each once.
-    std::set<const Value*> visited;
-    index.forEach([&](Value* value) { EXPECT_TRUE(visited.insert(value).second); });
-    EXPECT_EQ(visited.size(), model.size());
+    // The owner destroys its values through forEach: each once, in the
+    // order they were inserted.
+    std::vector<const Value*> visited;
+    index.forEach([&](Value* value) { visited.push_back(value); });
+    ASSERT_EQ(visited.size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(visited[i], model[i].get()) << i;
   }
 }
 
