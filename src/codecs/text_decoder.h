@@ -42,9 +42,10 @@ class ByteDecoder final : public TextDecoder {
   ~ByteDecoder() override = default;
 };
 
-// UTF-8 in the original scheme of up to six bytes. Overlong forms are
-// refused by a lower bound on the second byte; surrogate values and values
-// above 0x10FFFF are accepted.
+// decodeChar reads UTF-8 in the original scheme of up to six bytes (the
+// lenient grammar of codecs/unicode.h): overlong forms are refused by a
+// lower bound on the second byte; surrogate values and values above
+// 0x10FFFF are accepted. transform reads the strict grammar.
 // Thread safety: as TextDecoder.
 class Utf8Decoder final : public TextDecoder {
  public:

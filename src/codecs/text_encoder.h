@@ -55,7 +55,8 @@ class Latin1Encoder final : public TextEncoder {
 };
 
 // One to six bytes per code point in the original UTF-8 scheme (up to
-// 0x7FFFFFFF; surrogate values are encoded as they are).
+// 0x7FFFFFFF; surrogate values are encoded as they are): the lenient
+// grammar of codecs/unicode.h.
 // Thread safety: as TextEncoder.
 class Utf8Encoder final : public TextEncoder {
  public:

@@ -42,21 +42,11 @@ int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
   const unsigned char* end = p + length;
   char16_t* start = out;
   while (p < end) {
-    while (p + 8 <= end) {
-      uint64_t word;
-      memcpy(&word, p, sizeof word);
-      if (word & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) out[k] = p[k];
-      out += 8;
-      p += 8;
-    }
+    int32_t ascii = widenAscii(reinterpret_cast<const char*>(p), static_cast<int32_t>(end - p), out);
+    out += ascii;
+    p += ascii;
     if (p >= end) break;
     unsigned lead = *p;
-    if (lead < 0x80) {
-      *out++ = static_cast<char16_t>(lead);
-      ++p;
-      continue;
-    }
     // Three-byte sequences (most CJK text) first, a run of them without
     // going back to the ASCII probe: leads E1..EF but ED, whose second byte
     // may be any continuation byte.
