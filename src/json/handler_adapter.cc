@@ -2,10 +2,7 @@
 
 #include <string.h>
 
-#include <new>
-
 #include "codecs/utf8.h"
-#include "core/heap.h"
 #include "json/counted_string.h"
 #include "json/writer_handler.h"
 #include "strings/string_units.h"
@@ -34,122 +31,31 @@ UnicodeString* newCountedString(Utf8Text text) {
   return string;
 }
 
-// A new string object holding `text` (`counted`: it holds a zero byte), with
-// one reference; null when memory is refused.
-UnicodeString* newString(Utf8Text text, bool counted) {
-  if (counted) return newCountedString(text);
-  PlatformUnicodeString* string = PlatformUnicodeString::create();
-  if (string && !assignUtf8(string, text.bytes, text.length)) {
-    string->release();
-    return nullptr;
-  }
-  return string;
-}
-
 // Whether the adapter's reference to one of its own string objects is the
 // only one (the handler did not keep it).
 bool soleHolder(IString* string) { return static_cast<UnicodeString*>(string)->isSoleReference(); }
-
-// The bytes of a short text (1 to 7 of them) as one word, without a call:
-// the first and last four, or the first, middle and last byte; either way
-// every byte is in it, so equal words mean equal texts.
-uint64_t shortWord(const char* p, int32_t n) {
-  if (n >= 4) {
-    uint32_t first, last;
-    memcpy(&first, p, 4);
-    memcpy(&last, p + n - 4, 4);
-    return first | static_cast<uint64_t>(last) << 32;
-  }
-  return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
-         static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
-}
-
-// A slot index from the length and the first and last eight bytes: cheap,
-// and names that share both ends are rare enough to only cost a miss.
-uint32_t hashBytes(Utf8Text text) {
-  uint64_t head, tail = 0;
-  if (text.length >= 8) {
-    memcpy(&head, text.bytes, 8);
-    memcpy(&tail, text.bytes + text.length - 8, 8);
-  } else {
-    head = shortWord(text.bytes, text.length);
-  }
-  uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(text.length);
-  return static_cast<uint32_t>(h >> 32 ^ h >> 47);
-}
-
-// Whether `n` bytes (1 to 40) at a and b are equal, eight at a time.
-bool sameBytes(const char* a, const char* b, int32_t n) {
-  if (n < 8) return shortWord(a, n) == shortWord(b, n);  // the word holds every byte
-  uint64_t x, y;
-  for (int32_t i = 0; i + 8 <= n; i += 8) {
-    memcpy(&x, a + i, 8);
-    memcpy(&y, b + i, 8);
-    if (x != y) return false;
-  }
-  memcpy(&x, a + n - 8, 8);
-  memcpy(&y, b + n - 8, 8);
-  return x == y;
-}
 
 }  // namespace
 
 HandlerAdapter::HandlerAdapter(IAttributeHandler* handler)
     : handler_(handler), writer_(WriterHandler::ownWriter(handler)) {}
 
-HandlerAdapter::~HandlerAdapter() {
-  if (spare_) spare_->release();
-  if (names_) {
-    for (int32_t i = 0; i < kNameSlots; ++i) names_[i].~NameSlot();
-    heap::free(names_);
-  }
-}
-
 const String* HandlerAdapter::nameValue(Utf8Text name) {
-  if (name.isEmpty()) return &empty_;
-  if (!names_ && !noNameCache_) {
-    // A document of any size has names: one block for the slots per parse.
-    void* block = heap::allocate(sizeof(NameSlot) * kNameSlots);
-    if (block) {
-      names_ = static_cast<NameSlot*>(block);
-      for (int32_t i = 0; i < kNameSlots; ++i) new (&names_[i]) NameSlot;
-    } else {
-      noNameCache_ = true;
-    }
-  }
-  if (names_ && name.length <= kNameBytes) {
-    NameSlot& slot = names_[hashBytes(name) & (kNameSlots - 1)];
-    // The slots hold names without zero bytes only: a hit needs no search.
-    if (slot.value && slot.length == name.length && sameBytes(slot.bytes, name.bytes, name.length)) {
-      if (soleHolder(slot.value->get())) return &*slot.value;
-      slot.value.reset();  // the caller keeps that one: make another
-    }
-    if (!holdsZero(name)) {
-      UnicodeString* made = newString(name, false);
-      if (!made) return nullptr;
-      slot.value.emplace(String::adopt(made));
-      slot.length = name.length;
-      memcpy(slot.bytes, name.bytes, static_cast<size_t>(name.length));
-      return &*slot.value;
-    }
-  }
-  bool counted = holdsZero(name);
-  UnicodeString* made = newString(name, counted);
+  if (!holdsZero(name)) return names_.get(name.bytes, name.length);
+  UnicodeString* made = newCountedString(name);
   if (!made) return nullptr;
-  name_.emplace(String::adopt(made));
-  return &*name_;
+  countedName_ = String::adopt(made);
+  return &countedName_;
 }
 
 IString* HandlerAdapter::valueString(Utf8Text text, bool counted) {
   if (counted) return newCountedString(text);  // never kept spare
-  if (spare_) {
-    IString* string = spare_;
-    spare_ = nullptr;
-    if (assignUtf8(static_cast<PlatformUnicodeString*>(string), text.bytes, text.length)) return string;
+  PlatformUnicodeString* string = spare_ ? spare_.detach() : PlatformUnicodeString::create();
+  if (string && !assignUtf8(string, text.bytes, text.length)) {
     string->release();
     return nullptr;
   }
-  return newString(text, false);
+  return string;
 }
 
 // Whether the text is ASCII only, eight bytes at a time: the common case,
@@ -238,22 +144,19 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
   // The variant does not hold the reference: the object is released after
   // the call, so a handler that keeps it retains it.
   bool counted = holdsZero(text);
-  IString* made = valueString(text, counted);
+  RefPtr<IString> made = RefPtr<IString>::adopt(valueString(text, counted));
   if (!made) {
     failed_ = true;
     return false;
   }
   Variant variant;
   variant.type = kVariantString;
-  variant.string = made;
+  variant.string = made.get();
   bool result = value(name, variant);
   // Kept spare when the handler did not keep it (and it is a plain string),
   // else released.
-  if (soleHolder(made) && !counted) {
-    spare_ = made;
-  } else {
-    made->release();
-  }
+  if (!counted && soleHolder(made.get()))
+    spare_ = RefPtr<PlatformUnicodeString>::adopt(static_cast<PlatformUnicodeString*>(made.detach()));
   return result;
 }
 

@@ -10,10 +10,11 @@
 #include <ryxtext/json.h>
 #include <string.h>
 
-#include <optional>
-
+#include "core/ref_ptr.h"
 #include "json/attribute_handler.h"
 #include "json/byte_builder.h"
+#include "strings/name_cache.h"
+#include "strings/unicode_string.h"
 
 namespace ryx {
 
@@ -22,14 +23,14 @@ namespace ryx {
 //
 // A string object the caller did not keep (the adapter holds its only
 // reference after the call) is used again for a later name or value
-// instead of being freed and made anew: recent short names are kept by
-// their bytes, and one value string is kept spare.
+// instead of being freed and made anew: names come from a NameCache, and
+// one value string is kept spare.
 // Thread safety: one parse.
 class HandlerAdapter final : public AttributeHandler {
  public:
   // `handler` is the caller's, not null; called, not retained.
   explicit HandlerAdapter(IAttributeHandler* handler);
-  ~HandlerAdapter();
+  ~HandlerAdapter() = default;
   HandlerAdapter(const HandlerAdapter&) = delete;
   HandlerAdapter& operator=(const HandlerAdapter&) = delete;
 
@@ -90,25 +91,14 @@ class HandlerAdapter final : public AttributeHandler {
   // repaired copy in `scratch`. False when memory is refused.
   bool wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out);
 
-  // A name seen recently: its bytes and the string object made of them.
-  static constexpr int32_t kNameSlots = 1024;  // a power of two; the slots take 72 KiB
-  static constexpr int32_t kNameBytes = 40;    // longer names are made each time
-  struct NameSlot {
-    std::optional<String> value;  // the cache's reference; unset while the slot is free
-    int32_t length = 0;
-    char bytes[kNameBytes];
-  };
-
   IAttributeHandler* handler_;
   AttributeHandler* writer_ = nullptr;  // the library's own writer behind handler_, or null
   bool failed_ = false;
   bool repaired_ = false;  // see takeRepaired
   bool zeroPossible_ = true;
-  String empty_;                // for every empty name
-  std::optional<String> name_;  // a long name, for the call at hand
-  IString* spare_ = nullptr;    // a value string nobody else holds, or null
-  NameSlot* names_ = nullptr;   // kNameSlots slots on the heap, made at the first name; null without
-  bool noNameCache_ = false;    // the slots could not be made: every name is made anew
+  NameCache names_{NameCache::Sharing::kWhileUnheld};
+  String countedName_;                   // a name holding a zero byte, for the call at hand
+  RefPtr<PlatformUnicodeString> spare_;  // a value string nobody else holds, or null
   ByteBuilder nameScratch_;
   ByteBuilder valueScratch_;
 };

@@ -77,50 +77,6 @@ bool RawText::append(const char* bytes, int32_t count) {
   return true;
 }
 
-const String* NameCache::get(const char* name) {
-  size_t length = strlen(name);
-  if (length == 0) return &empty_;
-  bool fits = length <= static_cast<size_t>(kLongestName);
-  if (fits) {
-    // A cheap hash of the length and the first and last eight bytes (four,
-    // or three bytes, of a shorter name); the slot's string is checked
-    // against the bytes unit by unit, which also catches a string a
-    // handler changed.
-    uint64_t head = 0, tail = 0;
-    if (length >= 8) {
-      memcpy(&head, name, 8);
-      memcpy(&tail, name + length - 8, 8);
-    } else if (length >= 4) {
-      uint32_t first = 0, last = 0;
-      memcpy(&first, name, 4);
-      memcpy(&last, name + length - 4, 4);
-      head = first | (static_cast<uint64_t>(last) << 32);
-    } else {
-      head = static_cast<uint8_t>(name[0]) | (static_cast<uint64_t>(static_cast<uint8_t>(name[length / 2])) << 8) |
-             (static_cast<uint64_t>(static_cast<uint8_t>(name[length - 1])) << 16);
-    }
-    uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length;
-    int32_t index = static_cast<int32_t>((hash >> 32) % kSlots);
-    String& slot = slots_[index];
-    if (lengths_[index] == static_cast<int32_t>(length)) {
-      const char16_t* units = slot.text();
-      size_t i = 0;
-      while (i < length && units[i] == static_cast<uint8_t>(name[i])) ++i;
-      if (i == length && units[length] == 0) return &slot;
-    }
-    // Only ASCII is kept (a hit above matched ASCII units).
-    uint8_t high = 0;
-    for (size_t i = 0; i < length; ++i) high |= static_cast<uint8_t>(name[i]);
-    if (high < 0x80) {
-      if (!newStringFromUtf8(&slot, name, static_cast<int32_t>(length))) return nullptr;
-      lengths_[index] = static_cast<int32_t>(length);
-      return &slot;
-    }
-  }
-  if (!newStringFromUtf8(&made_, name, static_cast<int32_t>(length))) return nullptr;
-  return &made_;
-}
-
 XmlParser* XmlParser::create(bool namespaces) {
   // Expat allocates with the C library's allocator, as it is built.
   XML_Parser expat = namespaces ? XML_ParserCreateNS(nullptr, ':') : XML_ParserCreate(nullptr);
@@ -509,12 +465,12 @@ void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char*
   // release too many from the handler cannot free it.
   StackObject<StringDictionary> dictionary;
   for (const XML_Char** at = attributes; at && at[0]; at += 2) {
-    const String* key = self->names_.get(at[0]);
-    const String* value = key ? self->values_.get(at[1]) : nullptr;
+    const String* key = self->names_.get(at[0], static_cast<int32_t>(strlen(at[0])));
+    const String* value = key ? self->values_.get(at[1], static_cast<int32_t>(strlen(at[1]))) : nullptr;
     if (!value || !dictionary->appendMoved(String(*key), String(*value))) return self->fail(XML_ERROR_NO_MEMORY);
   }
   // Looked up last: the string stays the cache's until the next lookup.
-  const String* element = self->names_.get(name);
+  const String* element = self->names_.get(name, static_cast<int32_t>(strlen(name)));
   if (!element) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->startElement(*element, dictionary.get()));
 }
@@ -523,7 +479,7 @@ void XmlParser::onEndElement(void* data, const XML_Char* name) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
   if (!self->active()) return;
-  const String* element = self->names_.get(name);
+  const String* element = self->names_.get(name, static_cast<int32_t>(strlen(name)));
   if (!element) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->endElement(*element));
 }

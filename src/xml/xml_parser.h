@@ -10,32 +10,10 @@
 
 #include "core/heap.h"
 #include "core/object.h"
+#include "strings/name_cache.h"
 #include "xml/xml_parser_encodings.h"
 
 namespace ryx {
-
-// The strings for the element and attribute names of a document, and for
-// its attribute values, which repeat: one met again is handed out as the
-// same string object, so that it costs no allocation. A cached string is
-// used again only while its text is still the name's (a handler that
-// changed it in place gets a new one). Only short ASCII names are kept.
-// Thread safety: the parser's.
-class NameCache {
- public:
-  // The string for the NUL-terminated UTF-8 `name`; null when memory ran
-  // out. Valid until the next call.
-  const String* get(const char* name);
-
- private:
-  static constexpr int32_t kSlots = 256;       // direct-mapped by hash
-  static constexpr int32_t kLongestName = 64;  // bytes of a cached name
-  String slots_[kSlots];                       // the shared empty string when unused
-  // The bytes of the name each slot was filled for; 0 when unused. A
-  // different length is a miss without a look at the string.
-  int32_t lengths_[kSlots] = {};
-  String made_;   // the last name that was not cached
-  String empty_;  // the shared empty string, for an empty name or value
-};
 
 // A growing block of UTF-8 bytes on the library heap: the raw text Expat
 // hands the default handler (an internal subset, a start tag).
@@ -178,8 +156,8 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   XmlByteForm byteForm_ = XmlByteForm::kUtf8;  // of the document's 8-bit input, by its declaration
   bool inDocType_ = false;                     // between the start and the end of the document type
   RawText raw_;
-  NameCache names_;
-  NameCache values_;  // attribute values
+  NameCache names_{NameCache::Sharing::kAlsoHeld};   // element and attribute names
+  NameCache values_{NameCache::Sharing::kAlsoHeld};  // attribute values
   // Character data not yet handed over. Invariant: 0 <= textCount_ <=
   // textCapacity_; text_ is null or a heap block of textCapacity_ units.
   char16_t* text_ = nullptr;

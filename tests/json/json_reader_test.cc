@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ref_ptr.h"
 #include "json/json_test_support.h"
 #include "support/held.h"
 
@@ -272,6 +273,61 @@ TEST(JsonParseTest, WhatAHandlerKeepsStays) {
       EXPECT_EQ(testing_support::utf8Of(keeper->names[i + 1].get()), names[i]) << i;
     ASSERT_EQ(keeper->values.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(testing_support::utf8Of(keeper->values[i]), values[i]) << i;
+  }
+}
+
+// Every name arrives as a new string object: a handler that changes one in
+// place finds the next name with that text untouched, and one that keeps a
+// name gets the next in another object.
+class NameChanger final : public CallerObject<IAttributeHandler> {
+ public:
+  explicit NameChanger(bool keep) : keep_(keep) {}
+  bool startObject(const String& name) override { return take(name); }
+  bool endObject(const String& name) override { return take(name); }
+  bool startArray(const String& name) override { return take(name); }
+  bool endArray(const String& name) override { return take(name); }
+  bool setValueCString(const char*, const Variant&) override { return true; }
+  bool setValue(const String& name, const Variant&) override { return take(name); }
+
+  std::string seen;
+  int keptObjectAgain = 0;
+
+ private:
+  bool take(const String& name) {
+    seen += testing_support::utf8Of(name.get()) + " ";
+    if (keep_) {
+      if (!name.isEmpty() && name.get() == kept_.get()) ++keptObjectAgain;
+      kept_ = name;
+    } else {
+      name.get()->toUppercase();
+    }
+    return true;
+  }
+  bool keep_;
+  String kept_;
+};
+
+TEST(JsonParseTest, ANameChangedOrKeptByTheHandlerIsNotHandedOutAgain) {
+  const std::string document =
+      "{\"ab\":1,\"ab\":{\"ab\":[\"ab\"],\"\xC3\xA9t\xC3\xA9\":2,\"\xC3\xA9t\xC3\xA9\":3},\"ab\":4}";
+  for (tresult (*reader)(IStream*, IAttributeHandler*) : {&JsonParse, &UBJsonParse}) {
+    std::string input = document;
+    if (reader == &UBJsonParse) {
+      ryx::RefPtr<MemoryStream> in = ryx::RefPtr<MemoryStream>::adopt(MemoryStream::create(document));
+      ryx::RefPtr<MemoryStream> out = ryx::RefPtr<MemoryStream>::adopt(MemoryStream::create());
+      IAttributeHandler* writer = UBJsonWrite(out.get(), 0);
+      ASSERT_EQ(JsonParse(in.get(), writer), kResultOk);
+      writer->release();
+      input = out->bytes();
+    }
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(keep ? "kept" : "changed");
+      ryx::RefPtr<MemoryStream> stream = ryx::RefPtr<MemoryStream>::adopt(MemoryStream::create(input));
+      ryx::RefPtr<NameChanger> changer = ryx::RefPtr<NameChanger>::adopt(new NameChanger(keep));
+      ASSERT_EQ(reader(stream.get(), changer.get()), kResultOk);
+      EXPECT_EQ(changer->seen, " ab ab ab  ab \xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9 ab ab  ");
+      EXPECT_EQ(changer->keptObjectAgain, 0);
+    }
   }
 }
 

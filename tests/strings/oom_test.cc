@@ -15,6 +15,7 @@
 #include "core/heap_faults.h"
 #include "strings/constant_string.h"
 #include "strings/mutable_cstring.h"
+#include "strings/name_cache.h"
 #include "strings/string_units.h"
 #include "strings/unicode_string.h"
 #include "support/heap_faults.h"
@@ -511,6 +512,33 @@ TEST_F(StringsOomTest, MakersFailWithTheValueUnchanged) {
     EXPECT_EQ(made, !heap::faults::failed());
     EXPECT_EQ(textOf(reused), made ? u"a text longer than the block" : u"");
     admitTheRest();
+  });
+}
+
+// A name cache whose table or strings the heap refuses: null, or the
+// name's text (without its table every name is made anew).
+TEST_F(StringsOomTest, NameCacheGivesNullOrTheName) {
+  const struct {
+    std::string name;
+    std::u16string text;
+  } cases[] = {
+      {"a", u"a"},
+      {"name", u"name"},
+      {"a", u"a"},
+      {"\xC3\xA9t\xC3\xA9", u"\u00e9t\u00e9"},
+      {std::string(80, 'x'), std::u16string(80, u'x')},
+      {"name", u"name"},
+  };
+  forEachAllocationFailure([&] {
+    NameCache cache(NameCache::Sharing::kWhileUnheld);
+    for (const auto& c : cases) {
+      const String* made = cache.get(c.name.data(), static_cast<int32_t>(c.name.size()));
+      if (made) {
+        EXPECT_EQ(textOf(*made), c.text);
+      } else {
+        EXPECT_TRUE(heap::faults::failed());
+      }
+    }
   });
 }
 

@@ -120,6 +120,7 @@ TEST(XmlOomTest, ParsingFailsCleanly) {
     EXPECT_NE(parser->parse(broken.get()), kResultOk);
     EXPECT_NE(textOf(parser->getErrorMessage()), u"");
   }
+  int failures = 0;
   forEachAllocationFailure([&] {
     LexicalXmlRecorder recorder;  // on the stack (its own first reference is never released), outliving the parser
     auto parser = held(CreateXmlParser(false));
@@ -131,18 +132,22 @@ TEST(XmlOomTest, ParsingFailsCleanly) {
     queryRef<IXmlParserExtension>(parser.get())->setLexicalHandler(&recorder);
     auto stream = held(MemoryStream::create(document));
     tresult result = parser->parse(stream.get());
-    if (!heap::faults::failed()) {
+    // A refusal the parser can do without (the name cache's slots: names
+    // are then made each time) still reports the document whole.
+    if (!heap::faults::failed() || result == kResultOk) {
       EXPECT_EQ(result, kResultOk);
       EXPECT_EQ(recorder.log(),
                 "xmldecl 1.0 \"\" -1\ndoctype a \"\" \"\" [\nenddoctype \"<!ENTITY e \\\"E\\\">\"\nstart a k=\"vE\" "
                 "\u00e9=\"\u20ac\"\ntext \"text \u00a0\"\nstart b\nend b\npi pi \"d\"\ncomment \"c\"\nend a\n");
     } else {
       EXPECT_EQ(result, kResultFalse);
+      ++failures;
     }
     stream.reset();
     parser.reset();
     admitTheRest();
   });
+  EXPECT_GT(failures, 0) << "no refused block ever failed the parse";
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ref_ptr.h"
 #include "support/memory_stream.h"
@@ -626,6 +627,70 @@ TEST(XmlParserTest, TheAttributeDictionaryIsNeverFreedByARelease) {
   RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create("<a k=\"v\"><b/></a>"));
   EXPECT_EQ(parser->parse(stream.get()), kResultOk);
   EXPECT_EQ(handler->seen, 0);
+}
+
+// A handler that changes names and attribute values in place finds the
+// next ones untouched; one that keeps them finds what it kept unchanged.
+// (The attributes of one tag may share a string object: k="v" l="v".)
+class NameChanger final : public AttributeHandler {
+ public:
+  explicit NameChanger(bool keep) : keep_(keep) {}
+  tresult startElement(const String& name, IStringDictionary* attributes) override {
+    log += '<';
+    log += take(name);
+    for (int32_t i = 0; i < attributes->countEntries(); ++i) {
+      log += ' ';
+      log += take(attributes->getKeyAt(i));
+      log += '=';
+      log += take(attributes->getValueAt(i));
+    }
+    log += '>';
+    return kResultOk;
+  }
+  tresult endElement(const String& name) override {
+    log += "</";
+    log += take(name);
+    log += '>';
+    return kResultOk;
+  }
+
+  std::string log;
+  std::vector<String> kept;
+
+ private:
+  std::string take(const String& text) {
+    std::string shown = testing_support::shown(text);
+    if (keep_) {
+      kept.push_back(text);
+    } else {
+      text.get()->toUppercase();
+    }
+    return shown;
+  }
+  bool keep_;
+};
+
+TEST(XmlParserTest, ANameChangedByTheHandlerIsNotHandedOutAgain) {
+  const std::string document =
+      "<a k=\"v\" l=\"w\"><a k=\"v\" l=\"w\"/><\u00e9 k=\"\u00e9\"/><\u00e9 k=\"\u00e9\"/><a/></a>";
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "changed");
+    RefPtr<IXmlParser> parser = newParser();
+    RefPtr<NameChanger> handler = RefPtr<NameChanger>::adopt(new NameChanger(keep));
+    parser->setHandler(handler.get());
+    RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(document));
+    EXPECT_EQ(parser->parse(stream.get()), kResultOk);
+    EXPECT_EQ(handler->log,
+              "<a k=v l=w><a k=v l=w></a><\u00e9 k=\u00e9></\u00e9><\u00e9 k=\u00e9></\u00e9><a></a></a>");
+    std::string kept;
+    for (const String& text : handler->kept) {
+      kept += testing_support::shown(text);
+      kept += ' ';
+    }
+    if (keep) {
+      EXPECT_EQ(kept, "a k v l w a k v l w a \u00e9 k \u00e9 \u00e9 \u00e9 k \u00e9 \u00e9 a a a ");
+    }
+  }
 }
 
 // Hostile documents: each ends in a failure or a success within bounded

@@ -1,0 +1,81 @@
+#include "strings/name_cache.h"
+
+#include <new>
+
+#include "codecs/utf8.h"
+#include "core/heap.h"
+#include "strings/string_units.h"
+
+namespace ryx {
+namespace {
+
+bool isAscii(const char* bytes, int32_t length) {
+  unsigned char bits = 0;
+  for (int32_t i = 0; i < length; ++i) bits |= static_cast<unsigned char>(bytes[i]);
+  return bits < 0x80;
+}
+
+}  // namespace
+
+NameCache::~NameCache() {
+  if (!slots_) return;
+  for (int32_t i = 0; i < kSlots; ++i)
+    if (slots_[i].tag) slots_[i].value().~String();
+  heap::free(block_);
+}
+
+const String* NameCache::find(const char* bytes, int32_t length) {
+  if (length == 0) return &empty_;
+  if (static_cast<uint32_t>(length) <= kLongestName && !slots_ && !noSlots_) {
+    // One block for the slots, at the first name: a parse that has names
+    // has many.
+    block_ = heap::allocate(sizeof(Slot) * kSlots + kLine);
+    if (block_) {
+      slots_ = reinterpret_cast<Slot*>((reinterpret_cast<uintptr_t>(block_) + kLine - 1) & ~(kLine - 1));
+      for (int32_t i = 0; i < kSlots; ++i) slots_[i].tag = 0;
+    } else {
+      noSlots_ = true;
+    }
+  }
+  if (static_cast<uint32_t>(length) <= kLongestName && slots_) {
+    uint32_t hash = hashName(bytes, length);
+    Slot& slot = slots_[hash >> (32 - kIndexBits)];
+    uint32_t want = tagOf(hash, length);
+    char16_t decoded[kLongestName];
+    int32_t count = -1;  // the units of a name that is not ASCII, once decoded
+    if (slot.tag == (want | kTagAscii)) {
+      if (reusable(slot, length, alsoHeld_) && sameAsWidened(slot.units, bytes, length)) return &slot.value();
+    } else if (slot.tag == want) {
+      count = utf8::decodeToUtf16(bytes, length, decoded);
+      if (count > 0 && reusable(slot, count, alsoHeld_) &&
+          memcmp(slot.units, decoded, sizeof(char16_t) * static_cast<size_t>(count)) == 0)
+        return &slot.value();
+    }
+    // A miss: the name's string replaces the slot's (a handler that kept the
+    // old one keeps it). Only well-formed names are kept.
+    String made;
+    bool ascii = isAscii(bytes, length);
+    if (ascii) {
+      char16_t* units = newStringUnits(&made, length);
+      if (!units) return nullptr;
+      for (int32_t i = 0; i < length; ++i) units[i] = static_cast<unsigned char>(bytes[i]);
+    } else {
+      if (count < 0) count = utf8::decodeToUtf16(bytes, length, decoded);
+      if (count > 0 && !newStringCopy(&made, decoded, count)) return nullptr;
+    }
+    if (ascii || count > 0) {
+      if (slot.tag) {
+        slot.value() = static_cast<String&&>(made);
+      } else {
+        new (slot.storage) String(static_cast<String&&>(made));
+      }
+      slot.tag = want | (ascii ? kTagAscii : 0);
+      slot.units = slot.value().text();
+      return &slot.value();
+    }
+  }
+  if (!newStringFromUtf8(&made_, bytes, length)) return nullptr;
+  return &made_;
+}
+
+}  // namespace ryx
