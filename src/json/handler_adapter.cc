@@ -80,8 +80,7 @@ bool HandlerAdapter::wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* o
   repaired_ = true;
   scratch.truncate(0);
   if (!utf8::appendRepaired(scratch, text.bytes, text.length) || !scratch.appendByte(0)) {
-    failed_ = true;
-    return false;
+    return failure_.fail();
   }
   *out = {scratch.data(), scratch.length() - 1};
   return true;
@@ -105,8 +104,7 @@ bool HandlerAdapter::bracket(Bracket which, Utf8Text name) {
   }
   const String* string = nameValue(name);
   if (!string) {
-    failed_ = true;
-    return false;
+    return failure_.fail();
   }
   switch (which) {
     case Bracket::kStartObject:
@@ -124,8 +122,7 @@ bool HandlerAdapter::bracket(Bracket which, Utf8Text name) {
 bool HandlerAdapter::value(Utf8Text name, const Variant& value) {
   const String* string = nameValue(name);
   if (!string) {
-    failed_ = true;
-    return false;
+    return failure_.fail();
   }
   return handler_->setValue(*string, value);
 }
@@ -146,8 +143,7 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
   bool counted = holdsZero(text);
   RefPtr<IString> made = RefPtr<IString>::adopt(valueString(text, counted));
   if (!made) {
-    failed_ = true;
-    return false;
+    return failure_.fail();
   }
   Variant variant;
   variant.type = kVariantString;

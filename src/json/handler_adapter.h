@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "core/ref_ptr.h"
+#include "core/sticky_failure.h"
 #include "json/attribute_handler.h"
 #include "json/byte_builder.h"
 #include "strings/name_cache.h"
@@ -45,7 +46,7 @@ class HandlerAdapter final : public AttributeHandler {
   bool setNull(Utf8Text name) override;
 
   // True once a call could not be made for lack of memory.
-  bool failed() const { return failed_; }
+  bool failed() const { return failure_.failed(); }
   // True when a text handed to the library's own writer since the last
   // call had malformed bytes repaired; the question clears it.
   bool takeRepaired() {
@@ -93,7 +94,7 @@ class HandlerAdapter final : public AttributeHandler {
 
   IAttributeHandler* handler_;
   AttributeHandler* writer_ = nullptr;  // the library's own writer behind handler_, or null
-  bool failed_ = false;
+  StickyFailure failure_;
   bool repaired_ = false;  // see takeRepaired
   bool zeroPossible_ = true;
   NameCache names_{NameCache::Sharing::kWhileUnheld};
