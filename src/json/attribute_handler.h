@@ -9,10 +9,12 @@
 
 namespace ryx {
 
-// A UTF-8 text and its length in bytes. Invariant: bytes[length] == 0, and
-// the bytes stay valid for the call they are passed to only.
+// A view of UTF-8 bytes the caller owns, and their count: the names and
+// string values the readers hand on and the writers take. Invariant:
+// bytes[length] == 0, and the bytes stay valid for the call they are
+// passed to only.
 // Thread safety: a plain value.
-struct Utf8Text {
+struct Utf8View {
   const char* bytes;
   int32_t length;
 
@@ -21,7 +23,7 @@ struct Utf8Text {
 
 // The empty text, which is what "no name" means (the root container and
 // array elements).
-inline constexpr Utf8Text kNoName = {"", 0};
+inline constexpr Utf8View kNoName = {"", 0};
 
 // A plain abstract class in the order of its slots: no reference count, no
 // identifier. Every operation returns whether the item was taken; the
@@ -30,15 +32,15 @@ inline constexpr Utf8Text kNoName = {"", 0};
 // Thread safety: one thread drives a handler at a time.
 class AttributeHandler {
  public:
-  virtual bool startObject(Utf8Text name) = 0;
-  virtual bool endObject(Utf8Text name) = 0;
-  virtual bool startArray(Utf8Text name) = 0;
-  virtual bool endArray(Utf8Text name) = 0;
-  virtual bool setString(Utf8Text name, Utf8Text value) = 0;
-  virtual bool setBool(Utf8Text name, bool value) = 0;
-  virtual bool setFloat(Utf8Text name, double value) = 0;
-  virtual bool setInt(Utf8Text name, int64_t value) = 0;
-  virtual bool setNull(Utf8Text name) = 0;
+  virtual bool startObject(Utf8View name) = 0;
+  virtual bool endObject(Utf8View name) = 0;
+  virtual bool startArray(Utf8View name) = 0;
+  virtual bool endArray(Utf8View name) = 0;
+  virtual bool setString(Utf8View name, Utf8View value) = 0;
+  virtual bool setBool(Utf8View name, bool value) = 0;
+  virtual bool setFloat(Utf8View name, double value) = 0;
+  virtual bool setInt(Utf8View name, int64_t value) = 0;
+  virtual bool setNull(Utf8View name) = 0;
 
  protected:
   AttributeHandler() = default;

@@ -40,14 +40,14 @@ bool BinaryWriter::writeLength(int32_t length) {
   return writeItem('l', &length, 4);
 }
 
-bool BinaryWriter::writeName(Utf8Text name) {
+bool BinaryWriter::writeName(Utf8View name) {
   if (!containers_.inObject()) return failure_.ok();
   // Lengths are 32-bit items: 2^31 - 1 bytes and more cannot be written.
   if (name.length >= INT32_MAX) return false;
   return writeLength(name.length) && writeBytes(name.bytes, name.length);
 }
 
-bool BinaryWriter::open(Utf8Text name, char marker, bool object) {
+bool BinaryWriter::open(Utf8View name, char marker, bool object) {
   if (failure_.failed()) return false;
   if (!writeName(name) || !writeItem(marker, nullptr, 0)) return false;
   // Memory refused for a deeper level: the marker is written, the writer
@@ -62,19 +62,19 @@ bool BinaryWriter::close(char marker) {
   return writeItem(marker, nullptr, 0);
 }
 
-bool BinaryWriter::setString(Utf8Text name, Utf8Text value) {
+bool BinaryWriter::setString(Utf8View name, Utf8View value) {
   if (failure_.failed() || value.length >= INT32_MAX) return false;
   return writeName(name) && writeItem('S', nullptr, 0) && writeLength(value.length) &&
          writeBytes(value.bytes, value.length);
 }
 
-bool BinaryWriter::setBool(Utf8Text name, bool value) {
+bool BinaryWriter::setBool(Utf8View name, bool value) {
   return writeName(name) && writeItem(value ? 'T' : 'F', nullptr, 0);
 }
 
-bool BinaryWriter::setNull(Utf8Text name) { return writeName(name) && writeItem('Z', nullptr, 0); }
+bool BinaryWriter::setNull(Utf8View name) { return writeName(name) && writeItem('Z', nullptr, 0); }
 
-bool BinaryWriter::setFloat(Utf8Text name, double value) {
+bool BinaryWriter::setFloat(Utf8View name, double value) {
   if (!writeName(name)) return false;
   float single = static_cast<float>(value);
   // A finite value that a 32-bit float turns infinite or zero goes out as
@@ -88,7 +88,7 @@ bool BinaryWriter::setFloat(Utf8Text name, double value) {
   return writeItem('d', &single, 4);
 }
 
-bool BinaryWriter::setInt(Utf8Text name, int64_t value) {
+bool BinaryWriter::setInt(Utf8View name, int64_t value) {
   if (!writeName(name)) return false;
   if (value >= -128 && value <= 127) {
     int8_t item = static_cast<int8_t>(value);

@@ -24,21 +24,21 @@ class BinaryWriter final : public AttributeHandler {
   // `flags`: kJsonDoublePrecision; other bits are ignored.
   BinaryWriter(IStream* stream, int32_t flags);
 
-  bool startObject(Utf8Text name) override { return open(name, '{', true); }
-  bool endObject(Utf8Text) override { return close('}'); }
-  bool startArray(Utf8Text name) override { return open(name, '[', false); }
-  bool endArray(Utf8Text) override { return close(']'); }
-  bool setString(Utf8Text name, Utf8Text value) override;
-  bool setBool(Utf8Text name, bool value) override;
-  bool setFloat(Utf8Text name, double value) override;
-  bool setInt(Utf8Text name, int64_t value) override;
-  bool setNull(Utf8Text name) override;
+  bool startObject(Utf8View name) override { return open(name, '{', true); }
+  bool endObject(Utf8View) override { return close('}'); }
+  bool startArray(Utf8View name) override { return open(name, '[', false); }
+  bool endArray(Utf8View) override { return close(']'); }
+  bool setString(Utf8View name, Utf8View value) override;
+  bool setBool(Utf8View name, bool value) override;
+  bool setFloat(Utf8View name, double value) override;
+  bool setInt(Utf8View name, int64_t value) override;
+  bool setNull(Utf8View name) override;
 
  private:
-  bool open(Utf8Text name, char marker, bool object);
+  bool open(Utf8View name, char marker, bool object);
   bool close(char marker);
   // The name inside an object: a length item and the bytes.
-  bool writeName(Utf8Text name);
+  bool writeName(Utf8View name);
   bool writeLength(int32_t length);
   bool writeBytes(const void* bytes, int32_t count);
   // A marker and a payload of `count` bytes (0, 1, 2, 4 or 8), already in

@@ -13,7 +13,7 @@ namespace {
 
 // A new string object holding `text`, which holds a zero byte, whole: the
 // bytes repaired first when malformed. Null when memory is refused.
-UnicodeString* newCountedString(Utf8Text text) {
+UnicodeString* newCountedString(Utf8View text) {
   CountedString* string = CountedString::create();
   if (!string) return nullptr;
   bool made;
@@ -40,7 +40,7 @@ bool soleHolder(IString* string) { return static_cast<UnicodeString*>(string)->i
 HandlerAdapter::HandlerAdapter(IAttributeHandler* handler)
     : handler_(handler), writer_(WriterHandler::ownWriter(handler)) {}
 
-const String* HandlerAdapter::nameValue(Utf8Text name) {
+const String* HandlerAdapter::nameValue(Utf8View name) {
   if (!holdsZero(name)) return names_.get(name.bytes, name.length);
   UnicodeString* made = newCountedString(name);
   if (!made) return nullptr;
@@ -48,7 +48,7 @@ const String* HandlerAdapter::nameValue(Utf8Text name) {
   return &countedName_;
 }
 
-IString* HandlerAdapter::valueString(Utf8Text text, bool counted) {
+IString* HandlerAdapter::valueString(Utf8View text, bool counted) {
   if (counted) return newCountedString(text);  // never kept spare
   PlatformUnicodeString* string = spare_ ? spare_.detach() : PlatformUnicodeString::create();
   if (string && !assignUtf8(string, text.bytes, text.length)) {
@@ -60,7 +60,7 @@ IString* HandlerAdapter::valueString(Utf8Text text, bool counted) {
 
 // Whether the text is ASCII only, eight bytes at a time: the common case,
 // checked before the full check.
-inline bool isAscii(Utf8Text text) {
+inline bool isAscii(Utf8View text) {
   uint64_t bits = 0;
   int32_t i = 0;
   for (; i + 8 <= text.length; i += 8) {
@@ -72,7 +72,7 @@ inline bool isAscii(Utf8Text text) {
   return (bits & 0x8080808080808080ull) == 0;
 }
 
-bool HandlerAdapter::wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out) {
+bool HandlerAdapter::wellFormed(Utf8View text, ByteBuilder& scratch, Utf8View* out) {
   if (isAscii(text) || utf8::validPrefix(text.bytes, text.length) == text.length) {
     *out = text;
     return true;
@@ -86,9 +86,9 @@ bool HandlerAdapter::wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* o
   return true;
 }
 
-bool HandlerAdapter::bracket(Bracket which, Utf8Text name) {
+bool HandlerAdapter::bracket(Bracket which, Utf8View name) {
   if (writer_) {
-    Utf8Text checked;
+    Utf8View checked;
     if (!wellFormed(name, nameScratch_, &checked)) return false;
     switch (which) {
       case Bracket::kStartObject:
@@ -119,7 +119,7 @@ bool HandlerAdapter::bracket(Bracket which, Utf8Text name) {
   return false;
 }
 
-bool HandlerAdapter::value(Utf8Text name, const Variant& value) {
+bool HandlerAdapter::value(Utf8View name, const Variant& value) {
   const String* string = nameValue(name);
   if (!string) {
     return failure_.fail();
@@ -127,14 +127,14 @@ bool HandlerAdapter::value(Utf8Text name, const Variant& value) {
   return handler_->setValue(*string, value);
 }
 
-bool HandlerAdapter::startObject(Utf8Text name) { return bracket(Bracket::kStartObject, name); }
-bool HandlerAdapter::endObject(Utf8Text name) { return bracket(Bracket::kEndObject, name); }
-bool HandlerAdapter::startArray(Utf8Text name) { return bracket(Bracket::kStartArray, name); }
-bool HandlerAdapter::endArray(Utf8Text name) { return bracket(Bracket::kEndArray, name); }
+bool HandlerAdapter::startObject(Utf8View name) { return bracket(Bracket::kStartObject, name); }
+bool HandlerAdapter::endObject(Utf8View name) { return bracket(Bracket::kEndObject, name); }
+bool HandlerAdapter::startArray(Utf8View name) { return bracket(Bracket::kStartArray, name); }
+bool HandlerAdapter::endArray(Utf8View name) { return bracket(Bracket::kEndArray, name); }
 
-bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
+bool HandlerAdapter::setString(Utf8View name, Utf8View text) {
   if (writer_) {
-    Utf8Text checkedName, checkedText;
+    Utf8View checkedName, checkedText;
     if (!wellFormed(name, nameScratch_, &checkedName) || !wellFormed(text, valueScratch_, &checkedText)) return false;
     return writer_->setString(checkedName, checkedText);
   }
@@ -157,9 +157,9 @@ bool HandlerAdapter::setString(Utf8Text name, Utf8Text text) {
 }
 
 template <class Direct>
-bool HandlerAdapter::scalar(Utf8Text name, Direct direct, const Variant& value) {
+bool HandlerAdapter::scalar(Utf8View name, Direct direct, const Variant& value) {
   if (writer_) {
-    Utf8Text checked;
+    Utf8View checked;
     return wellFormed(name, nameScratch_, &checked) && direct(checked);
   }
   return this->value(name, value);
@@ -168,33 +168,33 @@ bool HandlerAdapter::scalar(Utf8Text name, Direct direct, const Variant& value) 
 // True and false cannot be told from integers through IAttributeHandler:
 // a caller's handler receives 1 and 0. The library's own writers keep them,
 // so that converting a document does not turn its booleans into numbers.
-bool HandlerAdapter::setBool(Utf8Text name, bool flag) {
+bool HandlerAdapter::setBool(Utf8View name, bool flag) {
   Variant variant;
   variant.type = kVariantInt;
   variant.intValue = flag ? 1 : 0;
   return scalar(
-      name, [&](Utf8Text checked) { return writer_->setBool(checked, flag); }, variant);
+      name, [&](Utf8View checked) { return writer_->setBool(checked, flag); }, variant);
 }
 
-bool HandlerAdapter::setFloat(Utf8Text name, double number) {
+bool HandlerAdapter::setFloat(Utf8View name, double number) {
   Variant variant;
   variant.type = kVariantFloat;
   variant.floatValue = number;
   return scalar(
-      name, [&](Utf8Text checked) { return writer_->setFloat(checked, number); }, variant);
+      name, [&](Utf8View checked) { return writer_->setFloat(checked, number); }, variant);
 }
 
-bool HandlerAdapter::setInt(Utf8Text name, int64_t number) {
+bool HandlerAdapter::setInt(Utf8View name, int64_t number) {
   Variant variant;
   variant.type = kVariantInt;
   variant.intValue = number;
   return scalar(
-      name, [&](Utf8Text checked) { return writer_->setInt(checked, number); }, variant);
+      name, [&](Utf8View checked) { return writer_->setInt(checked, number); }, variant);
 }
 
-bool HandlerAdapter::setNull(Utf8Text name) {
+bool HandlerAdapter::setNull(Utf8View name) {
   return scalar(
-      name, [&](Utf8Text checked) { return writer_->setNull(checked); }, Variant());
+      name, [&](Utf8View checked) { return writer_->setNull(checked); }, Variant());
 }
 
 }  // namespace ryx

@@ -35,15 +35,15 @@ class HandlerAdapter final : public AttributeHandler {
   HandlerAdapter(const HandlerAdapter&) = delete;
   HandlerAdapter& operator=(const HandlerAdapter&) = delete;
 
-  bool startObject(Utf8Text name) override;
-  bool endObject(Utf8Text name) override;
-  bool startArray(Utf8Text name) override;
-  bool endArray(Utf8Text name) override;
-  bool setString(Utf8Text name, Utf8Text value) override;
-  bool setBool(Utf8Text name, bool value) override;
-  bool setFloat(Utf8Text name, double value) override;
-  bool setInt(Utf8Text name, int64_t value) override;
-  bool setNull(Utf8Text name) override;
+  bool startObject(Utf8View name) override;
+  bool endObject(Utf8View name) override;
+  bool startArray(Utf8View name) override;
+  bool endArray(Utf8View name) override;
+  bool setString(Utf8View name, Utf8View value) override;
+  bool setBool(Utf8View name, bool value) override;
+  bool setFloat(Utf8View name, double value) override;
+  bool setInt(Utf8View name, int64_t value) override;
+  bool setNull(Utf8View name) override;
 
   // True once a call could not be made for lack of memory.
   bool failed() const { return failure_.failed(); }
@@ -60,15 +60,15 @@ class HandlerAdapter final : public AttributeHandler {
 
  private:
   enum class Bracket { kStartObject, kEndObject, kStartArray, kEndArray };
-  bool bracket(Bracket which, Utf8Text name);
-  bool value(Utf8Text name, const Variant& value);
+  bool bracket(Bracket which, Utf8View name);
+  bool value(Utf8View name, const Variant& value);
   // A scalar: `direct`(checked name) for the library's own writer, else
   // setValue with `value`.
   template <class Direct>
-  bool scalar(Utf8Text name, Direct direct, const Variant& value);
+  bool scalar(Utf8View name, Direct direct, const Variant& value);
   // The name as a String value for one call; null when memory is refused.
-  const String* nameValue(Utf8Text name);
-  bool holdsZero(Utf8Text text) const {
+  const String* nameValue(Utf8View name);
+  bool holdsZero(Utf8View text) const {
     if (!zeroPossible_) return false;
     if (text.length > 64) return memchr(text.bytes, 0, static_cast<size_t>(text.length)) != nullptr;
     // Short texts (names, most values) eight bytes at a time, without a
@@ -87,10 +87,10 @@ class HandlerAdapter final : public AttributeHandler {
   // A string object holding `text` with one reference for the adapter
   // (the spare one when free; a CountedString when `counted`, the text
   // holding a zero byte); null when memory is refused.
-  IString* valueString(Utf8Text text, bool counted);
+  IString* valueString(Utf8View text, bool counted);
   // The text for the direct writer: `text` itself when well-formed, else a
   // repaired copy in `scratch`. False when memory is refused.
-  bool wellFormed(Utf8Text text, ByteBuilder& scratch, Utf8Text* out);
+  bool wellFormed(Utf8View text, ByteBuilder& scratch, Utf8View* out);
 
   IAttributeHandler* handler_;
   AttributeHandler* writer_ = nullptr;  // the library's own writer behind handler_, or null

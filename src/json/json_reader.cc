@@ -108,7 +108,7 @@ bool JsonReader::parse() {
       continue;
     }
     first = false;
-    Utf8Text name = kNoName;
+    Utf8View name = kNoName;
     int32_t start = 0;  // where the member's name entry begins
     if (object) {
       if (c != '"') return unexpected();
@@ -133,7 +133,7 @@ bool JsonReader::parse() {
   }
 }
 
-bool JsonReader::readValue(Utf8Text name, int first) {
+bool JsonReader::readValue(Utf8View name, int first) {
   if (first == '"') {
     // A string without escapes inside the block is passed from the block
     // itself, its closing quotation mark standing in for the NUL for the
@@ -244,7 +244,7 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
   return out.appendByte(byte) || outOfMemory();
 }
 
-bool JsonReader::readKeyword(Utf8Text name, int first) {
+bool JsonReader::readKeyword(Utf8View name, int first) {
   const char* word = first == 't' ? "true" : first == 'f' ? "false" : "null";
   for (const char* p = word; *p; ++p) {
     if (current() != *p) return unexpected();  // the bytes matched so far stay consumed
@@ -281,7 +281,7 @@ bool JsonReader::readDigits(uint64_t* value, bool* overflow, int32_t* count) {
   return true;
 }
 
-bool JsonReader::readNumber(Utf8Text name) {
+bool JsonReader::readNumber(Utf8View name) {
   // Most numbers lie whole inside the block, without white space in them:
   // read those in place. Anything else takes the general path.
   const unsigned char* start = buffer_ + position_;
@@ -321,7 +321,7 @@ bool JsonReader::readNumber(Utf8Text name) {
   return readNumberSlowly(name);
 }
 
-bool JsonReader::readNumberSlowly(Utf8Text name) {
+bool JsonReader::readNumberSlowly(Utf8View name) {
   text_.truncate(0);
   int64_t start = offset();
   bool negative = current() == '-';

@@ -86,12 +86,12 @@ class JsonReader {
   // Each is called with the current byte on its first byte.
   bool open(bool object);
   bool close();
-  bool readValue(Utf8Text name, int first);
+  bool readValue(Utf8View name, int first);
   bool readString(ByteBuilder& out);
   bool readEscape(ByteBuilder& out, uint32_t* high);
-  bool readKeyword(Utf8Text name, int first);
-  bool readNumber(Utf8Text name);
-  bool readNumberSlowly(Utf8Text name);
+  bool readKeyword(Utf8View name, int first);
+  bool readNumber(Utf8View name);
+  bool readNumberSlowly(Utf8View name);
   bool readDigits(uint64_t* value, bool* overflow, int32_t* count);
 
   IStream* stream_;

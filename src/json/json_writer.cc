@@ -51,7 +51,7 @@ bool Writer::separator() {
   return writeText(",", 1, true);
 }
 
-bool Writer::member(Utf8Text name, bool hasText) {
+bool Writer::member(Utf8View name, bool hasText) {
   if (containers_.inObject()) {
     // Compact inline output has no space after the colon either.
     bool space = !inline_ || !compact();
@@ -60,7 +60,7 @@ bool Writer::member(Utf8Text name, bool hasText) {
   return !(hasText || inline_) || writeIndentation();
 }
 
-bool Writer::open(Utf8Text name, char bracket, bool object) {
+bool Writer::open(Utf8View name, char bracket, bool object) {
   if (failed()) return false;
   bool named = containers_.inObject();
   if (!separator()) return false;
@@ -102,7 +102,7 @@ bool Writer::close(char bracket) {
   return containers_.depth() > 0 || flush();
 }
 
-bool Writer::value(Utf8Text name, const char* text, int32_t length) {
+bool Writer::value(Utf8View name, const char* text, int32_t length) {
   return separator() && member(name, length > 0) && append(text, length);
 }
 
@@ -146,24 +146,24 @@ bool Writer::escaped(const char* bytes, int32_t length) {
   return append(bytes + start, length - start);
 }
 
-bool Writer::setString(Utf8Text name, Utf8Text text) {
+bool Writer::setString(Utf8View name, Utf8View text) {
   if (failed()) return false;
   // An empty string in an array or at the top has no indentation.
   return separator() && member(name, text.length > 0) && appendByte('"') && escaped(text.bytes, text.length) &&
          appendByte('"');
 }
 
-bool Writer::setBool(Utf8Text name, bool flag) {
+bool Writer::setBool(Utf8View name, bool flag) {
   if (failed()) return false;
   return flag ? value(name, "true", 4) : value(name, "false", 5);
 }
 
-bool Writer::setNull(Utf8Text name) {
+bool Writer::setNull(Utf8View name) {
   if (failed()) return false;
   return value(name, "null", 4);
 }
 
-bool Writer::setInt(Utf8Text name, int64_t number) {
+bool Writer::setInt(Utf8View name, int64_t number) {
   if (failed()) return false;
   char text[24];
   char* end = std::to_chars(text, text + sizeof text, number).ptr;
@@ -235,7 +235,7 @@ int32_t Writer::formatFloat(double number, char* out, bool shortest) {
   return static_cast<int32_t>(result.ptr - out);
 }
 
-bool Writer::setFloat(Utf8Text name, double number) {
+bool Writer::setFloat(Utf8View name, double number) {
   if (failed()) return false;
   char text[kNumberField + 1];
   int32_t length = formatFloat(number, text, shortest_);

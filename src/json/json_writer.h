@@ -26,15 +26,15 @@ class Writer final : public AttributeHandler, public TextWriter {
   // Writes what is still buffered.
   ~Writer() { flush(); }
 
-  bool startObject(Utf8Text name) override { return open(name, '{', true); }
-  bool endObject(Utf8Text) override { return close('}'); }
-  bool startArray(Utf8Text name) override { return open(name, '[', false); }
-  bool endArray(Utf8Text) override { return close(']'); }
-  bool setString(Utf8Text name, Utf8Text value) override;
-  bool setBool(Utf8Text name, bool value) override;
-  bool setFloat(Utf8Text name, double value) override;
-  bool setInt(Utf8Text name, int64_t value) override;
-  bool setNull(Utf8Text name) override;
+  bool startObject(Utf8View name) override { return open(name, '{', true); }
+  bool endObject(Utf8View) override { return close('}'); }
+  bool startArray(Utf8View name) override { return open(name, '[', false); }
+  bool endArray(Utf8View) override { return close(']'); }
+  bool setString(Utf8View name, Utf8View value) override;
+  bool setBool(Utf8View name, bool value) override;
+  bool setFloat(Utf8View name, double value) override;
+  bool setInt(Utf8View name, int64_t value) override;
+  bool setNull(Utf8View name) override;
 
   // The layout of IJsonWriterOptions::setLayout; kInvalidArgument for an
   // indent outside 0..16.
@@ -46,13 +46,13 @@ class Writer final : public AttributeHandler, public TextWriter {
   static int32_t formatFloat(double value, char* out, bool shortest = false);
 
  private:
-  bool open(Utf8Text name, char bracket, bool object);
+  bool open(Utf8View name, char bracket, bool object);
   bool close(char bracket);
   bool separator();
   // The indented name and ": " inside an object; for a value elsewhere the
   // indentation when it has text.
-  bool member(Utf8Text name, bool hasText);
-  bool value(Utf8Text name, const char* text, int32_t length);
+  bool member(Utf8View name, bool hasText);
+  bool value(Utf8View name, const char* text, int32_t length);
   bool escaped(const char* bytes, int32_t length);
 
   bool first_ = true;      // the next item is the first in its container: no comma

@@ -23,7 +23,7 @@ class NameStack {
   // Ends the entry begun at `start` and stores its text in *text (what
   // top() would answer, without reading back the length just stored);
   // false when memory is refused.
-  bool endEntry(int32_t start, Utf8Text* text = nullptr) {
+  bool endEntry(int32_t start, Utf8View* text = nullptr) {
     int32_t length = bytes_.length() - start;
     char tail[1 + sizeof length];
     tail[0] = 0;
@@ -33,7 +33,7 @@ class NameStack {
     return true;
   }
   // An entry of `text`; false when memory is refused.
-  bool push(Utf8Text text) {
+  bool push(Utf8View text) {
     int32_t start = bytes_.length();
     if (!bytes_.append(text.bytes, text.length) || !endEntry(start)) {
       bytes_.truncate(start);
@@ -42,7 +42,7 @@ class NameStack {
     return true;
   }
   // The innermost entry; there must be one.
-  Utf8Text top() const {
+  Utf8View top() const {
     int32_t length;
     const char* end = bytes_.data() + bytes_.length();
     memcpy(&length, end - sizeof length, sizeof length);

@@ -26,7 +26,7 @@ class OpenContainers {
   // than kJsonMaxDepth or the call could not be made.
   bool open(bool object) {
     if (containers_.depth() >= kJsonMaxDepth || !containers_.push(object)) return false;
-    Utf8Text name = names_.top();
+    Utf8View name = names_.top();
     if (object) {
       handler_.startObject(name);
     } else {
@@ -37,7 +37,7 @@ class OpenContainers {
   // Closes the innermost container (there is one): the end call with its
   // name, which is then dropped.
   bool close() {
-    Utf8Text name = names_.top();
+    Utf8View name = names_.top();
     if (containers_.inObject()) {
       handler_.endObject(name);
     } else {

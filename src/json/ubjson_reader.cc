@@ -155,7 +155,7 @@ bool UBJsonReader::parse() {
       --top.remaining;
     }
     bool object = top.closer == '}';
-    Utf8Text name = kNoName;
+    Utf8View name = kNoName;
     int32_t start = 0;  // where the member's name entry begins
     if (object) {
       // A member: its name (a length item, perhaps after an S), then a value.
@@ -217,7 +217,7 @@ bool UBJsonReader::readNumber(T* value) {
   return true;
 }
 
-bool UBJsonReader::readValue(Utf8Text name, int marker, bool typed) {
+bool UBJsonReader::readValue(Utf8View name, int marker, bool typed) {
   switch (marker) {
     case 'Z':
     case 'T':
@@ -301,7 +301,7 @@ bool UBJsonReader::readValue(Utf8Text name, int marker, bool typed) {
   return delivered();
 }
 
-bool UBJsonReader::deliverNumberText(Utf8Text name, int64_t where) {
+bool UBJsonReader::deliverNumberText(Utf8View name, int64_t where) {
   const char* begin = text_.data();
   const char* end = begin + text_.length() - 1;
   bool integer = false;

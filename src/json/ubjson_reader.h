@@ -117,7 +117,7 @@ class UBJsonReader {
   [[gnu::always_inline]] inline bool close(Frame& top);
   // A value with `marker`; `typed` when the marker is its container's type
   // (not in the stream).
-  [[gnu::always_inline]] inline bool readValue(Utf8Text name, int marker, bool typed);
+  [[gnu::always_inline]] inline bool readValue(Utf8View name, int marker, bool typed);
   // Reads `count` bytes of payload and, when reading ahead, the next
   // marker in the same read; false when the payload is short.
   template <int32_t count>
@@ -133,7 +133,7 @@ class UBJsonReader {
   // A length item and that many bytes, appended to `out`.
   [[gnu::always_inline]] inline bool readString(ByteBuilder& out, bool afterS);
   // The text in text_ as a number (H): an integer that fits in 64 bits, else a float.
-  bool deliverNumberText(Utf8Text name, int64_t where);
+  bool deliverNumberText(Utf8View name, int64_t where);
 
   io::BinaryStreamAccessor accessor_;
   HandlerAdapter& handler_;

@@ -6,7 +6,7 @@
 
 namespace ryx {
 
-bool WriterHandler::toUtf8(IString* string, ByteBuilder& out, Utf8Text* text) {
+bool WriterHandler::toUtf8(IString* string, ByteBuilder& out, Utf8View* text) {
   out.truncate(0);
   if (string) {
     // The string's own count, so that a text holding U+0000 is written
@@ -26,33 +26,33 @@ bool WriterHandler::toUtf8(IString* string, ByteBuilder& out, Utf8Text* text) {
 }
 
 bool WriterHandler::startObject(const String& name) {
-  Utf8Text text;
+  Utf8View text;
   return toUtf8(name, &text) && writer_->startObject(text);
 }
 
 bool WriterHandler::endObject(const String& name) {
-  Utf8Text text;
+  Utf8View text;
   return toUtf8(name, &text) && writer_->endObject(text);
 }
 
 bool WriterHandler::startArray(const String& name) {
-  Utf8Text text;
+  Utf8View text;
   return toUtf8(name, &text) && writer_->startArray(text);
 }
 
 bool WriterHandler::endArray(const String& name) {
-  Utf8Text text;
+  Utf8View text;
   return toUtf8(name, &text) && writer_->endArray(text);
 }
 
-bool WriterHandler::write(Utf8Text name, const Variant& value) {
+bool WriterHandler::write(Utf8View name, const Variant& value) {
   switch (value.kind()) {
     case kVariantInt:
       return writer_->setInt(name, value.intValue);
     case kVariantFloat:
       return writer_->setFloat(name, value.floatValue);
     case kVariantString: {
-      Utf8Text text;
+      Utf8View text;
       return toUtf8(value.string, value_, &text) && writer_->setString(name, text);
     }
     default:
@@ -61,7 +61,7 @@ bool WriterHandler::write(Utf8Text name, const Variant& value) {
 }
 
 bool WriterHandler::setValue(const String& name, const Variant& value) {
-  Utf8Text text;
+  Utf8View text;
   return toUtf8(name, &text) && write(text, value);
 }
 

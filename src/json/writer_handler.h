@@ -80,9 +80,9 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
  private:
   // The UTF-8 form of a string object into `out`; false when memory is
   // refused.
-  bool toUtf8(IString* string, ByteBuilder& out, Utf8Text* text);
-  bool toUtf8(const String& name, Utf8Text* text) { return toUtf8(name.get(), name_, text); }
-  bool write(Utf8Text name, const Variant& value);
+  bool toUtf8(IString* string, ByteBuilder& out, Utf8View* text);
+  bool toUtf8(const String& name, Utf8View* text) { return toUtf8(name.get(), name_, text); }
+  bool write(Utf8View name, const Variant& value);
 
   RefPtr<IStream> stream_;
   AttributeHandler* writer_ = nullptr;  // the embedded writer
