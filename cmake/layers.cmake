@@ -13,11 +13,12 @@ set(RYXTEXT_LAYERS
   "transform: codecs"
   "collections: strings"
   "streamer: transform strings"
-  "xml: streamer collections"
+  "escaping: strings"
+  "xml: streamer collections escaping"
   "json: strings"
   "regex: strings"
   "writers: xml"
-  "translation: xml"
+  "translation: escaping collections"
 )
 
 # RYXTEXT_SUBSYSTEMS: the subsystems in the order of the rows.

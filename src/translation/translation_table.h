@@ -11,10 +11,10 @@
 #include "core/heap_allocated.h"
 #include "core/object.h"
 #include "core/ref_ptr.h"
+#include "escaping/xml_escaper.h"
 #include "strings/cstring_hash_table.h"
 #include "translation/hash_index.h"
 #include "translation/plural_rule.h"
-#include "xml/xml_escaper.h"
 
 namespace ryx {
 

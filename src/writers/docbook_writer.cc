@@ -1,7 +1,7 @@
 #include "writers/docbook_writer.h"
 
+#include "escaping/xml_entities.h"
 #include "writers/writer_names.h"
-#include "xml/xml_entities.h"
 
 namespace ryx {
 namespace {

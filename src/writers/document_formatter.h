@@ -10,9 +10,9 @@
 
 #include "core/object.h"
 #include "core/ref_ptr.h"
+#include "escaping/line_builder.h"
+#include "escaping/text_escaper.h"
 #include "writers/markup_text.h"
-#include "xml/line_builder.h"
-#include "xml/text_escaper.h"
 #include "xml/writer_output.h"
 
 namespace ryx {

@@ -1,6 +1,6 @@
 #include "writers/html_formatter.h"
 
-#include "xml/xml_escaper.h"
+#include "escaping/xml_escaper.h"
 
 namespace ryx {
 

@@ -6,7 +6,7 @@
 
 #include <ryxtext/strings.h>
 
-#include "xml/line_builder.h"
+#include "escaping/line_builder.h"
 
 namespace ryx {
 

@@ -5,8 +5,8 @@
 #ifndef RYXTEXT_WRITERS_RTF_ESCAPER_H_
 #define RYXTEXT_WRITERS_RTF_ESCAPER_H_
 
-#include "xml/line_builder.h"
-#include "xml/text_escaper.h"
+#include "escaping/line_builder.h"
+#include "escaping/text_escaper.h"
 
 namespace ryx {
 

@@ -11,10 +11,10 @@
 #include <ryxtext/xml.h>
 
 #include "core/ref_ptr.h"
+#include "escaping/line_builder.h"
+#include "escaping/text_escaper.h"
+#include "escaping/xml_escaper.h"
 #include "streamer/text_streamer.h"
-#include "xml/line_builder.h"
-#include "xml/text_escaper.h"
-#include "xml/xml_escaper.h"
 
 namespace ryx {
 

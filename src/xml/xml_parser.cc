@@ -8,8 +8,8 @@
 #include "core/heap.h"
 #include "core/process_wide.h"
 #include "core/stack_object.h"
+#include "escaping/xml_entities.h"
 #include "strings/string_units.h"
-#include "xml/xml_entities.h"
 #include "xml/xml_parser_encodings.h"
 
 namespace ryx {

@@ -28,6 +28,7 @@
 #if !defined(RYXTEXT_WITHOUT_REGEX)
 #include "regex/regular_expression.h"
 #endif
+#include "escaping/xml_escaper.h"
 #include "strings/constant_string.h"
 #include "strings/mutable_cstring.h"
 #include "strings/string_tokenizer.h"
@@ -49,7 +50,6 @@
 #include "writers/rtf_writer.h"
 #include "writers/text_table.h"
 #include "xml/writer_family.h"
-#include "xml/xml_escaper.h"
 #if !defined(RYXTEXT_WITHOUT_XML_PARSER)
 #include "xml/xml_parser.h"
 #endif

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/ref_ptr.h"
+#include "escaping/xml_escaper.h"
 #include "support/held.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 #include "support/utf8.h"
 #include "translation/mo_builder.h"
 #include "translation/msgfmt_catalog.h"
-#include "xml/xml_escaper.h"
 
 namespace ryx {
 namespace {

@@ -11,12 +11,12 @@
 #include "collections/string_dictionary.h"
 #include "core/heap_faults.h"
 #include "core/ref_ptr.h"
+#include "escaping/xml_escaper.h"
 #include "support/heap_faults.h"
 #include "support/held.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
 #include "xml/writer_family.h"
-#include "xml/xml_escaper.h"
 #if !defined(RYXTEXT_WITHOUT_XML_PARSER)
 #include "support/xml_recorder.h"
 #include "xml/xml_parser.h"

@@ -1,4 +1,4 @@
-#include "xml/line_builder.h"
+#include "escaping/line_builder.h"
 
 namespace ryx {
 

@@ -1,7 +1,7 @@
 // The entity tables that the XML escaper writes and the XML parser declares,
 // and the entity declaration text built from the extended table.
-#ifndef RYXTEXT_XML_XML_ENTITIES_H_
-#define RYXTEXT_XML_XML_ENTITIES_H_
+#ifndef RYXTEXT_ESCAPING_XML_ENTITIES_H_
+#define RYXTEXT_ESCAPING_XML_ENTITIES_H_
 
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>
@@ -51,4 +51,4 @@ tresult appendXmlEntityDeclarations(String& out, LineFormat lineFormat);
 
 }  // namespace ryx
 
-#endif  // RYXTEXT_XML_XML_ENTITIES_H_
+#endif  // RYXTEXT_ESCAPING_XML_ENTITIES_H_

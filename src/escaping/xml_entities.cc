@@ -1,4 +1,4 @@
-#include "xml/xml_entities.h"
+#include "escaping/xml_entities.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 // TextEscaper: the escaper object that every markup writer and formatter
 // owns, and that the translation table uses for its entity-escaped keys.
-#ifndef RYXTEXT_XML_TEXT_ESCAPER_H_
-#define RYXTEXT_XML_TEXT_ESCAPER_H_
+#ifndef RYXTEXT_ESCAPING_TEXT_ESCAPER_H_
+#define RYXTEXT_ESCAPING_TEXT_ESCAPER_H_
 
 #include <ryxtext/strings.h>
 
@@ -48,4 +48,4 @@ struct EscaperOwners {
 
 }  // namespace ryx
 
-#endif  // RYXTEXT_XML_TEXT_ESCAPER_H_
+#endif  // RYXTEXT_ESCAPING_TEXT_ESCAPER_H_

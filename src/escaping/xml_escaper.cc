@@ -1,4 +1,4 @@
-#include "xml/xml_escaper.h"
+#include "escaping/xml_escaper.h"
 
 #include <string.h>
 
@@ -7,9 +7,9 @@
 #endif
 
 #include "codecs/utf16.h"
+#include "escaping/line_builder.h"
+#include "escaping/xml_entities.h"
 #include "strings/string_units.h"
-#include "xml/line_builder.h"
-#include "xml/xml_entities.h"
 
 namespace ryx {
 namespace {

@@ -1,14 +1,14 @@
-#include "xml/xml_escaper.h"
+#include "escaping/xml_escaper.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/ref_ptr.h"
+#include "escaping/line_builder.h"
+#include "escaping/xml_entities.h"
 #include "support/nul_string.h"
 #include "support/string_values.h"
-#include "xml/line_builder.h"
-#include "xml/xml_entities.h"
 
 namespace ryx {
 namespace {

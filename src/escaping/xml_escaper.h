@@ -1,12 +1,12 @@
 // XmlEscaper: the five XML special characters and tab, line feed and
 // carriage return as references, the extended characters as their entity
 // names, and the references read back.
-#ifndef RYXTEXT_XML_XML_ESCAPER_H_
-#define RYXTEXT_XML_XML_ESCAPER_H_
+#ifndef RYXTEXT_ESCAPING_XML_ESCAPER_H_
+#define RYXTEXT_ESCAPING_XML_ESCAPER_H_
 
 #include <string.h>
 
-#include "xml/text_escaper.h"
+#include "escaping/text_escaper.h"
 
 namespace ryx {
 
@@ -89,4 +89,4 @@ class XmlEscaper final : public TextEscaper {
 
 }  // namespace ryx
 
-#endif  // RYXTEXT_XML_XML_ESCAPER_H_
+#endif  // RYXTEXT_ESCAPING_XML_ESCAPER_H_

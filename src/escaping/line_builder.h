@@ -1,7 +1,7 @@
 // LineBuilder: the units of one line of output, gathered before the line is
 // handed to the text streamer in one call.
-#ifndef RYXTEXT_XML_LINE_BUILDER_H_
-#define RYXTEXT_XML_LINE_BUILDER_H_
+#ifndef RYXTEXT_ESCAPING_LINE_BUILDER_H_
+#define RYXTEXT_ESCAPING_LINE_BUILDER_H_
 
 #include <ryxtext/strings.h>
 #include <stdint.h>
@@ -118,4 +118,4 @@ class LineBuilder {
 
 }  // namespace ryx
 
-#endif  // RYXTEXT_XML_LINE_BUILDER_H_
+#endif  // RYXTEXT_ESCAPING_LINE_BUILDER_H_
