@@ -58,7 +58,7 @@ const String* NameCache::find(const char* bytes, int32_t length) {
     if (ascii) {
       char16_t* units = newStringUnits(&made, length);
       if (!units) return nullptr;
-      for (int32_t i = 0; i < length; ++i) units[i] = static_cast<unsigned char>(bytes[i]);
+      utf8::widenAscii(bytes, length, units);
     } else {
       if (count < 0) count = utf8::decodeToUtf16(bytes, length, decoded);
       if (count > 0 && !newStringCopy(&made, decoded, count)) return nullptr;
