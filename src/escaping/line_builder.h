@@ -12,6 +12,27 @@
 
 namespace ryx {
 
+// Copies exactly `count` units (a caller's, so nothing past them is read),
+// in a few moves for the short runs and names of markup instead of a call
+// to memcpy: the escaper's results and the tags' lines.
+inline void copyUnitsExactly(char16_t* to, const char16_t* from, int32_t count) {
+  if (count > 32) {
+    memcpy(to, from, sizeof(char16_t) * static_cast<size_t>(count));
+  } else if (count >= 8) {
+    // Sixteen bytes at a time; the last sixteen overlap what is copied.
+    for (int32_t i = 0; i + 8 < count; i += 8) memcpy(to + i, from + i, 16);
+    memcpy(to + count - 8, from + count - 8, 16);
+  } else if (count >= 4) {
+    memcpy(to, from, 8);
+    memcpy(to + count - 4, from + count - 4, 8);
+  } else if (count >= 2) {
+    memcpy(to, from, 4);
+    memcpy(to + count - 2, from + count - 2, 4);
+  } else if (count == 1) {
+    *to = *from;
+  }
+}
+
 // Writes the decimal digits of `value` into `digits` (at least 10 bytes),
 // most significant first; returns their count.
 int32_t formatDecimal(uint32_t value, char* digits);
@@ -32,7 +53,7 @@ class LineBuilder {
   // always: the escapers' loops call them for every run and reference.
   void copy(const char16_t* units, int32_t count) {
     if (count <= 0 || !fits(count)) return;
-    copyUnits(units_.extend(count), units, count);
+    copyUnitsExactly(units_.extend(count), units, count);
   }
   // The one append that skips the failure test, as it is the most frequent:
   // a unit may still land in a failed line, which is discarded whole.
@@ -91,25 +112,6 @@ class LineBuilder {
   bool fits(int32_t more) {
     if (failure_.ok() && units_.reserve(more)) return true;
     return failure_.fail();
-  }
-  // Copies count (> 0) units; the short runs between references, which
-  // are most of them, in a few moves instead of a call to memcpy.
-  static void copyUnits(char16_t* to, const char16_t* from, int32_t count) {
-    if (count > 32) {
-      memcpy(to, from, sizeof(char16_t) * static_cast<size_t>(count));
-    } else if (count >= 8) {
-      // Sixteen bytes at a time; the last sixteen overlap what is copied.
-      for (int32_t i = 0; i + 8 < count; i += 8) memcpy(to + i, from + i, 16);
-      memcpy(to + count - 8, from + count - 8, 16);
-    } else if (count >= 4) {
-      memcpy(to, from, 8);
-      memcpy(to + count - 4, from + count - 4, 8);
-    } else if (count >= 2) {
-      memcpy(to, from, 4);
-      memcpy(to + count - 2, from + count - 2, 4);
-    } else {
-      *to = *from;
-    }
   }
 
   StickyFailure failure_;  // first: read beside the buffer's count on every append

@@ -4,34 +4,10 @@
 #ifndef RYXTEXT_ESCAPING_XML_ESCAPER_H_
 #define RYXTEXT_ESCAPING_XML_ESCAPER_H_
 
-#include <string.h>
-
+#include "escaping/line_builder.h"
 #include "escaping/text_escaper.h"
 
 namespace ryx {
-
-class LineBuilder;
-
-// Copies exactly `count` units (a caller's, so nothing past them is read),
-// in a few moves for the short runs and names of markup instead of a call
-// to memcpy: the escaper's results and the tags' lines.
-inline void copyUnitsExactly(char16_t* to, const char16_t* from, int32_t count) {
-  if (count > 32) {
-    memcpy(to, from, sizeof(char16_t) * static_cast<size_t>(count));
-  } else if (count >= 8) {
-    // Sixteen bytes at a time; the last sixteen overlap what is copied.
-    for (int32_t i = 0; i + 8 < count; i += 8) memcpy(to + i, from + i, 16);
-    memcpy(to + count - 8, from + count - 8, 16);
-  } else if (count >= 4) {
-    memcpy(to, from, 8);
-    memcpy(to + count - 4, from + count - 4, 8);
-  } else if (count >= 2) {
-    memcpy(to, from, 4);
-    memcpy(to + count - 2, from + count - 2, 4);
-  } else if (count == 1) {
-    *to = *from;
-  }
-}
 
 // Options of an XmlEscaper, fixed at creation.
 constexpr int32_t kXmlEscapeNumericExtended = 1;    // &#160; instead of &nbsp; (no declaration needed)
