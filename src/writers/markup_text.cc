@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "codecs/utf16.h"
-#include "strings/unicode_string.h"
 #include "strings/string_units.h"
+#include "strings/unicode_string.h"
 #include "xml/writer_output.h"
 
 namespace ryx {

@@ -1,8 +1,8 @@
 #include "writers/rtf_escaper.h"
 
 #include "platform/byte_scan.h"
-#include "writers/markup_text.h"
 #include "strings/string_units.h"
+#include "writers/markup_text.h"
 
 namespace ryx {
 namespace {
