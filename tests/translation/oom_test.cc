@@ -50,6 +50,29 @@ void refuseEachIn(Setup setup, Operation operation) {
   });
 }
 
+// refuseEachIn over loading `catalog` into a new table: `check(table,
+// result, refused)` then looks at what the load stored, with nothing
+// refused any more.
+template <class Check>
+void refuseEachLoad(const std::string& catalog, Check check) {
+  struct Fixture {
+    RefPtr<ITranslationTable> table;
+    RefPtr<MemoryStream> stream;
+  };
+  refuseEachIn(
+      [&] {
+        return Fixture{RefPtr<ITranslationTable>::adopt(CreateTranslationTable()),
+                       RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog))};
+      },
+      [&](Fixture& fixture) {
+        tresult result = fixture.table->load(fixture.stream.get(), nullptr);
+        bool refused = heap::faults::failed();
+        admitTheRest();
+        check(fixture.table.get(), result, refused);
+        fixture = Fixture{};
+      });
+}
+
 TEST(TranslationTableOomTest, SetVariableStoresAllOrNothing) {
   CString name("APP");
   String value = stringValue(u"X");
@@ -141,62 +164,36 @@ TEST(TranslationTableOomTest, TheFifthContextOfAKeyIsIndexedWholeOrNotAtAll) {
 
 TEST(TranslationTableOomTest, LoadReportsWhatItCouldNotStore) {
   std::string catalog = testing_support::msgfmtCatalog("app", "little");
-  struct Fixture {
-    RefPtr<ITranslationTable> table;
-    RefPtr<MemoryStream> stream;
-  };
-  refuseEachIn(
-      [&] {
-        return Fixture{RefPtr<ITranslationTable>::adopt(CreateTranslationTable()),
-                       RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog))};
-      },
-      [&](Fixture& fixture) {
-        tresult result = fixture.table->load(fixture.stream.get(), nullptr);
-        bool refused = heap::faults::failed();
-        admitTheRest();
-        EXPECT_EQ(result, refused ? kOutOfMemory : kResultOk);
-        // What was stored is whole: a key found gives its full translation.
-        std::u16string hello = lookUp(fixture.table.get(), "", "Hello");
-        EXPECT_TRUE(hello == u"Bonjour" || (refused && hello == u"Hello"));
-        std::u16string bold = lookUp(fixture.table.get(), "", "Bold");
-        EXPECT_TRUE(bold == u"<b>gras</b> & \u00e9t\u00e9" || (refused && bold == u"Bold"));
-        fixture = Fixture{};
-      });
+  refuseEachLoad(catalog, [&](ITranslationTable* table, tresult result, bool refused) {
+    EXPECT_EQ(result, refused ? kOutOfMemory : kResultOk);
+    // What was stored is whole: a key found gives its full translation.
+    std::u16string hello = lookUp(table, "", "Hello");
+    EXPECT_TRUE(hello == u"Bonjour" || (refused && hello == u"Hello"));
+    std::u16string bold = lookUp(table, "", "Bold");
+    EXPECT_TRUE(bold == u"<b>gras</b> & \u00e9t\u00e9" || (refused && bold == u"Bold"));
+  });
 }
 
 TEST(TranslationTableOomTest, PluralFormsAndEscapedKeysAreWholeOrAbsent) {
   std::string catalog = testing_support::msgfmtCatalog("gettext", "big");
-  struct Fixture {
-    RefPtr<ITranslationTable> table;
-    RefPtr<MemoryStream> stream;
-  };
-  refuseEachIn(
-      [&] {
-        return Fixture{RefPtr<ITranslationTable>::adopt(CreateTranslationTable()),
-                       RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog))};
-      },
-      [&](Fixture& fixture) {
-        tresult result = fixture.table->load(fixture.stream.get(), nullptr);
-        bool refused = heap::faults::failed();
-        admitTheRest();
-        // A refused block that only shrinks a string loses nothing: the
-        // load may then succeed whole.
-        EXPECT_TRUE(result == kResultOk || (refused && result == kOutOfMemory)) << result;
-        bool whole = result == kResultOk;
-        void* out = nullptr;
-        ASSERT_EQ(fixture.table->queryInterface(IPluralTranslationTable::iid, &out), kResultOk);
-        auto plurals = RefPtr<IPluralTranslationTable>::adopt(static_cast<IPluralTranslationTable*>(out));
-        String form;
-        CString context, singular("Gr&#246;&#223;e"), plural("many");
-        tresult found = plurals->translatePluralCString(&form, &context, &singular, &plural, 2);
-        EXPECT_TRUE((found == kResultOk && textOf(form) == u"sizes") ||
-                    (!whole && found == kResultFalse && textOf(form) == u"many"));
-        std::u16string greeting = lookUp(fixture.table.get(), "", "Gr&#252;&#223;e");
-        EXPECT_TRUE(greeting == u"Greetings" || (!whole && greeting == u"Gr&#252;&#223;e"));
-        std::u16string menu = lookUp(fixture.table.get(), "Men\xc3\xbc", "&#214;ffnen");
-        EXPECT_TRUE(menu == u"Open (menu)" || (!whole && menu == u"&#214;ffnen"));
-        fixture = Fixture{};
-      });
+  refuseEachLoad(catalog, [&](ITranslationTable* table, tresult result, bool refused) {
+    // A refused block that only shrinks a string loses nothing: the
+    // load may then succeed whole.
+    EXPECT_TRUE(result == kResultOk || (refused && result == kOutOfMemory)) << result;
+    bool whole = result == kResultOk;
+    void* out = nullptr;
+    ASSERT_EQ(table->queryInterface(IPluralTranslationTable::iid, &out), kResultOk);
+    auto plurals = RefPtr<IPluralTranslationTable>::adopt(static_cast<IPluralTranslationTable*>(out));
+    String form;
+    CString context, singular("Gr&#246;&#223;e"), plural("many");
+    tresult found = plurals->translatePluralCString(&form, &context, &singular, &plural, 2);
+    EXPECT_TRUE((found == kResultOk && textOf(form) == u"sizes") ||
+                (!whole && found == kResultFalse && textOf(form) == u"many"));
+    std::u16string greeting = lookUp(table, "", "Gr&#252;&#223;e");
+    EXPECT_TRUE(greeting == u"Greetings" || (!whole && greeting == u"Gr&#252;&#223;e"));
+    std::u16string menu = lookUp(table, "Men\xc3\xbc", "&#214;ffnen");
+    EXPECT_TRUE(menu == u"Open (menu)" || (!whole && menu == u"&#214;ffnen"));
+  });
 }
 
 // Source strings and texts longer than the loader's inline room, so that
@@ -208,27 +205,14 @@ TEST(TranslationTableOomTest, LongTextsAreWholeOrAbsent) {
   std::string catalog = testing_support::buildMo({{key, translation}, {"short", std::string(700, 's')}});
   std::string escapedKey = std::string(400, 'k') + "&#233;&#65533;";
   std::u16string expected = std::u16string(300, u't') + u"\u20ac";
-  struct Fixture {
-    RefPtr<ITranslationTable> table;
-    RefPtr<MemoryStream> stream;
-  };
-  refuseEachIn(
-      [&] {
-        return Fixture{RefPtr<ITranslationTable>::adopt(CreateTranslationTable()),
-                       RefPtr<MemoryStream>::adopt(MemoryStream::create(catalog))};
-      },
-      [&](Fixture& fixture) {
-        tresult result = fixture.table->load(fixture.stream.get(), nullptr);
-        bool refused = heap::faults::failed();
-        admitTheRest();
-        EXPECT_TRUE(result == kResultOk || (refused && result == kOutOfMemory)) << result;
-        std::u16string found = lookUp(fixture.table.get(), "", escapedKey.c_str());
-        EXPECT_TRUE(found == expected ||
-                    (result != kResultOk && found == std::u16string(escapedKey.begin(), escapedKey.end())));
-        std::u16string other = lookUp(fixture.table.get(), "", "short");
-        EXPECT_TRUE(other == std::u16string(700, u's') || (result != kResultOk && other == u"short"));
-        fixture = Fixture{};
-      });
+  refuseEachLoad(catalog, [&](ITranslationTable* table, tresult result, bool refused) {
+    EXPECT_TRUE(result == kResultOk || (refused && result == kOutOfMemory)) << result;
+    std::u16string found = lookUp(table, "", escapedKey.c_str());
+    EXPECT_TRUE(found == expected ||
+                (result != kResultOk && found == std::u16string(escapedKey.begin(), escapedKey.end())));
+    std::u16string other = lookUp(table, "", "short");
+    EXPECT_TRUE(other == std::u16string(700, u's') || (result != kResultOk && other == u"short"));
+  });
 }
 
 // A plural form becomes a string object on its first look-up; refused, the
