@@ -19,48 +19,22 @@
 #define PCRE2_CODE_UNIT_WIDTH 0
 #include <benchmark/benchmark.h>
 #include <pcre2.h>
-#include <rapidjson/document.h>
 #include <ryxtext/ryxtext.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ratio_reporter.h"
+#include "support/tweet_texts.h"
 
 namespace {
 
-struct Tweets {
-  std::vector<std::string> utf8;
-  std::vector<std::u16string> utf16;
-  std::vector<String> strings;
-};
+using Tweets = bench::TweetTexts;
 
 const Tweets& tweets() {
-  static const Tweets corpus = [] {
-    Tweets t;
-    std::ifstream in(std::string(RYXTEXT_BENCH_DATA) + "/json/twitter.json", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    rapidjson::Document document;
-    document.Parse(all.str().c_str());
-    if (document.HasParseError() || !document.HasMember("statuses")) {
-      std::fprintf(stderr, "pcre2_bench: cannot read twitter.json\n");
-      std::exit(1);
-    }
-    for (const auto& status : document["statuses"].GetArray()) {
-      const auto& text = status["text"];
-      t.utf8.emplace_back(text.GetString(), text.GetStringLength());
-      String value;
-      value.appendCString(kEncodingUtf8, t.utf8.back().c_str());
-      t.strings.push_back(value);
-      t.utf16.emplace_back(reinterpret_cast<const char16_t*>(value.text()), static_cast<size_t>(value.length()));
-    }
-    return t;
-  }();
+  static const Tweets corpus = bench::readTweetTexts(RYXTEXT_BENCH_DATA, "pcre2_bench");
   return corpus;
 }
 

@@ -7,53 +7,24 @@
 // peer time) after the runs.
 #include <benchmark/benchmark.h>
 #include <pcre.h>
-#include <rapidjson/document.h>
 #include <ryxtext/ryxtext.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ratio_reporter.h"
+#include "support/tweet_texts.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-struct Tweets {
-  std::vector<std::string> utf8;
-  std::vector<String> strings;
-};
+using Tweets = bench::TweetTexts;
 
 const Tweets& tweets() {
-  static const Tweets corpus = [] {
-    Tweets t;
-    rapidjson::Document document;
-    std::string json = readFile(std::string(RYXTEXT_BENCH_DATA) + "/json/twitter.json");
-    document.Parse(json.c_str());
-    if (document.HasParseError() || !document.HasMember("statuses")) {
-      std::fprintf(stderr, "regex_bench: cannot read twitter.json\n");
-      std::exit(1);
-    }
-    for (const auto& status : document["statuses"].GetArray()) {
-      const auto& text = status["text"];
-      t.utf8.emplace_back(text.GetString(), text.GetStringLength());
-      String value;
-      value.appendCString(kEncodingUtf8, t.utf8.back().c_str());
-      t.strings.push_back(value);
-    }
-    return t;
-  }();
+  static const Tweets corpus = bench::readTweetTexts(RYXTEXT_BENCH_DATA, "regex_bench");
   return corpus;
 }
 

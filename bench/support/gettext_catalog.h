@@ -1,15 +1,19 @@
 // The message catalogs of the translation benches: UI-like keys, their .po
 // text, and msgfmt making the .mo file in a folder of its own laid out as
-// gettext looks for it (FOLDER/C.utf8/LC_MESSAGES/DOMAIN.mo).
+// gettext looks for it (FOLDER/C.utf8/LC_MESSAGES/DOMAIN.mo); and the
+// timed loops that look every key up, through a table and through gettext.
 #ifndef RYXTEXT_BENCH_SUPPORT_GETTEXT_CATALOG_H_
 #define RYXTEXT_BENCH_SUPPORT_GETTEXT_CATALOG_H_
 
+#include <libintl.h>
+#include <ryxtext/ryxtext.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -68,6 +72,25 @@ inline MoFile makeMoFile(const std::string& po, const char* msgfmt, const char* 
   bytes << in.rdbuf();
   made.bytes = bytes.str();
   return made;
+}
+
+// How many of `keys` the table translates (translateCString, no context).
+inline size_t lookUpAll(ITranslationTable* table, const std::vector<std::string>& keys) {
+  size_t found = 0;
+  CString context;
+  String out;
+  for (const std::string& key : keys) {
+    CString keyValue(key.c_str());
+    found += table->translateCString(&out, &context, &keyValue) == kResultOk;
+  }
+  return found;
+}
+
+// How many of `keys` gettext translates in `domain`.
+inline size_t dcgettextAll(const char* domain, const std::vector<std::string>& keys) {
+  size_t found = 0;
+  for (const std::string& key : keys) found += dcgettext(domain, key.c_str(), LC_MESSAGES) != key.c_str();
+  return found;
 }
 
 }  // namespace bench

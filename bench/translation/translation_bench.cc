@@ -84,23 +84,6 @@ std::string utf8Of(const String& text) {
   return out;
 }
 
-size_t lookUpAll(ITranslationTable* table, const Catalog& c) {
-  size_t found = 0;
-  CString context;
-  String out;
-  for (const std::string& key : c.keys) {
-    CString keyValue(key.c_str());
-    found += table->translateCString(&out, &context, &keyValue) == kResultOk;
-  }
-  return found;
-}
-
-size_t dcgettextAll(const Catalog& c) {
-  size_t found = 0;
-  for (const std::string& key : c.keys) found += dcgettext(kDomain, key.c_str(), LC_MESSAGES) != key.c_str();
-  return found;
-}
-
 size_t pluralsAll(IPluralTranslationTable* plurals, const Catalog& c) {
   size_t found = 0;
   CString context;
@@ -165,14 +148,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("lookups/ryxtext",
                                [](benchmark::State& state) {
                                  ITranslationTable* table = loadTable(catalog());
-                                 for (auto _ : state) benchmark::DoNotOptimize(lookUpAll(table, catalog()));
+                                 for (auto _ : state) benchmark::DoNotOptimize(bench::lookUpAll(table, catalog().keys));
                                  table->release();
                                })
       ->Repetitions(kRepetitions)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lookups/peer",
                                [](benchmark::State& state) {
-                                 for (auto _ : state) benchmark::DoNotOptimize(dcgettextAll(catalog()));
+                                 for (auto _ : state)
+                                   benchmark::DoNotOptimize(bench::dcgettextAll(kDomain, catalog().keys));
                                })
       ->Repetitions(kRepetitions)
       ->Unit(benchmark::kMicrosecond);

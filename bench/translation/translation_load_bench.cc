@@ -64,23 +64,6 @@ ITranslationTable* loadTable(const Catalog& c) {
   return table;
 }
 
-size_t lookUpAll(ITranslationTable* table, const Catalog& c) {
-  size_t found = 0;
-  CString context;
-  String out;
-  for (const std::string& key : c.keys) {
-    CString keyValue(key.c_str());
-    found += table->translateCString(&out, &context, &keyValue) == kResultOk;
-  }
-  return found;
-}
-
-size_t dcgettextAll(const char* domain, const Catalog& c) {
-  size_t found = 0;
-  for (const std::string& key : c.keys) found += dcgettext(domain, key.c_str(), LC_MESSAGES) != key.c_str();
-  return found;
-}
-
 int nextDomain = 0;
 std::string bindNewDomain(const Catalog& c) {
   std::string domain = kDomain + std::to_string(nextDomain++);
@@ -123,7 +106,7 @@ int main(int argc, char** argv) {
                                [](benchmark::State& state) {
                                  for (auto _ : state) {
                                    ITranslationTable* table = loadTable(catalog());
-                                   benchmark::DoNotOptimize(lookUpAll(table, catalog()));
+                                   benchmark::DoNotOptimize(bench::lookUpAll(table, catalog().keys));
                                    table->release();
                                  }
                                })
@@ -134,7 +117,7 @@ int main(int argc, char** argv) {
                                [](benchmark::State& state) {
                                  for (auto _ : state) {
                                    std::string domain = bindNewDomain(catalog());
-                                   benchmark::DoNotOptimize(dcgettextAll(domain.c_str(), catalog()));
+                                   benchmark::DoNotOptimize(bench::dcgettextAll(domain.c_str(), catalog().keys));
                                  }
                                })
       ->Iterations(kLoadIterations)
