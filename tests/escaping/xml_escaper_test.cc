@@ -7,6 +7,7 @@
 #include "core/ref_ptr.h"
 #include "escaping/line_builder.h"
 #include "escaping/xml_entities.h"
+#include "support/mixed_text.h"
 #include "support/nul_string.h"
 #include "support/string_values.h"
 
@@ -189,25 +190,16 @@ TEST(XmlEscaperTest, EveryUnitAtEveryPlaceOfARunMatchesTheModel) {
 }
 
 TEST(XmlEscaperTest, MixedTextsMatchTheModel) {
-  // Plain ASCII most of the time, so that runs of every length occur,
-  // between the units escape changes or drops.
   static const char16_t specials[] = {u'"',   u'&',   u'\'',  u'<',   u'>',   u'\t',  u'\n',  u'\r', 0x01,   0x1F,
                                       0x7F,   0x80,   0xA0,   0xA9,   0xAE,   0xE9,   0xFF,   0x100, 0x20AC, 0x2122,
                                       0x65E5, 0xD83D, 0xDE00, 0xD7FF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
   static const int32_t options[] = {0, kXmlEscapeNumericApostrophe, kXmlEscapeNumericExtended};
   static const uint32_t highests[] = {0x7F, 0xFF, kHighestUnicode};
-  uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  testing_support::MixedTexts texts(12345);
   for (int32_t option : options) {
     RefPtr<XmlEscaper> escaper = makeEscaper(option);
     for (int round = 0; round < 2000; ++round) {
-      std::u16string text;
-      size_t length = next() % 100;
-      for (size_t i = 0; i < length; ++i) {
-        uint32_t pick = next();
-        text += pick % 6 == 0 ? specials[(pick >> 4) % (sizeof specials / sizeof specials[0])]
-                              : static_cast<char16_t>(0x20 + (pick >> 4) % 0x5F);
-      }
+      std::u16string text = texts.next(specials);
       for (uint32_t highest : highests) {
         SCOPED_TRACE(testing::Message() << "round " << round << " option " << option << " highest " << highest);
         expectModel(escaper.get(), text, highest);

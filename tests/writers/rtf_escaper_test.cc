@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/ref_ptr.h"
+#include "support/mixed_text.h"
 #include "support/nul_string.h"
 #include "support/string_values.h"
 
@@ -121,16 +122,9 @@ TEST(RtfEscaperTest, MixedTextsMatchTheModel) {
   static const char16_t specials[] = {u'\\', u'{', u'}', u'\t',  u'\n',  u'\r',  0x01,   0x1F,
                                       0x7F,  0x80, 0xE9, 0x20AC, 0x65E5, 0xD83D, 0xDE00, 0xFFFF};
   RefPtr<RtfEscaper> escaper = RefPtr<RtfEscaper>::adopt(RtfEscaper::create());
-  uint32_t seed = 54321;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  testing_support::MixedTexts texts(54321);
   for (int round = 0; round < 4000; ++round) {
-    std::u16string text;
-    size_t length = next() % 100;
-    for (size_t i = 0; i < length; ++i) {
-      uint32_t pick = next();
-      text += pick % 6 == 0 ? specials[(pick >> 4) % (sizeof specials / sizeof specials[0])]
-                            : static_cast<char16_t>(0x20 + (pick >> 4) % 0x5F);
-    }
+    std::u16string text = texts.next(specials);
     SCOPED_TRACE(testing::Message() << "round " << round);
     String value = stringValue(text.c_str());
     String out = stringValue(u"poison");
