@@ -32,6 +32,82 @@ const unsigned char* scanPlain(const unsigned char* p, const unsigned char* end)
   return platform::findQuoteBackslashOrZero(p, end);
 }
 
+constexpr bool isSpace(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Whether the number read in place up to `stop` must take the general
+// path: it meets the block's end, or what follows could continue it in the
+// lenient forms ("1.5 e3", "1e", "1.5.").
+bool endsNumberAt(const unsigned char* stop, const unsigned char* end) {
+  return stop >= end || *stop == '.' || *stop == 'e' || *stop == 'E' || isSpace(*stop);
+}
+
+#ifdef RYXTEXT_JSON_FAST_FLOAT
+// Reads the run of digits at p into *significand (times ten per digit,
+// wrapping beyond 19 digits) and returns its end, eight bytes at a time
+// while the block holds eight more.
+const unsigned char* readDigitRun(const unsigned char* p, const unsigned char* end, uint64_t* significand) {
+  static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  uint64_t v = *significand;
+  while (end - p >= 8) {
+    uint64_t word = fast_float::read_u64(reinterpret_cast<const char*>(p));
+    // The high bit of each byte that is not a digit; below the first such
+    // byte nothing carries, so the lowest one marks the run's end.
+    uint64_t others = ((word + 0x4646464646464646ull) | (word - kZeros)) & 0x8080808080808080ull;
+    if (others == 0) {
+      v = v * 100000000 + fast_float::parse_eight_digits_unrolled(word);
+      p += 8;
+      continue;
+    }
+    int run = __builtin_ctzll(others) >> 3;  // 0-7
+    if (run > 0) {
+      // The run's digits moved to the end of the word behind '0's.
+      int shift = 8 * (8 - run);
+      word = word << shift | kZeros >> (64 - shift);
+      v = v * kPowers[run] + fast_float::parse_eight_digits_unrolled(word);
+    }
+    *significand = v;
+    return p + run;
+  }
+  for (; p < end && isDigit(*p); ++p) v = v * 10 + static_cast<uint64_t>(*p - '0');
+  *significand = v;
+  return p;
+}
+
+// Reads the rest of a float inside the block in one pass: `p` is on its
+// point or exponent letter, after `digitCount` integer digits worth
+// `significand`. Returns the end of its text with its value in *value, as
+// readDouble would give them; null when the text is not plain (no digit
+// after the point or the exponent letter, more than 19 digits, the end in
+// sight of the lenient forms) or composeDouble cannot decide: readDouble
+// then reads it whole.
+const unsigned char* readFloatTail(const unsigned char* p, const unsigned char* end, bool negative,
+                                   uint64_t significand, int32_t digitCount, double* value) {
+  int64_t power = 0;
+  if (*p == '.') {
+    const unsigned char* fraction = ++p;
+    p = readDigitRun(p, end, &significand);
+    if (p == fraction) return nullptr;
+    power = fraction - p;
+    digitCount += static_cast<int32_t>(p - fraction);
+  }
+  if (digitCount > 19) return nullptr;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negativeExponent = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    if (p == end || !isDigit(*p)) return nullptr;
+    // Kept below a bound that already puts every value out of range.
+    int64_t exponent = 0;
+    for (; p < end && isDigit(*p); ++p)
+      if (exponent < 0x10000000) exponent = exponent * 10 + (*p - '0');
+    power += negativeExponent ? -exponent : exponent;
+  }
+  if (endsNumberAt(p, end) || !composeDouble(negative, significand, power, *value)) return nullptr;
+  return p;
+}
+#endif
+
 }  // namespace
 
 int JsonReader::refill() {
@@ -283,39 +359,47 @@ bool JsonReader::readDigits(uint64_t* value, bool* overflow, int32_t* count) {
 
 bool JsonReader::readNumber(Utf8View name) {
   // Most numbers lie whole inside the block, without white space in them:
-  // read those in place. Anything else takes the general path.
+  // read those in place, in one pass. Anything else takes the general path.
   const unsigned char* start = buffer_ + position_;
   const unsigned char* end = buffer_ + count_;
   const unsigned char* p = start;
   bool negative = p < end && *p == '-';
   if (negative) ++p;
   const unsigned char* digits = p;
-  while (p < end && isDigit(*p)) ++p;
+  uint64_t significand = 0;  // wraps beyond 19 digits, and is then not used
+#ifdef RYXTEXT_JSON_FAST_FLOAT
+  p = readDigitRun(p, end, &significand);
+#else
+  for (; p < end && isDigit(*p); ++p) significand = significand * 10 + static_cast<uint64_t>(*p - '0');
+#endif
   int32_t intDigits = static_cast<int32_t>(p - digits);
   if (intDigits > 0 && p < end) {
     unsigned char next = *p;
     bool floating = next == '.' || next == 'e' || next == 'E';
-    if (!floating && intDigits <= 18 && next != ' ' && next != '\n' && next != '\r' && next != '\t') {
+    if (!floating && intDigits <= 18 && !isSpace(next)) {
       // Fits in 63 bits whatever the digits.
-      int64_t value = 0;
-      for (const unsigned char* d = digits; d < p; ++d) value = value * 10 + (*d - '0');
+      int64_t value = static_cast<int64_t>(significand);
       position_ += static_cast<int32_t>(p - start);
       handler_.setInt(name, negative ? -value : value);
       return delivered();
     }
     if (floating) {
-      // from_chars reads the same grammar as far as it goes; what stops it
-      // must not continue the number in the lenient forms ("1e", "1e 5").
       double value;
-      const char* from = reinterpret_cast<const char*>(start);
-      std::from_chars_result result = readDouble(from, reinterpret_cast<const char*>(end), value);
-      const unsigned char* stop = reinterpret_cast<const unsigned char*>(result.ptr);
-      if (result.ec == std::errc() && stop < end && *stop != '.' && *stop != 'e' && *stop != 'E' && *stop != ' ' &&
-          *stop != '\n' && *stop != '\r' && *stop != '\t') {
-        position_ += static_cast<int32_t>(stop - start);
-        handler_.setFloat(name, value);
-        return delivered();
+      const unsigned char* stop = nullptr;
+#ifdef RYXTEXT_JSON_FAST_FLOAT
+      stop = readFloatTail(p, end, negative, significand, intDigits, &value);
+#endif
+      if (!stop) {
+        // from_chars reads the same grammar as far as it goes; what stops
+        // it must not continue the number in the lenient forms ("1e", "1e 5").
+        const char* from = reinterpret_cast<const char*>(start);
+        std::from_chars_result result = readDouble(from, reinterpret_cast<const char*>(end), value);
+        stop = reinterpret_cast<const unsigned char*>(result.ptr);
+        if (result.ec != std::errc() || endsNumberAt(stop, end)) return readNumberSlowly(name);
       }
+      position_ += static_cast<int32_t>(stop - start);
+      handler_.setFloat(name, value);
+      return delivered();
     }
   }
   return readNumberSlowly(name);

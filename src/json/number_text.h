@@ -45,6 +45,34 @@ inline std::from_chars_result readDouble(const char* first, const char* last, do
 #endif
 }
 
+#ifdef RYXTEXT_JSON_FAST_FLOAT
+// The double of (-1)^negative x significand x 10^power that readDouble
+// gives for a text of at most 19 digits spelling that value, taken by
+// fast_float's own first steps without the text: Clinger's exact quotient
+// or product when both factors are exact doubles, else Eisel-Lemire. False
+// when those cannot decide (fast_float would compare digits) and when the
+// value rounds to an infinity or to zero (readDouble's range answer): the
+// caller then reads the whole text with readDouble.
+inline bool composeDouble(bool negative, uint64_t significand, int64_t power, double& value) {
+  using Format = fast_float::binary_format<double>;
+  // Round-to-nearest is what makes the quotient correctly rounded; in any
+  // other mode Eisel-Lemire, which ignores the mode, answers as fast_float.
+  if (power >= Format::min_exponent_fast_path() && power <= Format::max_exponent_fast_path() &&
+      significand <= Format::max_mantissa_fast_path() && fast_float::detail::rounds_to_nearest()) {
+    value = static_cast<double>(significand);
+    value = power < 0 ? value / Format::exact_power_of_ten(-power) : value * Format::exact_power_of_ten(power);
+    if (negative) value = -value;
+    return true;
+  }
+  if (significand == 0) return false;
+  fast_float::adjusted_mantissa binary = fast_float::compute_float<Format>(power, significand);
+  if (binary.power2 < 0 || binary.power2 >= Format::infinite_power() || (binary.power2 == 0 && binary.mantissa == 0))
+    return false;
+  fast_float::to_float(negative, binary, value);
+  return true;
+}
+#endif
+
 }  // namespace ryx
 
 #endif  // RYXTEXT_JSON_NUMBER_TEXT_H_
