@@ -1,8 +1,13 @@
 #include "json/json_writer.h"
 
 #include <math.h>
+#include <string.h>
 
 #include <charconv>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/writer_handler.h"
 
@@ -52,7 +57,7 @@ bool Writer::separator() {
 }
 
 bool Writer::member(Utf8View name, bool hasText) {
-  if (containers_.inObject()) {
+  if (inObject_) {
     // Compact inline output has no space after the colon either.
     bool space = !inline_ || !compact();
     return writeIndentation() && appendByte('"') && escaped(name.bytes, name.length) && append("\": ", space ? 3 : 2);
@@ -60,11 +65,253 @@ bool Writer::member(Utf8View name, bool hasText) {
   return !(hasText || inline_) || writeIndentation();
 }
 
+// ---- In place: what separator(), member() and escaped() append, written
+// straight into the block when the piece's worst case fits before its end
+// (the same bytes; an agreement test holds the two ways together).
+
+// The most bytes putLead writes for `name`: a comma and a line break, the
+// indentation, and for a member the quoted name escaped (six bytes a byte
+// at most) with ": ".
+int64_t Writer::leadBound(int32_t nameLength) const {
+  return 3 + indentationBytes() + (inObject_ ? 4 + 6 * static_cast<int64_t>(nameLength) : 0);
+}
+
+char* Writer::putSeparator(char* out) {
+  if (first_) {
+    first_ = false;
+    if (!openPending_) return out;
+    openPending_ = false;
+    return putLineBreak(out);
+  }
+  *out = ',';
+  return putLineBreak(out + 1);
+}
+
+char* Writer::putLead(char* out, Utf8View name, bool hasText) {
+  out = putSeparator(out);
+  if (inObject_) {
+    out = putIndentation(out);
+    *out++ = '"';
+    out = putEscaped(out, name.bytes, name.length);
+    out[0] = '"';
+    out[1] = ':';
+    out[2] = ' ';
+    // Compact inline output has no space after the colon either.
+    return out + (!inline_ || !compact() ? 3 : 2);
+  }
+  return hasText || inline_ ? putIndentation(out) : out;
+}
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+// The escape sequence of `c`, which needs one, at out; returns its end.
+char* putEscape(char* out, unsigned char c) {
+  char escape = kEscapes.escape[c];
+  out[0] = '\\';
+  out[1] = escape;
+  if (escape != 'u') return out + 2;
+  out[2] = '0';
+  out[3] = '0';
+  out[4] = kHex[c >> 4];
+  out[5] = kHex[c & 15];
+  return out + 6;
+}
+
+#if defined(__SSE2__)
+// Bit i set when byte i of `chunk` is written escaped: below 0x20, a
+// quotation mark or a backslash (bytes from 0x80 on are not).
+inline unsigned escapeMask(__m128i chunk) {
+  __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk);
+  __m128i quote = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
+  __m128i backslash = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
+}
+#endif
+
+}  // namespace
+
+// Runs without escapes go sixteen bytes at a time (each chunk stored whole,
+// then the pointer moved past its clean prefix: the room of six bytes a
+// byte covers the store). Where fewer than a chunk's worth are left, a
+// window of the chunk's width that ends at `length` is tried: when it needs
+// no escape, every byte of it before `i` was copied as it is, just before
+// `out`, so storing the window rewrites those bytes with their own values.
+char* Writer::putEscaped(char* out, const char* text, int32_t length) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  int32_t i = 0;
+  for (;;) {
+#if defined(__SSE2__)
+    while (i + 16 <= length) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      unsigned mask = escapeMask(chunk);
+      if (mask) {
+        int32_t clean = __builtin_ctz(mask);
+        out += clean;
+        i += clean;
+        goto escape;
+      }
+      out += 16;
+      i += 16;
+    }
+    if (i == length) return out;
+    if (length >= 16) {
+      __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + length - 16));
+      if (!escapeMask(last)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (length - 16))), last);
+        return out + (length - i);
+      }
+    } else if (length >= 8) {
+      // A text of 8 to 15 bytes: two windows of eight, the second ending
+      // at length.
+      if (i + 8 <= length) {
+        __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+        unsigned mask = escapeMask(eight) & 0xFF;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), eight);
+        if (mask) {
+          int32_t clean = __builtin_ctz(mask);
+          out += clean;
+          i += clean;
+          goto escape;
+        }
+        out += 8;
+        i += 8;
+        if (i == length) return out;
+      }
+      __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + length - 8));
+      if (!(escapeMask(last) & 0xFF)) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out - (i - (length - 8))), last);
+        return out + (length - i);
+      }
+    } else if (length >= 4) {
+      uint32_t word;
+      memcpy(&word, bytes + length - 4, 4);
+      if (!(escapeMask(_mm_cvtsi32_si128(static_cast<int>(word))) & 0xF)) {
+        if (i == 0) {
+          // Two windows of four cover 4 to 7 bytes.
+          uint32_t front;
+          memcpy(&front, bytes, 4);
+          if (!(escapeMask(_mm_cvtsi32_si128(static_cast<int>(front))) & 0xF)) {
+            memcpy(out, &front, 4);
+            memcpy(out + length - 4, &word, 4);
+            return out + length;
+          }
+        } else if (length - 4 <= i) {
+          memcpy(out - (i - (length - 4)), &word, 4);
+          return out + (length - i);
+        }
+      }
+    }
+#endif
+    while (i < length && !kEscapes.escape[bytes[i]]) *out++ = static_cast<char>(bytes[i++]);
+    if (i == length) return out;
+#if defined(__SSE2__)
+  escape:
+#endif
+    out = putEscape(out, bytes[i++]);
+  }
+}
+
+// Copies `length` bytes (at most 64) without a call: two overlapping words
+// of the largest size that fits, so nothing past out + length is written.
+static inline char* putShort(char* out, const char* text, int32_t length) {
+  if (length >= 8) {
+    for (int32_t i = 0; i + 8 < length; i += 8) memcpy(out + i, text + i, 8);
+    memcpy(out + length - 8, text + length - 8, 8);
+  } else if (length >= 4) {
+    uint32_t front, back;
+    memcpy(&front, text, 4);
+    memcpy(&back, text + length - 4, 4);
+    memcpy(out, &front, 4);
+    memcpy(out + length - 4, &back, 4);
+  } else {
+    for (int32_t i = 0; i < length; ++i) out[i] = text[i];
+  }
+  return out + length;
+}
+
+// The decimal form of `number` at out ("%I64d": a minus sign when negative,
+// no leading zeros); returns its end. The digit count from the bit length,
+// then two digits at a time from a table, from the last digit back.
+static char* putInt(char* out, int64_t number) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  static constexpr uint64_t kPowers[20] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000ull,
+                                           100000000000ull,
+                                           1000000000000ull,
+                                           10000000000000ull,
+                                           100000000000000ull,
+                                           1000000000000000ull,
+                                           10000000000000000ull,
+                                           100000000000000000ull,
+                                           1000000000000000000ull,
+                                           10000000000000000000ull};
+  uint64_t value = static_cast<uint64_t>(number);
+  if (number < 0) {
+    *out++ = '-';
+    value = 0 - value;
+  }
+  // bits * 1233 / 4096 is floor(bits * log10(2)): the count is that or one
+  // more.
+  int32_t bits = 64 - __builtin_clzll(value | 1);
+  int32_t digits = (bits * 1233) >> 12;
+  digits += digits < 20 && value >= kPowers[digits];
+  if (digits == 0) digits = 1;
+  char* end = out + digits;
+  char* at = end;
+  while (value >= 100) {
+    uint64_t pair = value % 100;
+    value /= 100;
+    at -= 2;
+    memcpy(at, kPairs + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    memcpy(at - 2, kPairs + 2 * value, 2);
+  } else {
+    at[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
 bool Writer::open(Utf8View name, char bracket, bool object) {
   if (failed()) return false;
-  bool named = containers_.inObject();
-  if (!separator()) return false;
-  if (inline_) {
+  bool named = inObject_;
+  // The lead, a line break, the indentation, the bracket and a line break.
+  if (char* out = reserve(leadBound(name.length) + 2 + indentationBytes() + 3)) {
+    if (inline_) {
+      if (named) {
+        out = putLead(out, name, false);
+      } else {
+        out = putSeparator(out);
+        if (level_ > 0) out = putIndentation(out);
+      }
+      *out++ = bracket;
+      openPending_ = true;
+    } else {
+      out = putLead(out, name, false);
+      if (named) out = putLineBreak(out);
+      if (level_ > 0) out = putIndentation(out);
+      *out++ = bracket;
+      out = putLineBreak(out);
+    }
+    commit(out);
+  } else if (!separator()) {
+    return false;
+  } else if (inline_) {
     // The bracket on the member's line or the element's own; the line
     // break waits for the first item.
     if (named ? !member(name, false) : level_ > 0 && !writeIndentation()) return false;
@@ -80,6 +327,7 @@ bool Writer::open(Utf8View name, char bracket, bool object) {
   // Memory refused for a deeper level: the bracket is written, the writer
   // cannot go on.
   if (!containers_.push(object)) return fail();
+  inObject_ = object;
   ++level_;
   first_ = true;
   return true;
@@ -89,11 +337,16 @@ bool Writer::close(char bracket) {
   if (failed()) return false;
   // A close without an open still writes its bracket.
   if (containers_.depth() > 0) containers_.pop();
+  inObject_ = containers_.inObject();
   if (level_ > 0) --level_;
   first_ = false;
   if (openPending_) {
     openPending_ = false;  // empty: closed on the opening line
     if (!appendByte(bracket)) return false;
+  } else if (char* out = reserve(2 + indentationBytes() + 1)) {
+    out = putIndentation(putLineBreak(out));
+    *out++ = bracket;
+    commit(out);
   } else if (!writeLineBreak() || !writeIndentation() || !appendByte(bracket)) {
     return false;
   }
@@ -103,6 +356,10 @@ bool Writer::close(char bracket) {
 }
 
 bool Writer::value(Utf8View name, const char* text, int32_t length) {
+  if (char* out = reserve(leadBound(name.length) + length)) {
+    commit(putShort(putLead(out, name, length > 0), text, length));
+    return true;
+  }
   return separator() && member(name, length > 0) && append(text, length);
 }
 
@@ -127,20 +384,10 @@ static int32_t nextEscaped(const char* bytes, int32_t i, int32_t length) {
 bool Writer::escaped(const char* bytes, int32_t length) {
   int32_t start = 0;
   for (int32_t i = nextEscaped(bytes, 0, length); i < length; i = nextEscaped(bytes, i + 1, length)) {
-    char escape = kEscapes.escape[static_cast<unsigned char>(bytes[i])];
     if (!append(bytes + start, i - start)) return false;
     start = i + 1;
-    char sequence[6] = {'\\', escape};
-    int32_t size = 2;
-    if (escape == 'u') {
-      static const char kHex[] = "0123456789ABCDEF";
-      unsigned char c = static_cast<unsigned char>(bytes[i]);
-      sequence[2] = '0';
-      sequence[3] = '0';
-      sequence[4] = kHex[c >> 4];
-      sequence[5] = kHex[c & 15];
-      size = 6;
-    }
+    char sequence[6];
+    int32_t size = static_cast<int32_t>(putEscape(sequence, static_cast<unsigned char>(bytes[i])) - sequence);
     if (!append(sequence, size)) return false;
   }
   return append(bytes + start, length - start);
@@ -148,6 +395,14 @@ bool Writer::escaped(const char* bytes, int32_t length) {
 
 bool Writer::setString(Utf8View name, Utf8View text) {
   if (failed()) return false;
+  if (char* out = reserve(leadBound(name.length) + 2 + 6 * static_cast<int64_t>(text.length))) {
+    out = putLead(out, name, text.length > 0);
+    *out++ = '"';
+    out = putEscaped(out, text.bytes, text.length);
+    *out++ = '"';
+    commit(out);
+    return true;
+  }
   // An empty string in an array or at the top has no indentation.
   return separator() && member(name, text.length > 0) && appendByte('"') && escaped(text.bytes, text.length) &&
          appendByte('"');
@@ -165,9 +420,13 @@ bool Writer::setNull(Utf8View name) {
 
 bool Writer::setInt(Utf8View name, int64_t number) {
   if (failed()) return false;
+  // A sign and 19 digits at most.
+  if (char* out = reserve(leadBound(name.length) + 20)) {
+    commit(putInt(putLead(out, name, true), number));
+    return true;
+  }
   char text[24];
-  char* end = std::to_chars(text, text + sizeof text, number).ptr;
-  return value(name, text, static_cast<int32_t>(end - text));
+  return value(name, text, static_cast<int32_t>(putInt(text, number) - text));
 }
 
 // The shortest digits that read back to the same double, laid out as

@@ -44,6 +44,10 @@ class Writer final : public AttributeHandler, public TextWriter {
   // the shortest that reads back when `shortest`), NUL-terminated in out
   // (kNumberField + 1 bytes); returns its length.
   static int32_t formatFloat(double value, char* out, bool shortest = false);
+  // The `length` bytes escaped as inside quotation marks, at out (room for
+  // six bytes a byte, all of which it may write); returns the end of the
+  // escaped text. Reads nothing past bytes + length.
+  static char* putEscaped(char* out, const char* bytes, int32_t length);
 
  private:
   bool open(Utf8View name, char bracket, bool object);
@@ -55,6 +59,12 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool value(Utf8View name, const char* text, int32_t length);
   bool escaped(const char* bytes, int32_t length);
 
+  // In place (TextWriter::reserve): the same bytes as separator(), member()
+  // and escaped(), at out, each returning the end of what it wrote.
+  int64_t leadBound(int32_t nameLength) const;
+  char* putSeparator(char* out);
+  char* putLead(char* out, Utf8View name, bool hasText);
+
   bool first_ = true;      // the next item is the first in its container: no comma
   bool inline_ = false;    // kJsonLayoutInline
   bool shortest_ = false;  // kJsonLayoutShortestNumbers
@@ -62,6 +72,7 @@ class Writer final : public AttributeHandler, public TextWriter {
   // so its line break waits (an empty one closes on the same line).
   bool openPending_ = false;
   ContainerStack containers_;
+  bool inObject_ = false;  // containers_.inObject(), kept at hand
 };
 
 }  // namespace ryx::text::json

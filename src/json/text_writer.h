@@ -63,6 +63,33 @@ class TextWriter {
   // did not take them all (or an earlier write failed).
   bool flush();
 
+  // In-place writing, for a piece whose size has a known upper bound: where
+  // its bytes go when at most `bound` of them still leave the block short of
+  // full (so no block write falls inside the piece), else null and the piece
+  // goes through append. 64-bit, so that a long text's worst case cannot
+  // wrap. The caller writes at most `bound` bytes there, then commits.
+  char* reserve(int64_t bound) { return !failure_.failed() && bound < kBlockBytes - fill_ ? buffer_ + fill_ : nullptr; }
+  // Counts in the bytes written in place since reserve, up to `end`.
+  void commit(const char* end) { fill_ = static_cast<int32_t>(end - buffer_); }
+  // What writeLineBreak and writeIndentation append, written in place, and
+  // their sizes (0 when compact).
+  int32_t lineBreakBytes() const { return compact_ ? 0 : lineEndLength_; }
+  int64_t indentationBytes() const {
+    return compact_ ? 0 : static_cast<int64_t>(level_) * (indentWidth_ ? indentWidth_ : 1);
+  }
+  char* putLineBreak(char* out) const {
+    if (compact_) return out;
+    out[0] = lineEnd_[0];
+    out[1] = lineEnd_[1];  // "\n" has its NUL there, not counted
+    return out + lineEndLength_;
+  }
+  char* putIndentation(char* out) const {
+    int64_t count = indentationBytes();
+    char unit = indentWidth_ ? ' ' : '\t';
+    for (int64_t i = 0; i < count; ++i) out[i] = unit;
+    return out + count;
+  }
+
   bool failed() const { return failure_.failed(); }
   bool compact() const { return compact_; }
   // Stops the writer as a refused write does; returns false.

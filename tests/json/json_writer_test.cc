@@ -1,5 +1,7 @@
 // JsonStringify: layout, number and string forms, blocks and the final
 // flush, refused writes and nesting (memory refused on the way: oom_test.cc).
+#include "json/json_writer.h"
+
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 
@@ -10,6 +12,7 @@
 
 #include "json/json_test_support.h"
 #include "support/attribute_recorder.h"
+#include "support/guarded_page.h"
 #include "support/held.h"
 #include "support/memory_stream.h"
 #include "support/string_values.h"
@@ -186,6 +189,107 @@ TEST(JsonStringifyTest, OptionalLayouts) {
   options->release();
 }
 
+// The writer's escaping, byte by byte: a backslash and a letter for the
+// five with one, \u00XX for the other control bytes, a backslash before a
+// quotation mark or a backslash; every other byte as it is.
+std::string modelEscaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    static const char kLetters[] = "btn\0fr";  // 0x08 to 0x0D
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x08 && c <= 0x0D && c != 0x0B) {
+      out += '\\';
+      out += kLetters[c - 0x08];
+    } else if (c < 0x20) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Every byte that is escaped, and some that are not, at every position of
+// texts of 1 to 40 bytes (alone, and beside a second one at the end), each
+// text ending where an unreadable page begins: the in-place escaper (whole
+// chunks, windows ending at the text's end, byte by byte) agrees with the
+// model, reads nothing past the text and writes nothing past its room of
+// six bytes a byte.
+TEST(JsonStringifyTest, InPlaceEscapingAgreesWithAModel) {
+  std::string specials = {'"', '\\', '/', 'x', '\x7f', '\x80', '\xC3', '\xFF'};
+  for (int c = 0; c < 0x20; ++c) specials += static_cast<char>(c);
+  testing_support::GuardedPage guarded;
+  char* pageEnd = guarded.page() + testing_support::GuardedPage::kPage;
+  for (int length = 1; length <= 40; ++length) {
+    for (int at = 0; at < length; ++at) {
+      for (char special : specials) {
+        for (bool second : {false, true}) {
+          std::string text(static_cast<size_t>(length), 'a');
+          for (int i = 0; i < length; ++i) text[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
+          text[static_cast<size_t>(at)] = special;
+          if (second) text.back() = '\n';
+          char* in = pageEnd - length;
+          memcpy(in, text.data(), text.size());
+          char out[6 * 40 + 16];
+          memset(out, 0x55, sizeof out);
+          char* end = ryx::text::json::Writer::putEscaped(out, in, length);
+          ASSERT_EQ(std::string(out, end), modelEscaped(text)) << length << " " << at << " " << int(special);
+          for (size_t i = 6 * static_cast<size_t>(length); i < sizeof out; ++i) ASSERT_EQ(out[i], 0x55) << i;
+        }
+      }
+    }
+  }
+}
+
+// Writes `values` (names and texts as UTF-8 through setValueCString) into
+// an array after a first string of `pad` bytes; returns what follows that
+// string.
+std::string afterPad(int32_t flags, size_t pad, const std::function<bool(IAttributeHandler*)>& values) {
+  std::string padding(pad, 'p');
+  std::string text = write(
+      [&](IAttributeHandler* h) {
+        std::u16string units(padding.begin(), padding.end());
+        return h->startObject(none()) && setValue(h, u"", stringVariant(units.c_str())) && values(h) &&
+               h->endObject(none());
+      },
+      flags);
+  size_t start = text.find(padding);
+  EXPECT_NE(start, std::string::npos);
+  return text.substr(start + pad);
+}
+
+// Each piece is written in place when its worst case fits before the end
+// of the block, else appended piece by piece across the block's end: for
+// every offset of a document's pieces against that end, the bytes are the
+// same.
+TEST(JsonStringifyTest, InPlaceAndAppendedPiecesAgree) {
+  auto values = [](IAttributeHandler* h) {
+    bool all = true;
+    for (int64_t value : {INT64_MIN, INT64_MAX, int64_t{0}, int64_t{-1}, int64_t{1000000007}})
+      all = all && h->setValueCString("n\"\n", intValue(value));
+    all = all && h->setValueCString("f", floatValue(0.1)) && h->setValueCString("z", Variant());
+    all = all && h->startArray(stringValue(u"\u00e9\\")) && setValue(h, u"", stringVariant(u"q\"\x01\\\u00e9t")) &&
+          h->startObject(none()) && h->endObject(none()) && h->startArray(none()) && h->setValue(none(), intValue(5)) &&
+          h->endArray(none()) && h->endArray(none());
+    std::u16string name(300, u'k'), text(5000, u'v');
+    name[7] = u'\t';
+    text[4001] = u'"';
+    return all && h->setValue(stringValue(name.c_str()), Variant()) &&
+           setValue(h, name.c_str(), stringVariant(text.c_str())) && h->startObject(stringValue(name.c_str())) &&
+           h->endObject(none());
+  };
+  for (int32_t flags : {0, kJsonCompact}) {
+    SCOPED_TRACE(flags);
+    const std::string expected = afterPad(flags, 1, values);
+    for (size_t pad = 3700; pad <= 4100; ++pad) ASSERT_EQ(afterPad(flags, pad, values), expected) << pad;
+  }
+}
+
 TEST(JsonStringifyTest, Numbers) {
   static const struct {
     Variant value;
@@ -193,6 +297,8 @@ TEST(JsonStringifyTest, Numbers) {
   } cases[] = {
       {intValue(-12), "-12"},
       {intValue(INT64_MIN), "-9223372036854775808"},
+      {intValue(INT64_MAX), "9223372036854775807"},
+      {intValue(0), "0"},
       {floatValue(3), "3.0"},
       {floatValue(0.5), "0.5"},
       {floatValue(0.1), "0.1000000000000000055511151231257827021181583404541"},
@@ -208,6 +314,25 @@ TEST(JsonStringifyTest, Numbers) {
       {floatValue(INFINITY), "null"},
       {floatValue(-INFINITY), "null"},
   };
+  // Integers around every power of ten and two, as printf writes them.
+  std::vector<int64_t> integers;
+  for (int64_t power = 1; power <= INT64_MAX / 10; power *= 10) {
+    for (int64_t near : {power - 1, power, power + 1, 10 * power - 1}) integers.insert(integers.end(), {near, -near});
+  }
+  for (int bit = 0; bit < 63; ++bit) {
+    int64_t power = int64_t{1} << bit;
+    integers.insert(integers.end(), {power, power - 1, -power});
+  }
+  for (int64_t integer : integers) {
+    char expected[32];
+    snprintf(expected, sizeof expected, "[%lld]", static_cast<long long>(integer));
+    EXPECT_EQ(write(
+                  [&](IAttributeHandler* h) {
+                    return h->startArray(none()) && h->setValue(none(), intValue(integer)) && h->endArray(none());
+                  },
+                  kJsonCompact),
+              expected);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string text = write(
