@@ -34,11 +34,21 @@ const unsigned char* scanPlain(const unsigned char* p, const unsigned char* end)
 
 constexpr bool isSpace(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The bytes after a number read in place that could continue it in the
+// lenient forms ("1.5 e3", "1e", "1.5."): one look-up for the ',' or ']'
+// that nearly always follows.
+struct MayContinueNumber {
+  bool byte[256];
+  constexpr MayContinueNumber() : byte() {
+    for (int c = 0; c < 256; ++c) byte[c] = c == '.' || c == 'e' || c == 'E' || isSpace(c);
+  }
+};
+constexpr MayContinueNumber kMayContinueNumber;
+
 // Whether the number read in place up to `stop` must take the general
-// path: it meets the block's end, or what follows could continue it in the
-// lenient forms ("1.5 e3", "1e", "1.5.").
+// path: it meets the block's end, or what follows may continue it.
 bool endsNumberAt(const unsigned char* stop, const unsigned char* end) {
-  return stop >= end || *stop == '.' || *stop == 'e' || *stop == 'E' || isSpace(*stop);
+  return stop >= end || kMayContinueNumber.byte[*stop];
 }
 
 #ifdef RYXTEXT_JSON_FAST_FLOAT
@@ -61,9 +71,10 @@ const unsigned char* readDigitRun(const unsigned char* p, const unsigned char* e
     }
     int run = __builtin_ctzll(others) >> 3;  // 0-7
     if (run > 0) {
-      // The run's digits moved to the end of the word behind '0's.
-      int shift = 8 * (8 - run);
-      word = word << shift | kZeros >> (64 - shift);
+      // The run's digit values moved to the end of the word behind zeros,
+      // spelled as digits again: eight digits with leading '0's. (The
+      // bytes after the run may borrow upwards; they are shifted out.)
+      word = ((word - kZeros) << (8 * (8 - run))) + kZeros;
       v = v * kPowers[run] + fast_float::parse_eight_digits_unrolled(word);
     }
     *significand = v;
