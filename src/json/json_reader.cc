@@ -378,11 +378,7 @@ bool JsonReader::readNumber(Utf8View name) {
   if (negative) ++p;
   const unsigned char* digits = p;
   uint64_t significand = 0;  // wraps beyond 19 digits, and is then not used
-#ifdef RYXTEXT_JSON_FAST_FLOAT
-  p = readDigitRun(p, end, &significand);
-#else
   for (; p < end && isDigit(*p); ++p) significand = significand * 10 + static_cast<uint64_t>(*p - '0');
-#endif
   int32_t intDigits = static_cast<int32_t>(p - digits);
   if (intDigits > 0 && p < end) {
     unsigned char next = *p;
@@ -395,25 +391,32 @@ bool JsonReader::readNumber(Utf8View name) {
       return delivered();
     }
     if (floating) {
-      double value;
-      const unsigned char* stop = nullptr;
 #ifdef RYXTEXT_JSON_FAST_FLOAT
-      stop = readFloatTail(p, end, negative, significand, intDigits, &value);
-#endif
-      if (!stop) {
-        // from_chars reads the same grammar as far as it goes; what stops
-        // it must not continue the number in the lenient forms ("1e", "1e 5").
-        const char* from = reinterpret_cast<const char*>(start);
-        std::from_chars_result result = readDouble(from, reinterpret_cast<const char*>(end), value);
-        stop = reinterpret_cast<const unsigned char*>(result.ptr);
-        if (result.ec != std::errc() || endsNumberAt(stop, end)) return readNumberSlowly(name);
+      double value;
+      if (const unsigned char* stop = readFloatTail(p, end, negative, significand, intDigits, &value)) {
+        position_ += static_cast<int32_t>(stop - start);
+        handler_.setFloat(name, value);
+        return delivered();
       }
-      position_ += static_cast<int32_t>(stop - start);
-      handler_.setFloat(name, value);
-      return delivered();
+#endif
+      return readFloatWhole(name);
     }
   }
   return readNumberSlowly(name);
+}
+
+bool JsonReader::readFloatWhole(Utf8View name) {
+  // from_chars reads the same grammar as far as it goes; what stops it
+  // must not continue the number in the lenient forms ("1e", "1e 5").
+  const char* from = reinterpret_cast<const char*>(buffer_ + position_);
+  const unsigned char* end = buffer_ + count_;
+  double value;
+  std::from_chars_result result = readDouble(from, reinterpret_cast<const char*>(end), value);
+  const unsigned char* stop = reinterpret_cast<const unsigned char*>(result.ptr);
+  if (result.ec != std::errc() || endsNumberAt(stop, end)) return readNumberSlowly(name);
+  position_ = static_cast<int32_t>(stop - buffer_);
+  handler_.setFloat(name, value);
+  return delivered();
 }
 
 bool JsonReader::readNumberSlowly(Utf8View name) {

@@ -91,6 +91,9 @@ class JsonReader {
   bool readEscape(ByteBuilder& out, uint32_t* high);
   bool readKeyword(Utf8View name, int first);
   bool readNumber(Utf8View name);
+  // A float inside the block that readNumber's one pass left: its whole
+  // text by readDouble, else the general path.
+  bool readFloatWhole(Utf8View name);
   bool readNumberSlowly(Utf8View name);
   bool readDigits(uint64_t* value, bool* overflow, int32_t* count);
 
