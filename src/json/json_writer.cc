@@ -28,8 +28,8 @@ struct EscapeTable {
     escape[0x0A] = 'n';
     escape[0x0C] = 'f';
     escape[0x0D] = 'r';
-    escape['"'] = '"';
-    escape['\\'] = '\\';
+    escape[static_cast<unsigned char>('"')] = '"';
+    escape[static_cast<unsigned char>('\\')] = '\\';
   }
 };
 constexpr EscapeTable kEscapes;
@@ -65,6 +65,15 @@ bool Writer::member(Utf8View name, bool hasText) {
   return !(hasText || inline_) || writeIndentation();
 }
 
+namespace {
+
+int32_t length(Utf8View text) { return text.length; }
+int32_t length(Utf16View text) { return text.count; }
+char* putText(char* out, Utf8View text) { return Writer::putEscaped(out, text.bytes, text.length); }
+char* putText(char* out, Utf16View text) { return Writer::putEscaped16(out, text.units, text.count); }
+
+}  // namespace
+
 // ---- In place: what separator(), member() and escaped() append, written
 // straight into the block when the piece's worst case fits before its end
 // (the same bytes; an agreement test holds the two ways together).
@@ -87,12 +96,13 @@ char* Writer::putSeparator(char* out) {
   return putLineBreak(out + 1);
 }
 
-char* Writer::putLead(char* out, Utf8View name, bool hasText) {
+template <class Text>
+char* Writer::putLead(char* out, Text name, bool hasText) {
   out = putSeparator(out);
   if (inObject_) {
     out = putIndentation(out);
     *out++ = '"';
-    out = putEscaped(out, name.bytes, name.length);
+    out = putText(out, name);
     out[0] = '"';
     out[1] = ':';
     out[2] = ' ';
@@ -214,6 +224,115 @@ char* Writer::putEscaped(char* out, const char* text, int32_t length) {
   }
 }
 
+#if defined(__SSE2__)
+// Bit 2i (and 2i + 1) set when unit i of `chunk` is not copied as one byte:
+// outside 0x20-0x7F (signed compares: from 0x8000 on a unit reads as
+// negative, below 0x20), a quotation mark or a backslash.
+inline unsigned unitMask(__m128i chunk) {
+  __m128i outside =
+      _mm_or_si128(_mm_cmplt_epi16(chunk, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(chunk, _mm_set1_epi16(0x7F)));
+  __m128i quote = _mm_cmpeq_epi16(chunk, _mm_set1_epi16('"'));
+  __m128i backslash = _mm_cmpeq_epi16(chunk, _mm_set1_epi16('\\'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(outside, _mm_or_si128(quote, backslash))));
+}
+#endif
+
+// As putEscaped, for units: a run of plain ASCII units sixteen at a time
+// (narrowed with a saturating pack, whose bytes past the run's end are
+// rewritten or lie beyond the result), windows that end at `count` for the
+// rest; any other unit alone, escaped or in UTF-8 (a pair in four bytes,
+// a lone surrogate as U+FFFD).
+char* Writer::putEscaped16(char* out, const char16_t* units, int32_t count) {
+  int32_t i = 0;
+  for (;;) {
+#if defined(__SSE2__)
+    auto load = [&](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)); };
+    while (i + 16 <= count) {
+      __m128i low = load(i), high = load(i + 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+      unsigned mask = unitMask(low) | unitMask(high) << 16;
+      if (mask) {
+        int32_t clean = __builtin_ctz(mask) >> 1;
+        out += clean;
+        i += clean;
+        goto unit;
+      }
+      out += 16;
+      i += 16;
+    }
+    if (i + 8 <= count) {
+      __m128i eight = load(i);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+      unsigned mask = unitMask(eight);
+      if (mask) {
+        int32_t clean = __builtin_ctz(mask) >> 1;
+        out += clean;
+        i += clean;
+        goto unit;
+      }
+      out += 8;
+      i += 8;
+    }
+    if (i == count) return out;
+    if (count >= 8) {
+      __m128i last = load(count - 8);
+      if (!unitMask(last)) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out - (i - (count - 8))), _mm_packus_epi16(last, last));
+        return out + (count - i);
+      }
+    } else if (count >= 4) {
+      __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + count - 4));
+      if (!(unitMask(last) & 0xFF)) {
+        __m128i front = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+        if (i == 0 && !(unitMask(front) & 0xFF)) {
+          // Two windows of four cover 4 to 7 units.
+          int32_t head = _mm_cvtsi128_si32(_mm_packus_epi16(front, front));
+          int32_t tail = _mm_cvtsi128_si32(_mm_packus_epi16(last, last));
+          memcpy(out, &head, 4);
+          memcpy(out + count - 4, &tail, 4);
+          return out + count;
+        }
+        if (i > 0 && count - 4 <= i) {
+          int32_t tail = _mm_cvtsi128_si32(_mm_packus_epi16(last, last));
+          memcpy(out - (i - (count - 4)), &tail, 4);
+          return out + (count - i);
+        }
+      }
+    }
+#endif
+    while (i < count && units[i] < 0x80 && !kEscapes.escape[units[i]]) *out++ = static_cast<char>(units[i++]);
+    if (i == count) return out;
+#if defined(__SSE2__)
+  unit:
+#endif
+    uint32_t c = units[i++];
+    if (c < 0x80) {
+      out = putEscape(out, static_cast<unsigned char>(c));
+    } else if (c < 0x800) {
+      out[0] = static_cast<char>(0xC0 | c >> 6);
+      out[1] = static_cast<char>(0x80 | (c & 0x3F));
+      out += 2;
+    } else {
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        if (c <= 0xDBFF && i < count && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00u);
+          out[0] = static_cast<char>(0xF0 | c >> 18);
+          out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+          out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+          out[3] = static_cast<char>(0x80 | (c & 0x3F));
+          out += 4;
+          continue;
+        }
+        c = 0xFFFD;  // unpaired
+      }
+      out[0] = static_cast<char>(0xE0 | c >> 12);
+      out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out[2] = static_cast<char>(0x80 | (c & 0x3F));
+      out += 3;
+    }
+  }
+}
+
 // Copies `length` bytes (at most 64) without a call: two overlapping words
 // of the largest size that fits, so nothing past out + length is written.
 static inline char* putShort(char* out, const char* text, int32_t length) {
@@ -235,7 +354,7 @@ static inline char* putShort(char* out, const char* text, int32_t length) {
 // The decimal form of `number` at out ("%I64d": a minus sign when negative,
 // no leading zeros); returns its end. The digit count from the bit length,
 // then two digits at a time from a table, from the last digit back.
-static char* putInt(char* out, int64_t number) {
+static char* putDecimal(char* out, int64_t number) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -287,31 +406,48 @@ static char* putInt(char* out, int64_t number) {
   return end;
 }
 
-bool Writer::open(Utf8View name, char bracket, bool object) {
-  if (failed()) return false;
+template <class Text>
+bool Writer::putOpen(Text name, char bracket) {
   bool named = inObject_;
   // The lead, a line break, the indentation, the bracket and a line break.
-  if (char* out = reserve(leadBound(name.length) + 2 + indentationBytes() + 3)) {
-    if (inline_) {
-      if (named) {
-        out = putLead(out, name, false);
-      } else {
-        out = putSeparator(out);
-        if (level_ > 0) out = putIndentation(out);
-      }
-      *out++ = bracket;
-      openPending_ = true;
-    } else {
+  char* out = reserve(leadBound(length(name)) + 2 + indentationBytes() + 3);
+  if (!out) return false;
+  if (inline_) {
+    if (named) {
       out = putLead(out, name, false);
-      if (named) out = putLineBreak(out);
+    } else {
+      out = putSeparator(out);
       if (level_ > 0) out = putIndentation(out);
-      *out++ = bracket;
-      out = putLineBreak(out);
     }
-    commit(out);
-  } else if (!separator()) {
-    return false;
-  } else if (inline_) {
+    *out++ = bracket;
+    openPending_ = true;
+  } else {
+    out = putLead(out, name, false);
+    if (named) out = putLineBreak(out);
+    if (level_ > 0) out = putIndentation(out);
+    *out++ = bracket;
+    out = putLineBreak(out);
+  }
+  commit(out);
+  return true;
+}
+
+bool Writer::opened(bool object) {
+  // Memory refused for a deeper level: the bracket is written, the writer
+  // cannot go on.
+  if (!containers_.push(object)) return fail();
+  inObject_ = object;
+  ++level_;
+  first_ = true;
+  return true;
+}
+
+bool Writer::open(Utf8View name, char bracket, bool object) {
+  if (failed()) return false;
+  if (putOpen(name, bracket)) return opened(object);
+  bool named = inObject_;
+  if (!separator()) return false;
+  if (inline_) {
     // The bracket on the member's line or the element's own; the line
     // break waits for the first item.
     if (named ? !member(name, false) : level_ > 0 && !writeIndentation()) return false;
@@ -324,12 +460,12 @@ bool Writer::open(Utf8View name, char bracket, bool object) {
     if (level_ > 0 && !writeIndentation()) return false;
     if (!appendByte(bracket) || !writeLineBreak()) return false;
   }
-  // Memory refused for a deeper level: the bracket is written, the writer
-  // cannot go on.
-  if (!containers_.push(object)) return fail();
-  inObject_ = object;
-  ++level_;
-  first_ = true;
+  return opened(object);
+}
+
+bool Writer::tryOpen(Utf16View name, bool object) {
+  if (failed() || !putOpen(name, object ? '{' : '[')) return false;
+  opened(object);
   return true;
 }
 
@@ -355,12 +491,38 @@ bool Writer::close(char bracket) {
   return containers_.depth() > 0 || flush();
 }
 
+template <class Text>
+bool Writer::putValue(Text name, const char* text, int32_t count) {
+  char* out = reserve(leadBound(length(name)) + count);
+  if (!out) return false;
+  commit(putShort(putLead(out, name, count > 0), text, count));
+  return true;
+}
+
+template <class Text>
+bool Writer::putString(Text name, Text text) {
+  char* out = reserve(leadBound(length(name)) + 2 + 6 * static_cast<int64_t>(length(text)));
+  if (!out) return false;
+  // An empty string in an array or at the top has no indentation.
+  out = putLead(out, name, length(text) > 0);
+  *out++ = '"';
+  out = putText(out, text);
+  *out++ = '"';
+  commit(out);
+  return true;
+}
+
+template <class Text>
+bool Writer::putInt(Text name, int64_t number) {
+  // A sign and 19 digits at most.
+  char* out = reserve(leadBound(length(name)) + 20);
+  if (!out) return false;
+  commit(putDecimal(putLead(out, name, true), number));
+  return true;
+}
+
 bool Writer::value(Utf8View name, const char* text, int32_t length) {
-  if (char* out = reserve(leadBound(name.length) + length)) {
-    commit(putShort(putLead(out, name, length > 0), text, length));
-    return true;
-  }
-  return separator() && member(name, length > 0) && append(text, length);
+  return putValue(name, text, length) || (separator() && member(name, length > 0) && append(text, length));
 }
 
 // The index of the first byte at or after `i` that is written escaped, or
@@ -395,14 +557,7 @@ bool Writer::escaped(const char* bytes, int32_t length) {
 
 bool Writer::setString(Utf8View name, Utf8View text) {
   if (failed()) return false;
-  if (char* out = reserve(leadBound(name.length) + 2 + 6 * static_cast<int64_t>(text.length))) {
-    out = putLead(out, name, text.length > 0);
-    *out++ = '"';
-    out = putEscaped(out, text.bytes, text.length);
-    *out++ = '"';
-    commit(out);
-    return true;
-  }
+  if (putString(name, text)) return true;
   // An empty string in an array or at the top has no indentation.
   return separator() && member(name, text.length > 0) && appendByte('"') && escaped(text.bytes, text.length) &&
          appendByte('"');
@@ -420,13 +575,19 @@ bool Writer::setNull(Utf8View name) {
 
 bool Writer::setInt(Utf8View name, int64_t number) {
   if (failed()) return false;
-  // A sign and 19 digits at most.
-  if (char* out = reserve(leadBound(name.length) + 20)) {
-    commit(putInt(putLead(out, name, true), number));
-    return true;
-  }
+  if (putInt(name, number)) return true;
   char text[24];
-  return value(name, text, static_cast<int32_t>(putInt(text, number) - text));
+  return value(name, text, static_cast<int32_t>(putDecimal(text, number) - text));
+}
+
+bool Writer::tryString(Utf16View name, Utf16View text) { return !failed() && putString(name, text); }
+bool Writer::tryInt(Utf16View name, int64_t number) { return !failed() && putInt(name, number); }
+bool Writer::tryNull(Utf16View name) { return !failed() && putValue(name, "null", 4); }
+bool Writer::tryFloat(Utf16View name, double number) {
+  if (failed()) return false;
+  char text[kNumberField + 1];
+  int32_t count = formatFloat(number, text, shortest_);
+  return putValue(name, text, count);
 }
 
 // The shortest digits that read back to the same double, laid out as

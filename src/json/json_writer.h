@@ -8,6 +8,7 @@
 #include "json/attribute_handler.h"
 #include "json/container_stack.h"
 #include "json/text_writer.h"
+#include "json/writer_handler.h"
 
 namespace ryx::text::json {
 
@@ -36,6 +37,19 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool setInt(Utf8View name, int64_t value) override;
   bool setNull(Utf8View name) override;
 
+  // For the WriterHandler: the operations with names and texts in UTF-16,
+  // written in place as the UTF-8 operations write their UTF-8 form (a
+  // lone surrogate as U+FFFD, as fromUtf16 converts it). True when written
+  // (the result is then !failed(): memory refused for a deeper level stops
+  // the writer as open() does); false, with nothing written or changed,
+  // when the writer has failed or the piece's worst case does not fit
+  // before the block's end: the caller then calls the UTF-8 operation.
+  bool tryOpen(Utf16View name, bool object);
+  bool tryString(Utf16View name, Utf16View text);
+  bool tryInt(Utf16View name, int64_t value);
+  bool tryFloat(Utf16View name, double value);
+  bool tryNull(Utf16View name);
+
   // The layout of IJsonWriterOptions::setLayout; kInvalidArgument for an
   // indent outside 0..16.
   tresult setLayout(int32_t indent, int32_t layout);
@@ -48,6 +62,10 @@ class Writer final : public AttributeHandler, public TextWriter {
   // six bytes a byte, all of which it may write); returns the end of the
   // escaped text. Reads nothing past bytes + length.
   static char* putEscaped(char* out, const char* bytes, int32_t length);
+  // The UTF-8 form of `count` units escaped as putEscaped escapes it, at out
+  // (room for six bytes a unit); returns its end. Reads nothing past
+  // units + count.
+  static char* putEscaped16(char* out, const char16_t* units, int32_t count);
 
  private:
   bool open(Utf8View name, char bracket, bool object);
@@ -63,7 +81,19 @@ class Writer final : public AttributeHandler, public TextWriter {
   // and escaped(), at out, each returning the end of what it wrote.
   int64_t leadBound(int32_t nameLength) const;
   char* putSeparator(char* out);
-  char* putLead(char* out, Utf8View name, bool hasText);
+  template <class Text>
+  char* putLead(char* out, Text name, bool hasText);
+  // Each false, with nothing written, when the piece does not fit.
+  template <class Text>
+  bool putOpen(Text name, char bracket);
+  template <class Text>
+  bool putValue(Text name, const char* text, int32_t count);
+  template <class Text>
+  bool putString(Text name, Text text);
+  template <class Text>
+  bool putInt(Text name, int64_t number);
+  // After the opening bracket: the new level.
+  bool opened(bool object);
 
   bool first_ = true;      // the next item is the first in its container: no comma
   bool inline_ = false;    // kJsonLayoutInline

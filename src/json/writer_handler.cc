@@ -6,6 +6,17 @@
 
 namespace ryx {
 
+const void* WriterHandler::plainStringTable() {
+  static const void* const table = [] {
+    PlatformUnicodeString* string = PlatformUnicodeString::create();
+    if (!string) return static_cast<const void*>(nullptr);
+    const void* found = *reinterpret_cast<const void* const*>(static_cast<IString*>(string));
+    string->release();
+    return found;
+  }();
+  return table;
+}
+
 bool WriterHandler::toUtf8(IString* string, ByteBuilder& out, Utf8View* text) {
   out.truncate(0);
   if (string) {

@@ -14,8 +14,21 @@
 #include "json/attribute_handler.h"
 #include "json/byte_builder.h"
 #include "json/read_result.h"
+#include "strings/unicode_string.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ryx {
+
+// UTF-16 units the caller owns and their count (no NUL needed): the names
+// and texts of string objects, for a writer that takes them in place.
+// Thread safety: a plain value.
+struct Utf16View {
+  const char16_t* units;
+  int32_t count;
+};
 
 // Every operation returns the writer's answer: false when the item was not
 // written (the stream refused a write, now or earlier; memory refused for
@@ -67,6 +80,64 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
   ~WriterHandler() override = default;
 
   IStream* stream() const { return stream_.get(); }
+
+  // The units of a string object as it counts them (getLength; a text
+  // holding U+0000 whole), read with getChars and given back with
+  // releaseChars when this goes; none for a null or empty string, or when
+  // getChars hands no units. The library's own plain string object (its
+  // table of operations is `plainTable`, see plainStringTable) is read
+  // directly, as those operations read it: its units up to the first NUL.
+  // Thread safety: one call of one handler.
+  class Units {
+   public:
+    Units(IString* string, const void* plainTable) {
+      if (!string) return;
+      if (*reinterpret_cast<const void* const*>(string) == plainTable) {
+        const PlatformUnicodeString* own = static_cast<const PlatformUnicodeString*>(string);
+        chars_.chars = own->chars();
+        count_ = chars_.chars ? unitsBeforeNul(chars_.chars, own->capacity() / 2) : 0;
+        return;
+      }
+      if ((count_ = string->getLength()) > 0) {
+        string->getChars(chars_);
+        string_ = string;
+        if (!chars_.chars) count_ = 0;
+      } else {
+        count_ = 0;
+      }
+    }
+    ~Units() {
+      if (string_) string_->releaseChars(chars_);
+    }
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+
+    const char16_t* units() const { return chars_.chars; }
+    int32_t count() const { return count_; }
+
+   private:
+    // The units before the first NUL among `room` (which holds one).
+    static int32_t unitsBeforeNul(const char16_t* units, int32_t room) {
+      int32_t i = 0;
+#if defined(__SSE2__)
+      for (; i + 8 <= room; i += 8) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, _mm_setzero_si128())));
+        if (zeros) return i + (__builtin_ctz(zeros) >> 1);
+      }
+#endif
+      while (units[i]) ++i;
+      return i;
+    }
+
+    IString* string_ = nullptr;  // to give the units back to, or null
+    StringChars chars_{nullptr, 0};
+    int32_t count_ = 0;
+  };
+  // The table of operations (as IString) of the library's plain string
+  // object, read once from one made for the purpose; null when that could
+  // not be made (every string is then read through its operations).
+  static const void* plainStringTable();
   // Sets the writer and notes the table of the most derived class as one of
   // the library's own (`kind`: 0 JSON, 1 UBJSON). Relaxed: a caller can only
   // hold an object with that table after this store, through a hand-over
@@ -108,9 +179,66 @@ class WriterHandlerOf final : public WriterHandler {
  private:
   WriterHandlerOf(IStream* stream, int32_t flags) : WriterHandler(stream), writer_(stream, flags) {
     setWriter(&writer_, W::kKind);
+    if constexpr (kInPlace) plainTable_ = plainStringTable();
   }
   // The writer goes first, while the stream is still held.
   ~WriterHandlerOf() override = default;
+
+  // A writer that takes UTF-16 in place (the JSON text writer) is called
+  // with the string objects' units, without a UTF-8 copy of them: the
+  // same bytes. What does not fit in place goes the UTF-8 way. The end
+  // operations pass no name, which the JSON writer does not use.
+  static constexpr bool kInPlace = requires(W & w) { w.tryOpen(Utf16View{}, true); };
+
+  bool startObject(const String& name) override { return start(name, true); }
+  bool startArray(const String& name) override { return start(name, false); }
+  bool endObject(const String& name) override {
+    if constexpr (kInPlace) return writer_.endObject(kNoName);
+    return WriterHandler::endObject(name);
+  }
+  bool endArray(const String& name) override {
+    if constexpr (kInPlace) return writer_.endArray(kNoName);
+    return WriterHandler::endArray(name);
+  }
+  bool setValue(const String& name, const Variant& value) override {
+    if constexpr (kInPlace) {
+      bool written;
+      {
+        Units units(name.get(), plainTable_);
+        Utf16View text{units.units(), units.count()};
+        switch (value.kind()) {
+          case kVariantInt:
+            written = writer_.tryInt(text, value.intValue);
+            break;
+          case kVariantFloat:
+            written = writer_.tryFloat(text, value.floatValue);
+            break;
+          case kVariantString: {
+            Units string(value.string, plainTable_);
+            written = writer_.tryString(text, {string.units(), string.count()});
+            break;
+          }
+          default:
+            written = writer_.tryNull(text);
+            break;
+        }
+      }
+      if (written) return !writer_.failed();
+    }
+    return WriterHandler::setValue(name, value);
+  }
+
+  bool start(const String& name, bool object) {
+    if constexpr (kInPlace) {
+      bool written;
+      {
+        Units units(name.get(), plainTable_);
+        written = writer_.tryOpen({units.units(), units.count()}, object);
+      }
+      if (written) return !writer_.failed();
+    }
+    return object ? WriterHandler::startObject(name) : WriterHandler::startArray(name);
+  }
 
   tresult setLayout(int32_t indent, int32_t layout) override {
     if constexpr (requires(W & w) { w.setLayout(indent, layout); }) {
@@ -121,6 +249,7 @@ class WriterHandlerOf final : public WriterHandler {
   }
 
   W writer_;
+  const void* plainTable_ = nullptr;  // plainStringTable(), for Units
 };
 
 }  // namespace ryx

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "json/counted_string.h"
 #include "json/json_test_support.h"
 #include "support/attribute_recorder.h"
 #include "support/guarded_page.h"
 #include "support/held.h"
 #include "support/memory_stream.h"
+#include "support/nul_string.h"
 #include "support/string_values.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -246,6 +249,67 @@ TEST(JsonStringifyTest, InPlaceEscapingAgreesWithAModel) {
   }
 }
 
+// The same for units: every escaped unit, units of two and three bytes in
+// UTF-8, a surrogate pair and lone surrogates (high, low, a high one at the
+// end) at every position of texts of 1 to 40 units, each ending where an
+// unreadable page begins: the in-place writer agrees with the model of the
+// string conversion (a lone surrogate as U+FFFD) and the byte escaping.
+TEST(JsonStringifyTest, InPlaceUnitEscapingAgreesWithAModel) {
+  std::vector<std::u16string> specials = {u"\"",     u"\\",     u"/",      u"\x7f",   u"\x80",   u"\u07ff",
+                                          u"\u0800", u"\uffff", u"\xD800", u"\xDC00", u"\xDBFF", u"\U0001F600"};
+  for (char16_t c = 0; c < 0x20; ++c) specials.push_back(std::u16string(1, c));
+  testing_support::GuardedPage guarded;
+  char16_t* pageEnd = reinterpret_cast<char16_t*>(guarded.page() + testing_support::GuardedPage::kPage);
+  for (int length = 1; length <= 40; ++length) {
+    for (int at = 0; at < length; ++at) {
+      for (const std::u16string& special : specials) {
+        for (bool loneHighAtEnd : {false, true}) {
+          std::u16string text(static_cast<size_t>(length), u'a');
+          for (int i = 0; i < length; ++i) text[static_cast<size_t>(i)] = static_cast<char16_t>(u'a' + i % 26);
+          text.replace(static_cast<size_t>(at), special.size(), special);
+          text.resize(static_cast<size_t>(length));  // a pair at the end keeps its high half only
+          if (loneHighAtEnd) text.back() = 0xD83D;
+          char16_t* in = pageEnd - length;
+          memcpy(in, text.data(), 2 * text.size());
+          char out[6 * 40 + 16];
+          memset(out, 0x55, sizeof out);
+          char* end = ryx::text::json::Writer::putEscaped16(out, in, length);
+          ASSERT_EQ(std::string(out, end), modelEscaped(testing_support::utf8Of(text)))
+              << length << " " << at << " " << int(special[0]);
+          for (size_t i = 6 * static_cast<size_t>(length); i < sizeof out; ++i) ASSERT_EQ(out[i], 0x55) << i;
+        }
+      }
+    }
+  }
+}
+
+// Names and values of each kind of string object: the library's plain one
+// (read directly), one counting past a U+0000 (read through getLength and
+// getChars, so written whole) and a caller's whose getChars hands no units
+// (written empty, as ever).
+TEST(JsonStringifyTest, StringObjectsOfEveryKind) {
+  ryx::CountedString* counted = ryx::CountedString::create();
+  ASSERT_NE(counted, nullptr);
+  ASSERT_TRUE(counted->assignCounted(u"x\0y", 3));
+  String countedValue = String::adopt(counted);
+  testing_support::NulString caller(std::u16string(u"n\0m", 3));
+  String plain = stringValue(u"a\"\u00e9");
+  std::string text = write(
+      [&](IAttributeHandler* h) {
+        auto value = [](const String& string) {
+          Variant variant;
+          variant.type = kVariantString;
+          variant.string = string.get();
+          return variant;
+        };
+        return h->startObject(none()) && h->setValue(plain, value(plain)) &&
+               h->setValue(countedValue, value(countedValue)) && h->setValue(caller.value(), value(caller.value())) &&
+               h->startArray(countedValue) && h->endArray(countedValue) && h->endObject(none());
+      },
+      kJsonCompact);
+  EXPECT_EQ(text, "{\"a\\\"\xC3\xA9\": \"a\\\"\xC3\xA9\",\"x\\u0000y\": \"x\\u0000y\",\"\": \"\",\"x\\u0000y\": []}");
+}
+
 // Writes `values` (names and texts as UTF-8 through setValueCString) into
 // an array after a first string of `pad` bytes; returns what follows that
 // string.
@@ -276,6 +340,7 @@ TEST(JsonStringifyTest, InPlaceAndAppendedPiecesAgree) {
     all = all && h->startArray(stringValue(u"\u00e9\\")) && setValue(h, u"", stringVariant(u"q\"\x01\\\u00e9t")) &&
           h->startObject(none()) && h->endObject(none()) && h->startArray(none()) && h->setValue(none(), intValue(5)) &&
           h->endArray(none()) && h->endArray(none());
+    all = all && setValue(h, u"p\xD800", stringVariant(u"\U0001F600\xDC00x\xD83D"));
     std::u16string name(300, u'k'), text(5000, u'v');
     name[7] = u'\t';
     text[4001] = u'"';
