@@ -1,13 +1,15 @@
 #include "xml/xml_parser.h"
 
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codecs/utf16.h"
 #include "codecs/utf8.h"
-#include "collections/string_dictionary.h"
+#include "collections/static_values.h"
 #include "core/heap.h"
 #include "core/process_wide.h"
-#include "core/stack_object.h"
 #include "escaping/xml_entities.h"
 #include "strings/string_units.h"
 #include "xml/xml_parser_encodings.h"
@@ -26,6 +28,71 @@ const String& messageFormat() {
 // the empty string); false when memory ran out.
 bool newStringFromExpat(String* out, const XML_Char* text) {
   return newStringFromUtf8(out, text, text ? static_cast<int32_t>(strlen(text)) : 0);
+}
+
+// The length of Expat's NUL-terminated `text`, a name or value that is
+// mostly short: the aligned 16 bytes holding its start are searched
+// inline, the rest by strlen. An aligned block never crosses a page, but
+// may hold bytes before and after the string (the address sanitizer is
+// told).
+__attribute__((no_sanitize("address"))) inline int32_t lengthOf(const char* text) {
+#if defined(__SSE2__)
+  uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
+  const __m128i* block = reinterpret_cast<const __m128i*>(text - offset);
+  uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), _mm_setzero_si128())));
+  zeros >>= offset;
+  if (zeros != 0) return __builtin_ctz(zeros);
+  int32_t first = static_cast<int32_t>(16 - offset);
+  return first + static_cast<int32_t>(strlen(text + first));
+#else
+  return static_cast<int32_t>(strlen(text));
+#endif
+}
+
+// Widens `length` bytes of UTF-8 to units at `out` (room for `length`)
+// when they are all ASCII; false, having written part of them, when they
+// are not. Every piece of text Expat hands over passes here, most of them
+// a few bytes (a line end, an indentation, a short line): the bytes are
+// taken in overlapping blocks of 4, 8 or 16, without a loop for the tail.
+inline bool widenAllAscii(const char* text, int32_t length, char16_t* out) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  if (length >= 16) {
+    int32_t i = 0;
+    for (;;) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      if (_mm_movemask_epi8(chunk) != 0) return false;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+      if (i == length - 16) return true;
+      i = i + 32 <= length ? i + 16 : length - 16;
+    }
+  }
+  if (length >= 8) {
+    __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+    __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + length - 8));
+    if ((_mm_movemask_epi8(_mm_or_si128(head, tail)) & 0xFF) != 0) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length - 8), _mm_unpacklo_epi8(tail, zero));
+    return true;
+  }
+  if (length >= 4) {
+    int32_t first, last;
+    memcpy(&first, text, 4);
+    memcpy(&last, text + length - 4, 4);
+    __m128i head = _mm_cvtsi32_si128(first), tail = _mm_cvtsi32_si128(last);
+    if ((_mm_movemask_epi8(_mm_or_si128(head, tail)) & 0xF) != 0) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length - 4), _mm_unpacklo_epi8(tail, zero));
+    return true;
+  }
+#endif
+  for (int32_t i = 0; i < length; ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) return false;
+    out[i] = byte;
+  }
+  return true;
 }
 
 // XML's five predefined entities: always defined, never worth a check.
@@ -75,6 +142,114 @@ bool RawText::append(const char* bytes, int32_t count) {
   memcpy(data_ + size_, bytes, static_cast<size_t>(count));
   size_ += count;
   return true;
+}
+
+XmlAttributes::~XmlAttributes() {
+  removeAll();
+  if (order_ != inlineOrder_) heap::free(order_);
+}
+
+void XmlAttributes::deleteEntry(Entry* entry) {
+  unsigned char* place = reinterpret_cast<unsigned char*>(entry);
+  if (place >= pool_[0] && place < pool_[0] + sizeof pool_) {
+    entry->~Entry();
+    free_ |= 1u << ((place - pool_[0]) / sizeof(Entry));
+  } else {
+    delete entry;
+  }
+}
+
+bool XmlAttributes::grow() {
+  int64_t capacity = static_cast<int64_t>(capacity_) * 2;
+  if (capacity > INT32_MAX / static_cast<int64_t>(sizeof(Entry*))) return false;
+  Entry** order = static_cast<Entry**>(heap::allocate(sizeof(Entry*) * static_cast<size_t>(capacity)));
+  if (!order) return false;
+  memcpy(order, order_, sizeof(Entry*) * static_cast<size_t>(count_));
+  if (order_ != inlineOrder_) heap::free(order_);
+  order_ = order;
+  capacity_ = static_cast<int32_t>(capacity);
+  return true;
+}
+
+const String& XmlAttributes::getKeyAt(int32_t index) {
+  return index >= 0 && index < count_ ? order_[index]->key : emptyStringValue();
+}
+
+const String& XmlAttributes::getValueAt(int32_t index) {
+  return index >= 0 && index < count_ ? order_[index]->value : emptyStringValue();
+}
+
+int32_t XmlAttributes::find(const String& key) {
+  int32_t flags = caseSensitive_ ? 0 : kIgnoreCase;
+  for (int32_t i = 0; i < count_; ++i) {
+    IString* stored = order_[i]->key.get();
+    if (stored && stored->compare(key.get(), flags) == 0) return i;
+  }
+  return -1;
+}
+
+const String& XmlAttributes::lookupValue(const String& key) {
+  int32_t index = find(key);
+  return index < 0 ? emptyStringValue() : order_[index]->value;
+}
+
+void XmlAttributes::setEntry(const String& key, const String& value) {
+  int32_t index = find(key);
+  if (index < 0) {
+    add(key, value);
+    return;
+  }
+  order_[index]->value = value;  // retains the new object before releasing the old
+}
+
+void XmlAttributes::removeAt(int32_t index) {
+  if (index < 0 || index >= count_) return;
+  Entry* entry = order_[index];
+  memmove(order_ + index, order_ + index + 1, sizeof(Entry*) * static_cast<size_t>(count_ - index - 1));
+  --count_;
+  deleteEntry(entry);
+}
+
+void XmlAttributes::removeAll() {
+  // Detached first: a release may reach back into the dictionary, which
+  // is then empty and adds to an order of its own.
+  int32_t count = count_;
+  if (count == 0) return;
+  Entry* pooled[kPooled];
+  Entry** taken = order_;
+  if (order_ == inlineOrder_) {
+    memcpy(pooled, inlineOrder_, sizeof(Entry*) * static_cast<size_t>(count));
+    taken = pooled;
+  } else {
+    order_ = inlineOrder_;
+    capacity_ = kPooled;
+  }
+  count_ = 0;
+  for (int32_t i = 0; i < count; ++i) deleteEntry(taken[i]);
+  if (taken != pooled) heap::free(taken);
+}
+
+void XmlAttributes::copyFrom(IStringDictionary* other) {
+  // Copying from itself would empty the dictionary before reading it.
+  if (!other || other == this) return;
+  removeAll();
+  int32_t count = other->countEntries();
+  for (int32_t i = 0; i < count; ++i) add(other->getKeyAt(i), other->getValueAt(i));
+}
+
+void XmlAttributes::convertTo(ICStringDictionary* target, TextEncoding encoding) {
+  if (!target) return;
+  target->removeAll();
+  for (int32_t i = 0; i < count_; ++i) {
+    Entry* entry = order_[i];
+    CString key, value;
+    if (!entry->key.isEmpty()) key.append(entry->key, encoding);
+    if (!entry->value.isEmpty()) value.append(entry->value, encoding);
+    // A text still without bytes got no block (a failed conversion leaves
+    // an empty one): out of memory stores nothing rather than a blank text.
+    if ((!entry->key.isEmpty() && !key.text()) || (!entry->value.isEmpty() && !value.text())) continue;
+    target->appendEntry(key, value);
+  }
 }
 
 XmlParser* XmlParser::create(bool namespaces) {
@@ -434,10 +609,13 @@ bool XmlParser::growText(int32_t length) {
 inline bool XmlParser::appendText(const char* text, int32_t length) {
   if (length > textCapacity_ - textCount_ && !growText(length)) return false;
   // Most pieces are short ASCII (Expat hands over each line end and each
-  // indentation on its own): they are widened inline, sixteen or eight
-  // bytes at a time, without a call; the decoder takes the rest from the
-  // first byte that is not ASCII.
+  // indentation on its own): widened inline, without a call. A piece with
+  // another byte is widened up to it and decoded from there.
   char16_t* out = text_ + textCount_;
+  if (widenAllAscii(text, length, out)) {
+    textCount_ += length;
+    return true;
+  }
   int32_t i = utf8::widenAscii(text, length, out);
   if (i < length) i += utf8::decodeTrusted(text + i, length - i, out + i);
   textCount_ += i;
@@ -461,25 +639,32 @@ void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char*
       !self->checkAttributeEntities())
     return;
   if (!self->active()) return;
-  // Lent to the handler for this call only; its end destroys it, and a
+  // Lent to the handler for this call only and emptied after it; a
   // release too many from the handler cannot free it.
-  StackObject<StringDictionary> dictionary;
+  XmlAttributes* dictionary = self->attributes_.get();
   for (const XML_Char** at = attributes; at && at[0]; at += 2) {
-    const String* key = self->names_.get(at[0], static_cast<int32_t>(strlen(at[0])));
-    const String* value = key ? self->values_.get(at[1], static_cast<int32_t>(strlen(at[1]))) : nullptr;
-    if (!value || !dictionary->appendMoved(String(*key), String(*value))) return self->fail(XML_ERROR_NO_MEMORY);
+    const String* key = self->names_.get(at[0], lengthOf(at[0]));
+    const String* value = key ? self->values_.get(at[1], lengthOf(at[1])) : nullptr;
+    if (!value || !dictionary->add(*key, *value)) {
+      dictionary->reset();
+      return self->fail(XML_ERROR_NO_MEMORY);
+    }
   }
   // Looked up last: the string stays the cache's until the next lookup.
-  const String* element = self->names_.get(name, static_cast<int32_t>(strlen(name)));
-  if (!element) return self->fail(XML_ERROR_NO_MEMORY);
-  self->check(self->handler_->startElement(*element, dictionary.get()));
+  const String* element = self->names_.get(name, lengthOf(name));
+  if (!element) {
+    dictionary->reset();
+    return self->fail(XML_ERROR_NO_MEMORY);
+  }
+  self->check(self->handler_->startElement(*element, dictionary));
+  dictionary->reset();
 }
 
 void XmlParser::onEndElement(void* data, const XML_Char* name) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
   if (!self->active()) return;
-  const String* element = self->names_.get(name, static_cast<int32_t>(strlen(name)));
+  const String* element = self->names_.get(name, lengthOf(name));
   if (!element) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->endElement(*element));
 }

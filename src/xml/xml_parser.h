@@ -9,7 +9,9 @@
 #include <ryxtext/xml.h>
 
 #include "core/heap.h"
+#include "core/heap_allocated.h"
 #include "core/object.h"
+#include "core/stack_object.h"
 #include "strings/name_cache.h"
 #include "xml/xml_parser_encodings.h"
 
@@ -39,6 +41,85 @@ class RawText {
   int32_t size_ = 0;
   int32_t capacity_ = 0;
 };
+
+// The attributes of the start tag being reported: the dictionary the
+// parser lends a handler, answering as a StringDictionary does. One lives
+// in each parser and is emptied after every start tag; its first kPooled
+// entries lie in the object itself, so a tag costs no allocation.
+// Invariant: 0 <= count_ <= capacity_; order_[0, count_) are the entries
+// in order, each one of pool_ (its bit of free_ clear) or a heap Entry;
+// order_ is inlineOrder_ while capacity_ == kPooled.
+// Thread safety: one thread at a time; only the reference count is atomic.
+class XmlAttributes final : public ObjectImpl<IStringDictionary> {
+ public:
+  static constexpr int32_t kPooled = 16;
+
+  bool isCaseSensitive() override { return caseSensitive_; }
+  void setCaseSensitive(bool caseSensitive) override { caseSensitive_ = caseSensitive; }
+  int32_t countEntries() override { return count_; }
+  const String& getKeyAt(int32_t index) override;
+  const String& getValueAt(int32_t index) override;
+  const String& lookupValue(const String& key) override;
+  void setEntry(const String& key, const String& value) override;
+  void appendEntry(const String& key, const String& value) override { add(key, value); }
+  void removeEntry(const String& key) override { removeAt(find(key)); }
+  void removeAll() override;
+  void copyFrom(IStringDictionary* other) override;
+  void convertTo(ICStringDictionary* target, TextEncoding encoding) override;
+
+  // Appends an entry sharing both objects; false when memory ran out
+  // (nothing is added then).
+  bool add(const String& key, const String& value) {
+    if (count_ == capacity_ && !grow()) return false;
+    Entry* entry = newEntry(key, value);
+    if (!entry) return false;
+    order_[count_++] = entry;
+    return true;
+  }
+  // Back to the state of a new dictionary: empty and case-sensitive.
+  void reset() {
+    if (count_ > 0) removeAll();
+    caseSensitive_ = true;
+  }
+
+ private:
+  // Lives in its parser (StackObject gives it the count that never frees).
+  friend class StackObject<XmlAttributes>;
+
+  struct Entry : HeapAllocated {
+    String key;
+    String value;
+  };
+
+  XmlAttributes() = default;
+  ~XmlAttributes() override;
+
+  Entry* newEntry(const String& key, const String& value) {
+    if (free_ != 0) {
+      int32_t slot = __builtin_ctz(free_);
+      free_ &= ~(1u << slot);
+      return ::new (static_cast<void*>(pool_[slot])) Entry{{}, key, value};
+    }
+    return new (std::nothrow) Entry{{}, key, value};
+  }
+  // Releases the entry's objects, then gives its place back (afterwards:
+  // a release may reach back into the dictionary).
+  void deleteEntry(Entry* entry);
+  bool grow();
+  // Index of the first entry whose key equals `key`; -1 when none.
+  int32_t find(const String& key);
+  // Removes the entry at `index` (none when out of range); later ones move up.
+  void removeAt(int32_t index);
+
+  bool caseSensitive_ = true;
+  int32_t count_ = 0;
+  int32_t capacity_ = kPooled;
+  uint32_t free_ = (1u << kPooled) - 1;  // bit i set: pool_[i] holds no entry
+  Entry** order_ = inlineOrder_;
+  Entry* inlineOrder_[kPooled];
+  alignas(Entry) unsigned char pool_[kPooled][sizeof(Entry)];
+};
+static_assert(XmlAttributes::kPooled <= 32, "one bit of free_ per pooled entry");
 
 // Invariant: expat_ is never null. While parse runs, parsing_ is true, and
 // a stop (abort, a handler's failure, an error of our own) stops Expat with
@@ -156,6 +237,7 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   XmlByteForm byteForm_ = XmlByteForm::kUtf8;  // of the document's 8-bit input, by its declaration
   bool inDocType_ = false;                     // between the start and the end of the document type
   RawText raw_;
+  StackObject<XmlAttributes> attributes_;            // lent with every start tag
   NameCache names_{NameCache::Sharing::kAlsoHeld};   // element and attribute names
   NameCache values_{NameCache::Sharing::kAlsoHeld};  // attribute values
   // Character data not yet handed over. Invariant: 0 <= textCount_ <=

@@ -75,7 +75,7 @@ static_assert(kAllSealed<BaseNEncoder, BaseNDecoder, ZlibTransformer<>, ZlibDefl
 static_assert(kAllSealed<RegularExpression>);
 #endif
 #if !defined(RYXTEXT_WITHOUT_XML_PARSER)
-static_assert(kAllSealed<XmlParser>);
+static_assert(kAllSealed<XmlParser, XmlAttributes>);
 #endif
 static_assert(kAllSealed<PlainTextWriterBase<ITextWriter, TextOutput>, MarkupWriter<IRtfWriter, MarkupOutput>,
                          TagWriter<IHtmlWriter, DocumentOutput>, XmlWriterBase<IXmlWriter, XmlOutput>>);

@@ -693,6 +693,269 @@ TEST(XmlParserTest, ANameChangedByTheHandlerIsNotHandedOutAgain) {
   }
 }
 
+// A small generator of the same documents on every platform.
+class Random {
+ public:
+  explicit Random(uint32_t seed) : seed_(seed) {}
+  uint32_t below(uint32_t n) {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return (seed_ >> 8) % n;
+  }
+
+ private:
+  uint32_t seed_;
+};
+
+// Appends code point `c` to a document (UTF-8) and to what a handler should
+// see of it (UTF-16).
+void put(std::string& document, std::u16string& seen, uint32_t c) {
+  testing_support::appendUtf8(document, c);
+  if (c >= 0x10000) {
+    seen += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    seen += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  } else {
+    seen += static_cast<char16_t>(c);
+  }
+}
+
+std::string shownUnits(const std::u16string& units) {
+  return testing_support::shown(units.data(), static_cast<int32_t>(units.size()));
+}
+
+// Names, attribute values and texts of every length from 0 to past the
+// name cache's longest name, ASCII or not at every place, tags with more
+// attributes than the dictionary holds inline: each arrives whole.
+TEST(XmlParserTest, TextNamesAndValuesOfEveryShapeArriveWhole) {
+  static const uint32_t kNameChars[] = {'a', 'Z', 'q', '_', '-', '.', '7', 0xE9, 0x4E2D};
+  static const uint32_t kValueChars[] = {'v', ' ', '>', '=', '/', 'x', '0', 0xE9, 0x20AC, 0x1F600, '\t', '\n'};
+  static const uint32_t kTextChars[] = {'t', ' ', '>', '"', '\'', '[', 'y', 0xE9, 0x20AC, 0x1F600, '\t', '\n', '\r'};
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Random random(seed);
+    std::string document = "<r>";
+    std::string log = "start r\n";
+    for (int32_t element = 0; element < 60; ++element) {
+      std::string name = "e";
+      std::u16string seenName = u"e";
+      for (uint32_t n = random.below(81), i = 0; i < n; ++i)
+        put(name, seenName, kNameChars[random.below(random.below(4) == 0 ? 9 : 7)]);
+      document += '<';
+      document += name;
+      std::string start = "start ";
+      start += shownUnits(seenName);
+      uint32_t attributes = random.below(4) == 0 ? random.below(41) : random.below(3);
+      for (uint32_t a = 0; a < attributes; ++a) {
+        std::string key = std::to_string(a);
+        key.insert(0, 1, 'k');
+        key += 'x';
+        std::u16string seenKey(key.begin(), key.end());
+        for (uint32_t n = random.below(70), i = 0; i < n; ++i)
+          put(key, seenKey, kNameChars[random.below(random.below(4) == 0 ? 9 : 7)]);
+        std::string value;
+        std::u16string seenValue;
+        for (uint32_t n = random.below(random.below(3) == 0 ? 90 : 12), i = 0; i < n; ++i) {
+          uint32_t c = kValueChars[random.below(random.below(3) == 0 ? 12 : 7)];
+          put(value, seenValue, c);
+          if (c == '\t' || c == '\n') seenValue.back() = u' ';  // normalised in a value
+        }
+        // Appended piece by piece: GCC 12 sees a false overlap
+        // (-Wrestrict) in a chain of temporaries.
+        document += ' ';
+        document += key;
+        document += "=\"";
+        document += value;
+        document += '"';
+        start += ' ';
+        start += shownUnits(seenKey);
+        start += "=\"";
+        start += shownUnits(seenValue);
+        start += '"';
+      }
+      log += start;
+      log += '\n';
+      if (random.below(3) == 0) {
+        document += "/>";
+      } else {
+        document += ">";
+        std::u16string seenText;
+        for (uint32_t n = 1 + random.below(random.below(3) == 0 ? 200 : 20), i = 0; i < n; ++i) {
+          uint32_t c = kTextChars[random.below(random.below(3) == 0 ? 13 : 7)];
+          if (c == '\r') {
+            document += "\r\n";  // a line end, read as LF
+            seenText += u'\n';
+          } else {
+            put(document, seenText, c);
+          }
+        }
+        log += "text \"";
+        log += shownUnits(seenText);
+        log += "\"\n";
+        document += "</";
+        document += name;
+        document += '>';
+      }
+      log += "end ";
+      log += shownUnits(seenName);
+      log += '\n';
+    }
+    document += "</r>";
+    log += "end r\n";
+    Outcome outcome = parseDocument(document);
+    EXPECT_EQ(outcome.result, kResultOk) << outcome.message;
+    EXPECT_EQ(outcome.log, log);
+  }
+}
+
+String stringOf(const std::u16string& text) {
+  String value;
+  EXPECT_EQ(value.assign(text.c_str()), kResultOk);
+  return value;
+}
+
+// Every key and value of a dictionary, and the case setting.
+std::string contentsOf(IStringDictionary* dictionary) {
+  std::string shown = dictionary->isCaseSensitive() ? "cased" : "caseless";
+  for (int32_t i = 0; i < dictionary->countEntries(); ++i) {
+    shown += ' ';
+    shown += testing_support::shown(dictionary->getKeyAt(i));
+    shown += '=';
+    shown += testing_support::shown(dictionary->getValueAt(i));
+  }
+  return shown;
+}
+
+// Does to the lent attribute dictionary whatever a StringDictionary is
+// asked alongside, checking after each step that both hold the same.
+class DictionaryModel final : public AttributeHandler {
+ public:
+  explicit DictionaryModel(uint32_t seed) : random_(seed) {}
+  tresult startElement(const String& name, IStringDictionary* attributes) override {
+    log += "start ";
+    log += testing_support::shown(name);
+    log += ' ';
+    log += contentsOf(attributes);
+    log += '\n';
+    RefPtr<IStringDictionary> model = RefPtr<IStringDictionary>::adopt(CreateStringDictionary());
+    RefPtr<IStringDictionary> other = RefPtr<IStringDictionary>::adopt(CreateStringDictionary());
+    model->copyFrom(attributes);
+    other->appendEntry(stringOf(u"o"), stringOf(u"p"));
+    other->appendEntry(stringOf(u"K1"), stringOf(u"q"));
+    // A value handed out stays valid while other entries come and go.
+    if (attributes->countEntries() > 0) {
+      const String& first = attributes->getValueAt(0);
+      std::string kept = testing_support::shown(first);
+      for (int32_t i = 0; i < 40; ++i) attributes->appendEntry(stringOf(u"n"), stringOf(u"m"));
+      attributes->removeEntry(stringOf(u"n"));
+      EXPECT_EQ(testing_support::shown(first), kept);
+      EXPECT_EQ(first.get(), attributes->getValueAt(0).get());
+      for (int32_t i = 0; i < 40; ++i) model->appendEntry(stringOf(u"n"), stringOf(u"m"));
+      model->removeEntry(stringOf(u"n"));
+    }
+    static const char16_t* const kKeys[] = {u"k0", u"K0", u"k1", u"k2", u"k16", u"k17", u"n", u"o", u"new"};
+    for (int32_t step = 0; step < 40; ++step) {
+      String key = stringOf(kKeys[random_.below(9)]);
+      std::u16string text = u"w";
+      text += static_cast<char16_t>(u'a' + step % 26);
+      String value = stringOf(text);
+      switch (random_.below(9)) {
+        case 0:
+          attributes->setEntry(key, value);
+          model->setEntry(key, value);
+          break;
+        case 1:
+          attributes->appendEntry(key, value);
+          model->appendEntry(key, value);
+          break;
+        case 2:
+          attributes->removeEntry(key);
+          model->removeEntry(key);
+          break;
+        case 3:
+          if (random_.below(4) == 0) {
+            attributes->removeAll();
+            model->removeAll();
+          }
+          break;
+        case 4: {
+          bool sensitive = random_.below(2) == 0;
+          attributes->setCaseSensitive(sensitive);
+          model->setCaseSensitive(sensitive);
+          break;
+        }
+        case 5:
+          if (random_.below(3) == 0) {
+            attributes->copyFrom(other.get());
+            model->copyFrom(other.get());
+          } else {
+            attributes->copyFrom(attributes);
+          }
+          break;
+        case 6: {
+          RefPtr<ICStringDictionary> ours = RefPtr<ICStringDictionary>::adopt(CreateCStringDictionary());
+          RefPtr<ICStringDictionary> theirs = RefPtr<ICStringDictionary>::adopt(CreateCStringDictionary());
+          attributes->convertTo(ours.get(), kEncodingUtf8);
+          model->convertTo(theirs.get(), kEncodingUtf8);
+          EXPECT_EQ(ours->countEntries(), theirs->countEntries());
+          for (int32_t i = 0; i < ours->countEntries() && i < theirs->countEntries(); ++i) {
+            EXPECT_STREQ(ours->getKeyAt(i).text(), theirs->getKeyAt(i).text());
+            EXPECT_STREQ(ours->getValueAt(i).text(), theirs->getValueAt(i).text());
+          }
+          break;
+        }
+        default:
+          EXPECT_EQ(testing_support::shown(attributes->lookupValue(key)),
+                    testing_support::shown(model->lookupValue(key)));
+          break;
+      }
+      EXPECT_EQ(contentsOf(attributes), contentsOf(model.get())) << "step " << step;
+      EXPECT_TRUE(attributes->getKeyAt(-1).isEmpty());
+      EXPECT_TRUE(attributes->getValueAt(attributes->countEntries()).isEmpty());
+    }
+    return kResultOk;
+  }
+  std::string log;
+
+ private:
+  Random random_;
+};
+
+TEST(XmlParserTest, TheAttributeDictionaryAnswersAsAStringDictionary) {
+  std::string document = "<r>";
+  std::string log = "start r cased\n";
+  for (int32_t count : {0, 1, 3, 16, 17, 40, 2, 0, 33}) {
+    document += "<e";
+    std::string entries;
+    for (int32_t i = 0; i < count; ++i) {
+      std::string key = std::to_string(i), value = std::to_string(i % 5);
+      key.insert(0, 1, 'k');
+      value.insert(0, 1, 'v');
+      document += ' ';
+      document += key;
+      document += "=\"";
+      document += value;
+      document += '"';
+      entries += ' ';
+      entries += key;
+      entries += '=';
+      entries += value;
+    }
+    document += "/>";
+    log += "start e cased";  // a fresh dictionary at every tag
+    log += entries;
+    log += '\n';
+  }
+  document += "</r>";
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    RefPtr<IXmlParser> parser = newParser();
+    RefPtr<DictionaryModel> handler = RefPtr<DictionaryModel>::adopt(new DictionaryModel(seed));
+    parser->setHandler(handler.get());
+    RefPtr<MemoryStream> stream = RefPtr<MemoryStream>::adopt(MemoryStream::create(document));
+    EXPECT_EQ(parser->parse(stream.get()), kResultOk);
+    EXPECT_EQ(handler->log, log);
+  }
+}
+
 // Hostile documents: each ends in a failure or a success within bounded
 // time (the test's timeout) and memory (checked against the peak size).
 long peakKilobytes() {
