@@ -12,6 +12,7 @@
 #include "core/process_wide.h"
 #include "escaping/xml_entities.h"
 #include "strings/string_units.h"
+#include "strings/unicode_string.h"
 #include "xml/xml_parser_encodings.h"
 
 namespace ryx {
@@ -31,19 +32,27 @@ bool newStringFromExpat(String* out, const XML_Char* text) {
 }
 
 // The length of Expat's NUL-terminated `text`, a name or value that is
-// mostly short: the aligned 16 bytes holding its start are searched
-// inline, the rest by strlen. An aligned block never crosses a page, but
-// may hold bytes before and after the string (the address sanitizer is
-// told).
+// mostly short: the aligned 16-byte blocks from its start are searched
+// inline, up to 64 bytes, the rest by strlen. An aligned block never
+// crosses a page, but may hold bytes before and after the string (the
+// address sanitizer is told).
 __attribute__((no_sanitize("address"))) inline int32_t lengthOf(const char* text) {
 #if defined(__SSE2__)
   uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
-  const __m128i* block = reinterpret_cast<const __m128i*>(text - offset);
-  uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), _mm_setzero_si128())));
-  zeros >>= offset;
+  const char* block = text - offset;
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(
+                       _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero))) >>
+                   offset;
   if (zeros != 0) return __builtin_ctz(zeros);
-  int32_t first = static_cast<int32_t>(16 - offset);
-  return first + static_cast<int32_t>(strlen(text + first));
+  for (int32_t blocks = 1; blocks < 4; ++blocks) {
+    block += 16;
+    zeros = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
+    if (zeros != 0) return static_cast<int32_t>(block - text) + __builtin_ctz(zeros);
+  }
+  block += 16;
+  return static_cast<int32_t>(block - text) + static_cast<int32_t>(strlen(block));
 #else
   return static_cast<int32_t>(strlen(text));
 #endif
@@ -144,12 +153,143 @@ bool RawText::append(const char* bytes, int32_t count) {
   return true;
 }
 
+XmlNameCache::~XmlNameCache() {
+  if (!slots_) return;
+  for (int32_t i = 0; i < kSlots; ++i)
+    if (slots_[i].tag) slots_[i].value().~String();
+  heap::free(block_);
+}
+
+inline uint32_t XmlNameCache::hashName(const char* bytes, int32_t length) {
+  uint64_t head, tail = 0;
+  if (length >= 8) {
+    memcpy(&head, bytes, 8);
+    memcpy(&tail, bytes + length - 8, 8);
+  } else if (length >= 4) {
+    uint32_t first, last;
+    memcpy(&first, bytes, 4);
+    memcpy(&last, bytes + length - 4, 4);
+    head = first | static_cast<uint64_t>(last) << 32;
+  } else {
+    head = static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[length / 2]) << 8 |
+           static_cast<uint64_t>(static_cast<unsigned char>(bytes[length - 1])) << 16;
+  }
+  uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(length);
+  return static_cast<uint32_t>(h >> 32 ^ h >> 47);
+}
+
+inline bool XmlNameCache::reusable(Slot& slot, int32_t units) {
+  // The slot's strings are this library's (newStringUnits made them).
+  const UnicodeString* string = static_cast<const UnicodeString*>(slot.value().get());
+  return string->chars() == slot.units && string->capacity() >= 2 * units + 2 && slot.units[units] == 0;
+}
+
+inline bool XmlNameCache::sameAsWidened(const char16_t* units, const char* bytes, int32_t n) {
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0;;) {  // eight at a time, the last eight overlapping
+      __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), zero);
+      __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) != 0xFFFF) return false;
+      if (i == n - 8) return true;
+      i = i + 8 < n - 8 ? i + 8 : n - 8;
+    }
+  }
+  if (n >= 4) {  // two fours, overlapping
+    const __m128i zero = _mm_setzero_si128();
+    int32_t first, last;
+    memcpy(&first, bytes, 4);
+    memcpy(&last, bytes + n - 4, 4);
+    __m128i wide = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(last)), zero);
+    __m128i have = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + n - 4)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
+  }
+#endif
+  for (int32_t i = 0; i < n; ++i)
+    if (units[i] != static_cast<unsigned char>(bytes[i])) return false;
+  return true;
+}
+
+const String* XmlNameCache::find(const char* bytes, int32_t length, MadeString* made) {
+  if (length == 0) return &empty_;
+  if (static_cast<uint32_t>(length) <= kLongestName && !slots_ && !noSlots_) {
+    // One block for the slots, at the first name: a parse that has names
+    // has many.
+    block_ = heap::allocate(sizeof(Slot) * kSlots + kLine);
+    if (block_) {
+      slots_ = reinterpret_cast<Slot*>((reinterpret_cast<uintptr_t>(block_) + kLine - 1) & ~(kLine - 1));
+      for (int32_t i = 0; i < kSlots; ++i) slots_[i].tag = 0;
+    } else {
+      noSlots_ = true;
+    }
+  }
+  if (static_cast<uint32_t>(length) <= kLongestName && slots_) {
+    uint32_t hash = hashName(bytes, length);
+    Slot& slot = slots_[hash >> (32 - kIndexBits)];
+    uint32_t want = tagOf(hash, length);
+    char16_t decoded[kLongestName];
+    int32_t count = -1;  // the units of a name that is not ASCII, once decoded
+    if (slot.tag == (want | kTagAscii)) {
+      if (reusable(slot, length) && sameAsWidened(slot.units, bytes, length)) {
+        slot.stamp = stamp_;
+        return &slot.value();
+      }
+    } else if (slot.tag == want) {
+      count = utf8::decodeToUtf16(bytes, length, decoded);
+      if (count > 0 && reusable(slot, count) &&
+          memcmp(slot.units, decoded, sizeof(char16_t) * static_cast<size_t>(count)) == 0) {
+        slot.stamp = stamp_;
+        return &slot.value();
+      }
+    }
+    bool ascii = true;
+    for (int32_t i = 0; i < length; ++i) ascii = ascii && static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (!ascii && count < 0) count = utf8::decodeToUtf16(bytes, length, decoded);
+    // A miss: the name's string replaces the slot's (a handler that kept the
+    // old one keeps it), unless this tag has handed that one out. Only
+    // well-formed names are kept.
+    if ((ascii || count > 0) && !(slot.tag && slot.stamp == stamp_)) {
+      String string;
+      if (ascii) {
+        char16_t* units = newStringUnits(&string, length);
+        if (!units) return nullptr;
+        utf8::widenAscii(bytes, length, units);
+      } else if (!newStringCopy(&string, decoded, count)) {
+        return nullptr;
+      }
+      if (slot.tag) {
+        slot.value() = static_cast<String&&>(string);
+      } else {
+        new (slot.storage) String(static_cast<String&&>(string));
+      }
+      slot.tag = want | (ascii ? kTagAscii : 0);
+      slot.stamp = stamp_;
+      slot.units = slot.value().text();
+      return &slot.value();
+    }
+  }
+  String* string = made->make();
+  return newStringFromUtf8(string, bytes, length) ? string : nullptr;
+}
+
 XmlAttributes::~XmlAttributes() {
   removeAll();
   if (order_ != inlineOrder_) heap::free(order_);
 }
 
-void XmlAttributes::deleteEntry(Entry* entry) {
+XmlAttributes::Entry* XmlAttributes::newCopy(const String& key, const String& value) {
+  Entry* entry = newEntry();
+  if (!entry) return nullptr;
+  entry->key = ::new (static_cast<void*>(entry->keyStorage)) String(key);
+  entry->value = ::new (static_cast<void*>(entry->valueStorage)) String(value);
+  return entry;
+}
+
+inline void XmlAttributes::deleteEntry(Entry* entry) {
+  if (entry->ownsValue()) const_cast<String*>(entry->value)->~String();
+  if (entry->ownsKey()) const_cast<String*>(entry->key)->~String();
   unsigned char* place = reinterpret_cast<unsigned char*>(entry);
   if (place >= pool_[0] && place < pool_[0] + sizeof pool_) {
     entry->~Entry();
@@ -172,17 +312,17 @@ bool XmlAttributes::grow() {
 }
 
 const String& XmlAttributes::getKeyAt(int32_t index) {
-  return index >= 0 && index < count_ ? order_[index]->key : emptyStringValue();
+  return index >= 0 && index < count_ ? *order_[index]->key : emptyStringValue();
 }
 
 const String& XmlAttributes::getValueAt(int32_t index) {
-  return index >= 0 && index < count_ ? order_[index]->value : emptyStringValue();
+  return index >= 0 && index < count_ ? *order_[index]->value : emptyStringValue();
 }
 
 int32_t XmlAttributes::find(const String& key) {
   int32_t flags = caseSensitive_ ? 0 : kIgnoreCase;
   for (int32_t i = 0; i < count_; ++i) {
-    IString* stored = order_[i]->key.get();
+    IString* stored = order_[i]->key->get();
     if (stored && stored->compare(key.get(), flags) == 0) return i;
   }
   return -1;
@@ -190,16 +330,34 @@ int32_t XmlAttributes::find(const String& key) {
 
 const String& XmlAttributes::lookupValue(const String& key) {
   int32_t index = find(key);
-  return index < 0 ? emptyStringValue() : order_[index]->value;
+  return index < 0 ? emptyStringValue() : *order_[index]->value;
+}
+
+void XmlAttributes::appendEntry(const String& key, const String& value) {
+  touched_ = true;
+  if (count_ == capacity_ && !grow()) return;
+  Entry* entry = newCopy(key, value);
+  if (entry) order_[count_++] = entry;
 }
 
 void XmlAttributes::setEntry(const String& key, const String& value) {
+  touched_ = true;
   int32_t index = find(key);
   if (index < 0) {
-    add(key, value);
+    appendEntry(key, value);
     return;
   }
-  order_[index]->value = value;  // retains the new object before releasing the old
+  Entry* entry = order_[index];
+  if (entry->ownsValue()) {
+    *const_cast<String*>(entry->value) = value;  // retains the new object before releasing the old
+  } else {
+    entry->value = ::new (static_cast<void*>(entry->valueStorage)) String(value);
+  }
+}
+
+void XmlAttributes::removeEntry(const String& key) {
+  touched_ = true;
+  removeAt(find(key));
 }
 
 void XmlAttributes::removeAt(int32_t index) {
@@ -211,6 +369,7 @@ void XmlAttributes::removeAt(int32_t index) {
 }
 
 void XmlAttributes::removeAll() {
+  touched_ = true;
   // Detached first: a release may reach back into the dictionary, which
   // is then empty and adds to an order of its own.
   int32_t count = count_;
@@ -234,21 +393,22 @@ void XmlAttributes::copyFrom(IStringDictionary* other) {
   if (!other || other == this) return;
   removeAll();
   int32_t count = other->countEntries();
-  for (int32_t i = 0; i < count; ++i) add(other->getKeyAt(i), other->getValueAt(i));
+  for (int32_t i = 0; i < count; ++i) appendEntry(other->getKeyAt(i), other->getValueAt(i));
 }
 
 void XmlAttributes::convertTo(ICStringDictionary* target, TextEncoding encoding) {
   if (!target) return;
   target->removeAll();
   for (int32_t i = 0; i < count_; ++i) {
-    Entry* entry = order_[i];
-    CString key, value;
-    if (!entry->key.isEmpty()) key.append(entry->key, encoding);
-    if (!entry->value.isEmpty()) value.append(entry->value, encoding);
+    const String& key = *order_[i]->key;
+    const String& value = *order_[i]->value;
+    CString keyText, valueText;
+    if (!key.isEmpty()) keyText.append(key, encoding);
+    if (!value.isEmpty()) valueText.append(value, encoding);
     // A text still without bytes got no block (a failed conversion leaves
     // an empty one): out of memory stores nothing rather than a blank text.
-    if ((!entry->key.isEmpty() && !key.text()) || (!entry->value.isEmpty() && !value.text())) continue;
-    target->appendEntry(key, value);
+    if ((!key.isEmpty() && !keyText.text()) || (!value.isEmpty() && !valueText.text())) continue;
+    target->appendEntry(keyText, valueText);
   }
 }
 
@@ -640,18 +800,22 @@ void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char*
     return;
   if (!self->active()) return;
   // Lent to the handler for this call only and emptied after it; a
-  // release too many from the handler cannot free it.
+  // release too many from the handler cannot free it. Its strings are the
+  // caches' until the next tag, or made apart and moved in.
   XmlAttributes* dictionary = self->attributes_.get();
+  self->names_.startTag();
+  self->values_.startTag();
   for (const XML_Char** at = attributes; at && at[0]; at += 2) {
-    const String* key = self->names_.get(at[0], lengthOf(at[0]));
-    const String* value = key ? self->values_.get(at[1], lengthOf(at[1])) : nullptr;
-    if (!value || !dictionary->add(*key, *value)) {
+    MadeString madeKey, madeValue;
+    const String* key = self->names_.get(at[0], lengthOf(at[0]), &madeKey);
+    const String* value = key ? self->values_.get(at[1], lengthOf(at[1]), &madeValue) : nullptr;
+    if (!value || !dictionary->add(key, &madeKey, value, &madeValue)) {
       dictionary->reset();
       return self->fail(XML_ERROR_NO_MEMORY);
     }
   }
-  // Looked up last: the string stays the cache's until the next lookup.
-  const String* element = self->names_.get(name, lengthOf(name));
+  MadeString madeName;
+  const String* element = self->names_.get(name, lengthOf(name), &madeName);
   if (!element) {
     dictionary->reset();
     return self->fail(XML_ERROR_NO_MEMORY);
@@ -664,7 +828,8 @@ void XmlParser::onEndElement(void* data, const XML_Char* name) {
   XmlParser* self = static_cast<XmlParser*>(data);
   self->flushText();
   if (!self->active()) return;
-  const String* element = self->names_.get(name, lengthOf(name));
+  MadeString madeName;
+  const String* element = self->names_.get(name, lengthOf(name), &madeName);
   if (!element) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->endElement(*element));
 }

@@ -7,12 +7,14 @@
 
 #include <expat.h>
 #include <ryxtext/xml.h>
+#include <stdint.h>
+
+#include <new>
 
 #include "core/heap.h"
 #include "core/heap_allocated.h"
 #include "core/object.h"
 #include "core/stack_object.h"
-#include "strings/name_cache.h"
 #include "xml/xml_parser_encodings.h"
 
 namespace ryx {
@@ -42,10 +44,118 @@ class RawText {
   int32_t capacity_ = 0;
 };
 
+// Room for a string that a name cache makes apart for one use (see
+// XmlNameCache::get), which ends it when it holds one; nothing is built
+// while it is not needed. Thread safety: its owner's.
+class MadeString {
+ public:
+  MadeString() = default;
+  ~MadeString() {
+    if (made_) get()->~String();
+  }
+  MadeString(const MadeString&) = delete;
+  MadeString& operator=(const MadeString&) = delete;
+
+  String* get() { return std::launder(reinterpret_cast<String*>(storage_)); }
+  // Builds the (empty) string; once only.
+  String* make() {
+    made_ = true;
+    return ::new (static_cast<void*>(storage_)) String;
+  }
+
+ private:
+  alignas(String) unsigned char storage_[sizeof(String)];
+  bool made_ = false;
+};
+
+// XmlNameCache: the strings of the names and attribute values a parse
+// meets again and again, kept as NameCache keeps them for both parsers
+// (direct-mapped 32-byte slots, the same hash, a string handed out again
+// only while its text is still the name's, also while a handler holds it),
+// with one more promise, which the attribute dictionary builds on: a
+// string handed out since the last startTag() stays in its slot until the
+// next, so that the strings of one tag need no references of their own. A
+// name whose slot this tag already uses, a name longer than kLongestName
+// bytes and one that is not well-formed UTF-8 are made as strings apart.
+// Invariant: a slot holds a string iff its tag is not 0, made from a name
+// of (tag & 0x7F) bytes; its stamp == stamp_ iff it was handed out since
+// the last startTag(). Thread safety: one parse.
+class XmlNameCache {
+ public:
+  XmlNameCache() = default;
+  ~XmlNameCache();
+  XmlNameCache(const XmlNameCache&) = delete;
+  XmlNameCache& operator=(const XmlNameCache&) = delete;
+
+  // A new tag: the strings handed out so far may be replaced again.
+  void startTag() { ++stamp_; }
+
+  // The string for the name of `length` bytes at `bytes`, UTF-8 without a
+  // zero byte (malformed bytes become U+FFFD, as newStringFromUtf8 makes
+  // them). A kept one is the cache's, valid until the next startTag(); a
+  // name not kept is made in `made`, and made->get() is returned. Null
+  // when memory ran out.
+  const String* get(const char* bytes, int32_t length, MadeString* made) {
+    if (length == 0) return &empty_;
+    if (slots_ && static_cast<uint32_t>(length) <= kLongestName) {
+      uint32_t hash = hashName(bytes, length);
+      Slot& slot = slots_[hash >> (32 - kIndexBits)];
+      if (slot.tag == (tagOf(hash, length) | kTagAscii) && reusable(slot, length) &&
+          sameAsWidened(slot.units, bytes, length)) {
+        slot.stamp = stamp_;
+        return &slot.value();
+      }
+    }
+    return find(bytes, length, made);
+  }
+
+ private:
+  static constexpr int32_t kIndexBits = 10;
+  static constexpr int32_t kSlots = 1 << kIndexBits;
+  static constexpr uint32_t kLongestName = 64;  // bytes of a kept name
+  static constexpr uint32_t kTagAscii = 0x80;   // the name is ASCII: its units are its bytes
+  static_assert(kLongestName < kTagAscii, "the length fits below the ASCII bit");
+
+  struct Slot {
+    uint32_t tag;                                           // 0: free
+    uint32_t stamp;                                         // the tag it was last handed out in
+    alignas(String) unsigned char storage[sizeof(String)];  // a String while tag != 0
+    // The string's units when it was made: read beside the string object,
+    // and used only while the object still has them.
+    const char16_t* units;
+    String& value() { return *std::launder(reinterpret_cast<String*>(storage)); }
+  };
+  static_assert(sizeof(Slot) == 32, "two slots a cache line, the slots starting at a line");
+  static constexpr uintptr_t kLine = 64;  // bytes
+
+  static uint32_t tagOf(uint32_t hash, int32_t length) { return hash << 8 | static_cast<uint32_t>(length); }
+  // A hash of the length and the first and last eight bytes of a name of 1
+  // to kLongestName bytes.
+  static uint32_t hashName(const char* bytes, int32_t length);
+  // Whether the slot's string, of this library, still has the block it was
+  // made with, holding `units` units and the NUL after them (which the
+  // caller then compares).
+  static bool reusable(Slot& slot, int32_t units);
+  // Whether the `n` (1 to kLongestName) units at `units` are the `n` bytes
+  // at `bytes` widened; reads neither past its n.
+  static bool sameAsWidened(const char16_t* units, const char* bytes, int32_t n);
+  // get's other cases: a miss, a non-ASCII name, a name not to be kept,
+  // and the first name (which makes the slots).
+  const String* find(const char* bytes, int32_t length, MadeString* made);
+
+  void* block_ = nullptr;  // the heap block the slots lie in
+  Slot* slots_ = nullptr;  // kSlots of them from the first line of block_; null before the first name
+  bool noSlots_ = false;   // the heap refused the slots: every name is made apart
+  uint32_t stamp_ = 1;     // the current tag's
+  String empty_;           // the shared empty string, for an empty name
+};
+
 // The attributes of the start tag being reported: the dictionary the
 // parser lends a handler, answering as a StringDictionary does. One lives
 // in each parser and is emptied after every start tag; its first kPooled
-// entries lie in the object itself, so a tag costs no allocation.
+// entries lie in the object itself, so a tag costs no allocation, and the
+// strings the parser puts in are those of its name caches, held by them
+// until the tag ends (no reference is taken and dropped for them).
 // Invariant: 0 <= count_ <= capacity_; order_[0, count_) are the entries
 // in order, each one of pool_ (its bit of free_ clear) or a heap Entry;
 // order_ is inlineOrder_ while capacity_ == kPooled.
@@ -61,24 +171,40 @@ class XmlAttributes final : public ObjectImpl<IStringDictionary> {
   const String& getValueAt(int32_t index) override;
   const String& lookupValue(const String& key) override;
   void setEntry(const String& key, const String& value) override;
-  void appendEntry(const String& key, const String& value) override { add(key, value); }
-  void removeEntry(const String& key) override { removeAt(find(key)); }
+  void appendEntry(const String& key, const String& value) override;
+  void removeEntry(const String& key) override;
   void removeAll() override;
   void copyFrom(IStringDictionary* other) override;
   void convertTo(ICStringDictionary* target, TextEncoding encoding) override;
 
-  // Appends an entry sharing both objects; false when memory ran out
-  // (nothing is added then).
-  bool add(const String& key, const String& value) {
+  // The parser's append, of a key and a value from XmlNameCache::get: a
+  // string made apart is moved into the entry, one of a cache is borrowed
+  // (the caches keep it until the tag ends). False when memory ran out
+  // (nothing is added).
+  bool add(const String* key, MadeString* madeKey, const String* value, MadeString* madeValue) {
     if (count_ == capacity_ && !grow()) return false;
-    Entry* entry = newEntry(key, value);
+    Entry* entry = newEntry();
     if (!entry) return false;
+    entry->key = key == madeKey->get() ? ::new (static_cast<void*>(entry->keyStorage))
+                                             String(static_cast<String&&>(*madeKey->get()))
+                                       : key;
+    entry->value = value == madeValue->get() ? ::new (static_cast<void*>(entry->valueStorage))
+                                                   String(static_cast<String&&>(*madeValue->get()))
+                                             : value;
     order_[count_++] = entry;
     return true;
   }
-  // Back to the state of a new dictionary: empty and case-sensitive.
+  // Back to the state of a new dictionary, empty and case-sensitive, once
+  // the handler is done with it.
   void reset() {
-    if (count_ > 0) removeAll();
+    if (touched_) {
+      removeAll();
+      touched_ = false;
+    } else {
+      // Only the parser's strings are in it: their releases reach nothing.
+      for (int32_t i = 0; i < count_; ++i) deleteEntry(order_[i]);
+      count_ = 0;
+    }
     caseSensitive_ = true;
   }
 
@@ -86,24 +212,34 @@ class XmlAttributes final : public ObjectImpl<IStringDictionary> {
   // Lives in its parser (StackObject gives it the count that never frees).
   friend class StackObject<XmlAttributes>;
 
+  // A key and a value, each a string of a name cache (borrowed) or one the
+  // entry holds in its storage (key == keyStorage, value == valueStorage).
   struct Entry : HeapAllocated {
-    String key;
-    String value;
+    const String* key;
+    const String* value;
+    alignas(String) unsigned char keyStorage[sizeof(String)];
+    alignas(String) unsigned char valueStorage[sizeof(String)];
+
+    bool ownsKey() const { return key == reinterpret_cast<const String*>(keyStorage); }
+    bool ownsValue() const { return value == reinterpret_cast<const String*>(valueStorage); }
   };
 
   XmlAttributes() = default;
   ~XmlAttributes() override;
 
-  Entry* newEntry(const String& key, const String& value) {
+  Entry* newEntry() {
     if (free_ != 0) {
       int32_t slot = __builtin_ctz(free_);
       free_ &= ~(1u << slot);
-      return ::new (static_cast<void*>(pool_[slot])) Entry{{}, key, value};
+      return ::new (static_cast<void*>(pool_[slot])) Entry;
     }
-    return new (std::nothrow) Entry{{}, key, value};
+    return new (std::nothrow) Entry;
   }
-  // Releases the entry's objects, then gives its place back (afterwards:
-  // a release may reach back into the dictionary).
+  // An entry holding copies of `key` and `value` (a reference each);
+  // null when memory ran out.
+  Entry* newCopy(const String& key, const String& value);
+  // Releases the strings the entry holds, then gives its place back
+  // (afterwards: a release may reach back into the dictionary).
   void deleteEntry(Entry* entry);
   bool grow();
   // Index of the first entry whose key equals `key`; -1 when none.
@@ -112,6 +248,7 @@ class XmlAttributes final : public ObjectImpl<IStringDictionary> {
   void removeAt(int32_t index);
 
   bool caseSensitive_ = true;
+  bool touched_ = false;  // a handler changed it: it may hold strings of the handler's
   int32_t count_ = 0;
   int32_t capacity_ = kPooled;
   uint32_t free_ = (1u << kPooled) - 1;  // bit i set: pool_[i] holds no entry
@@ -237,9 +374,9 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   XmlByteForm byteForm_ = XmlByteForm::kUtf8;  // of the document's 8-bit input, by its declaration
   bool inDocType_ = false;                     // between the start and the end of the document type
   RawText raw_;
-  StackObject<XmlAttributes> attributes_;            // lent with every start tag
-  NameCache names_{NameCache::Sharing::kAlsoHeld};   // element and attribute names
-  NameCache values_{NameCache::Sharing::kAlsoHeld};  // attribute values
+  StackObject<XmlAttributes> attributes_;  // lent with every start tag
+  XmlNameCache names_;                     // element and attribute names
+  XmlNameCache values_;                    // attribute values
   // Character data not yet handed over. Invariant: 0 <= textCount_ <=
   // textCapacity_; text_ is null or a heap block of textCapacity_ units.
   char16_t* text_ = nullptr;

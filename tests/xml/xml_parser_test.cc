@@ -806,6 +806,38 @@ TEST(XmlParserTest, TextNamesAndValuesOfEveryShapeArriveWhole) {
   }
 }
 
+// A tag with more names and values than the parser's caches have places:
+// those that meet a place this tag already uses are made apart, and every
+// one arrives as it was written, in the tag and in the same tag again.
+TEST(XmlParserTest, ATagWithMoreAttributesThanTheCachesHold) {
+  std::string tag = "<e";
+  std::string start = "start e";
+  for (int32_t i = 0; i < 3000; ++i) {
+    std::string number = std::to_string(i * 7919 % 10007);
+    tag += " a";
+    tag += number;
+    tag += "=\"";
+    tag += number;
+    tag += i % 3 == 0 ? "\u00e9\"" : "\"";
+    start += " a";
+    start += number;
+    start += "=\"";
+    start += number;
+    start += i % 3 == 0 ? "\u00e9\"" : "\"";
+  }
+  tag += "/>";
+  start += '\n';
+  std::string log = "start r\n";
+  for (int32_t i = 0; i < 3; ++i) {
+    log += start;
+    log += "end e\n";
+  }
+  log += "end r\n";
+  Outcome outcome = parseDocument("<r>" + tag + tag + tag + "</r>");
+  EXPECT_EQ(outcome.result, kResultOk) << outcome.message;
+  EXPECT_EQ(outcome.log, log);
+}
+
 String stringOf(const std::u16string& text) {
   String value;
   EXPECT_EQ(value.assign(text.c_str()), kResultOk);
