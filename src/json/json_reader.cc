@@ -89,9 +89,9 @@ const unsigned char* readDigitRun(const unsigned char* p, const unsigned char* e
 // point or exponent letter, after `digitCount` integer digits worth
 // `significand`. Returns the end of its text with its value in *value, as
 // readDouble would give them; null when the text is not plain (no digit
-// after the point or the exponent letter, more than 19 digits, the end in
-// sight of the lenient forms) or composeDouble cannot decide: readDouble
-// then reads it whole.
+// after the point or the exponent letter, more than 19 digits, the block's
+// end or a byte that may continue it after it) or composeDouble cannot
+// decide: readDouble then reads it whole.
 const unsigned char* readFloatTail(const unsigned char* p, const unsigned char* end, bool negative,
                                    uint64_t significand, int32_t digitCount, double* value) {
   int64_t power = 0;
