@@ -6,6 +6,7 @@
 // read, which never reads in place).
 #include "json/number_text.h"
 
+#include <fenv.h>
 #include <float.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -387,6 +388,30 @@ TEST(NumberTextTest, JsonParseReadsNumbersAsFromCharsAndTheGeneralPath) {
       }
       EXPECT_EQ(tokens[i + 1], expected.empty() ? general[i + 1] : expected);
     }
+  }
+}
+
+// In another rounding mode the in-place pass still answers as the general
+// path (fast_float's own answer there, which Clinger's quotient would not be).
+TEST(NumberTextTest, JsonParseInAnotherRoundingModeAsTheGeneralPath) {
+  std::vector<std::string> texts = numberTexts();
+  std::string document = "[";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i) document += ',';
+    document += texts[i];
+  }
+  document += "]";
+  for (int mode : {FE_UPWARD, FE_TOWARDZERO}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(fesetround(mode), 0);
+    json_test::Parsed inPlace = json_test::parse(JsonParse, document, 0);
+    json_test::Parsed general = json_test::parse(JsonParse, document, 1);
+    fesetround(FE_TONEAREST);
+    EXPECT_EQ(inPlace.result, kResultOk);
+    std::vector<std::string> a = splitLog(inPlace.log), b = splitLog(general.log);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), texts.size() + 2);
+    for (size_t i = 0; i < texts.size() && !HasFailure(); ++i) EXPECT_EQ(a[i + 1], b[i + 1]) << texts[i];
   }
 }
 
