@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <iterator>
 
 #include "memory/arena.h"
 #include "memory/block.h"
@@ -420,7 +421,7 @@ namespace {
 void* allocate(size_t size) {
   ThreadCache* cache = tls::loadCache();
   if (cache != nullptr && size <= kLargestCachedRequest) [[likely]] {
-    size_t rounded = size < sizeof(CacheEntry) ? sizeof(CacheEntry) : size;
+    size_t rounded = size;
     if (void* block = cacheTake(cache, rounded)) [[likely]]
       return block;
   }
@@ -429,20 +430,14 @@ void* allocate(size_t size) {
 
 void free(void* block) {
   ThreadCache* cache = tls::loadCache();
-  uintptr_t address = reinterpret_cast<uintptr_t>(block);
-  // A null block has address 0, which the alignment test lets through; its
-  // chunk address wraps (unsigned arithmetic, no pointer is formed from
-  // null) beyond every region, which the region map calls foreign.
-  if (cache != nullptr && (address & 15) == 0) [[likely]] {
-    Chunk* chunk = reinterpret_cast<Chunk*>(address - kChunkOverhead);
-    if (regionKindOf(chunk) == RegionKind::kArena) [[likely]] {
-      size_t head = chunk->head();
-      // usable - 24 wraps for a chunk of 16 bytes or less: the slow path.
-      size_t usable = (head & ~kFlagMask) - kChunkOverhead;
-      if ((head & kInUse) != 0 && usable - sizeof(CacheEntry) <= kLargestCachedBlock - sizeof(CacheEntry)) [[likely]] {
-        cachePut(cache, block, usable);
-        return;
-      }
+  // Unsigned arithmetic: no pointer is formed from a null block, whose
+  // chunk address wraps beyond every region.
+  uintptr_t chunk = reinterpret_cast<uintptr_t>(block) - kChunkOverhead;
+  if (cache != nullptr && isArenaChunk(chunk)) [[likely]] {
+    size_t index = putIndexOf(reinterpret_cast<Chunk*>(chunk)->head());
+    if (index < std::size(kPutClasses.at)) [[likely]] {
+      cachePutInClass(cache, block, kPutClasses.at[index]);
+      return;
     }
   }
   freeSlow(block);

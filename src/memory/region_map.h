@@ -54,6 +54,18 @@ inline RegionKind regionKindOf(const void* address) {
   return static_cast<RegionKind>(__atomic_load_n(&leaf[granule & (kLeafEntries - 1)], __ATOMIC_RELAXED));
 }
 
+// Whether `chunk` is 16-byte aligned and lies in an arena region; never
+// faults. Free's hot path asks this: one mask tests the alignment and the
+// user address space at once (a null block's chunk address wraps beyond it).
+inline bool isArenaChunk(uintptr_t chunk) {
+  constexpr uintptr_t kOutside = ~((uintptr_t{1} << kAddressBits) - 1) | 15;
+  if ((chunk & kOutside) != 0) return false;
+  uint8_t* leaf = gRegionRoot[chunk >> (kGranuleBits + kLeafBits)].load(std::memory_order_acquire);
+  if (leaf == nullptr) return false;
+  uint8_t kind = __atomic_load_n(&leaf[(chunk >> kGranuleBits) & (kLeafEntries - 1)], __ATOMIC_RELAXED);
+  return kind == static_cast<uint8_t>(RegionKind::kArena);
+}
+
 // The start of the granule holding `address`.
 inline uintptr_t granuleOf(const void* address) {
   return reinterpret_cast<uintptr_t>(address) & ~(uintptr_t{0x100000} - 1);
