@@ -6,10 +6,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <random>
 #include <set>
 #include <vector>
 
+#include "memory/block.h"
 #include "memory/memory_system.h"
+#include "memory/region_map.h"
 
 namespace ryx::memory {
 namespace {
@@ -47,6 +52,151 @@ TEST(ThreadCacheTest, ClassesRoundAsDocumented) {
     EXPECT_EQ(classBelow(c.size), c.below);
     EXPECT_EQ(classAbove(c.size), c.above);
   }
+}
+
+// The hot paths' tables and header test against the arithmetic of the slow
+// paths: every request, and every header word of a chunk up to 8240 bytes
+// with every combination of flag bits, plus headers that wrap.
+TEST(ThreadCacheTest, HotPathClassesAgreeWithTheArithmetic) {
+  for (size_t s = 0; s <= kLargestCachedRequest; ++s) {
+    SCOPED_TRACE(s);
+    int expected = classAbove(s < sizeof(CacheEntry) ? sizeof(CacheEntry) : s);
+    CacheClass cls = kTakeClasses.at[(s + 15) >> 4];
+    ASSERT_EQ(cls.size, 16u << expected);
+    ASSERT_EQ(cls.offset, expected * sizeof(ThreadCache::List));
+  }
+  std::vector<size_t> heads;
+  for (size_t head = 0; head <= 8240 + kFlagMask; ++head) heads.push_back(head);
+  for (size_t flags = 0; flags <= kFlagMask; ++flags) {
+    for (size_t size : {~size_t{0} & ~kFlagMask, size_t{1} << 63, (size_t{1} << 63) + 48, size_t{1} << 60}) {
+      heads.push_back(size | flags);
+    }
+  }
+  for (size_t head : heads) {
+    SCOPED_TRACE(head);
+    size_t size = head & ~kFlagMask;
+    // What free's slow path caches: an in-use chunk whose usable size is 24
+    // to 8208; the hot path leaves it the headers with bits 2 or 3 set.
+    bool cached = (head & kInUse) != 0 && size >= kChunkOverhead + sizeof(CacheEntry) &&
+                  size - kChunkOverhead <= kLargestCachedBlock && (head & 12) == 0;
+    size_t index = putIndexOf(head);
+    ASSERT_EQ(index < std::size(kPutClasses.at), cached);
+    if (!cached) continue;
+    int expected = classBelow(size - kChunkOverhead);
+    ASSERT_EQ(kPutClasses.at[index].size, 16u << expected);
+    ASSERT_EQ(kPutClasses.at[index].offset, expected * sizeof(ThreadCache::List));
+  }
+}
+
+// Free's combined alignment and range test against the region map's own
+// answer, for the chunk of an arena block, a direct block, addresses near
+// them, and addresses the map never saw.
+TEST(ThreadCacheTest, TheArenaTestOfFreeAgreesWithTheRegionMap) {
+  void* small = allocate(100);
+  void* direct = allocate(size_t{4} << 20);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(direct, nullptr);
+  int local = 0;
+  std::vector<uintptr_t> chunks = {0,
+                                   ~uintptr_t{0},
+                                   ~uintptr_t{15},
+                                   uintptr_t{1} << 47,
+                                   (uintptr_t{1} << 47) - 16,
+                                   reinterpret_cast<uintptr_t>(&local) & ~uintptr_t{15}};
+  for (void* block : {small, direct}) {
+    uintptr_t chunk = reinterpret_cast<uintptr_t>(block) - kChunkOverhead;
+    for (uintptr_t delta : {0, 1, 8, 16, 0x100000}) {
+      chunks.push_back(chunk + delta);
+      chunks.push_back(chunk - delta);
+    }
+  }
+  for (uintptr_t chunk : chunks) {
+    SCOPED_TRACE(chunk);
+    bool expected = (chunk & 15) == 0 && chunk < (uintptr_t{1} << 47) &&
+                    regionKindOf(reinterpret_cast<const void*>(chunk)) == RegionKind::kArena;
+    EXPECT_EQ(isArenaChunk(chunk), expected);
+  }
+  EXPECT_TRUE(isArenaChunk(reinterpret_cast<uintptr_t>(small) - kChunkOverhead));
+  EXPECT_FALSE(isArenaChunk(reinterpret_cast<uintptr_t>(direct) - kChunkOverhead));
+  free(direct);
+  free(small);
+}
+
+// A model of the cache as documented (lists newest first, the next larger
+// class when a class is empty, the budget trimming oldest first by age)
+// predicts every block that a random run of allocations and frees gets
+// back from the cache, and the cached byte count after each step.
+TEST(ThreadCacheTest, RandomRunsMatchAModelOfTheCache) {
+  ThreadCache* cache = boundCache();
+  ASSERT_NE(cache, nullptr);
+  struct Cached {
+    void* block;
+    uint32_t stamp;
+  };
+  std::deque<Cached> model[kCacheClasses];  // front: newest
+  uint64_t modelBytes = 0;
+  uint32_t clock = static_cast<uint32_t>(cache->clock);
+  std::map<void*, int> classOf;  // live blocks of the cache's sizes: their class
+  std::vector<std::pair<void*, size_t>> live;
+  std::mt19937 random(29);
+  auto evict = [&](uint32_t minimumAge) {
+    for (auto& list : model) {
+      while (!list.empty() && clock - list.back().stamp >= minimumAge) {
+        modelBytes -= 16u << (&list - model);
+        list.pop_back();
+      }
+    }
+  };
+  // Phases that mostly allocate up to 600 live blocks and then mostly free
+  // them again, so that the cache both runs dry and reaches its budget.
+  bool growing = true;
+  for (int step = 0; step < 200000; ++step) {
+    SCOPED_TRACE(step);
+    if (live.size() == 600 || live.empty()) growing = live.empty();
+    if (live.empty() || random() % 4 < (growing ? 3u : 1u)) {
+      // Sizes 1 to 8192 over every class, and now and then one above the cache.
+      size_t size = random() % 64 == 0 ? 8193 + random() % 5000 : (random() % (16u << (random() % 10))) + 1;
+      int cls = classAbove(size < sizeof(CacheEntry) ? sizeof(CacheEntry) : size);
+      void* expected = nullptr;
+      if (size <= kLargestCachedRequest) {
+        if (model[cls].empty() && cls < kCacheClasses - 1 && !model[cls + 1].empty()) ++cls;
+        if (!model[cls].empty()) {
+          expected = model[cls].front().block;
+          model[cls].pop_front();
+          modelBytes -= 16u << cls;
+        }
+      }
+      void* block = allocate(size);
+      ASSERT_NE(block, nullptr);
+      if (expected != nullptr) {
+        ASSERT_EQ(block, expected);
+      }
+      // Above the cache a block gets its chunk size from the arena, and goes
+      // into the cache on free when its usable size fits all the same.
+      size_t usable = Chunk::of(block)->size() - kChunkOverhead;
+      if (size <= kLargestCachedRequest) {
+        classOf[block] = cls;
+      } else if (usable <= kLargestCachedBlock) {
+        classOf[block] = classBelow(usable);
+      }
+      live.emplace_back(block, size);
+    } else {
+      size_t pick = random() % live.size();
+      void* block = live[pick].first;
+      live[pick] = live.back();
+      live.pop_back();
+      free(block);
+      auto found = classOf.find(block);
+      if (found != classOf.end()) {
+        model[found->second].push_front({block, ++clock});
+        modelBytes += 16u << found->second;
+        classOf.erase(found);
+        for (uint32_t age = 64; age >= 1 && modelBytes >= kCacheBudget; age /= 2) evict(age);
+      }
+    }
+    ASSERT_EQ(cache->cachedBytes, modelBytes);
+  }
+  for (auto& [block, size] : live) free(block);
 }
 
 TEST(ThreadCacheTest, FreedBlocksAreFiledInTheirClass) {
