@@ -106,6 +106,7 @@ void resetAfterForkInChild() {
   if (gSystem.maximumArenas.load(std::memory_order_acquire) == 0) {
     gSystem.lock.reset();
     if (!tls::create(releaseThread)) abort();
+    setUpRegionMap();
     Arena* first = Arena::create(0, gParameters.magic.load(std::memory_order_relaxed));
     if (first == nullptr) abort();
     gSystem.arenas[0].store(first, std::memory_order_release);

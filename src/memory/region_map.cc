@@ -6,26 +6,45 @@
 
 namespace ryx::memory {
 
-constinit std::atomic<uint8_t*> gRegionRoot[kRootEntries] = {};
+constinit std::atomic<uintptr_t> gRegionRoot[kRootEntries] = {};
 
 namespace {
 
 static_assert(size_t{1} << kGranuleBits == kGranularity);
 
+// The leaf of every root entry that has none of its own, once set up:
+// zero-filled static storage that is only ever read.
+alignas(4096) constinit uint8_t gEmptyLeaf[kLeafEntries] = {};
+
+uintptr_t entryFor(const uint8_t* leaf, size_t root) { return reinterpret_cast<uintptr_t>(leaf) - (root << kLeafBits); }
+
+// The leaf of `granule`'s root entry, or null when it has none (nor may
+// create one).
 uint8_t* leafFor(uintptr_t granule, bool create) {
-  std::atomic<uint8_t*>& entry = gRegionRoot[granule >> kLeafBits];
-  uint8_t* leaf = entry.load(std::memory_order_acquire);
+  size_t root = granule >> kLeafBits;
+  std::atomic<uintptr_t>& entry = gRegionRoot[root];
+  uintptr_t current = entry.load(std::memory_order_acquire);
+  uint8_t* leaf = current == 0 ? nullptr : reinterpret_cast<uint8_t*>(current + (root << kLeafBits));
+  if (leaf == gEmptyLeaf) leaf = nullptr;
   if (leaf != nullptr || !create) return leaf;
   void* fresh = mapPages(kLeafEntries);
   if (fresh == nullptr) return nullptr;
-  if (entry.compare_exchange_strong(leaf, static_cast<uint8_t*>(fresh), std::memory_order_acq_rel)) {
+  if (entry.compare_exchange_strong(current, entryFor(static_cast<uint8_t*>(fresh), root), std::memory_order_acq_rel)) {
     return static_cast<uint8_t*>(fresh);
   }
   unmapPages(fresh, kLeafEntries);  // another thread created it meanwhile
-  return leaf;
+  return leafFor(granule, create);
 }
 
 }  // namespace
+
+void setUpRegionMap() {
+  for (size_t root = 0; root < kRootEntries; ++root) {
+    uintptr_t none = 0;
+    gRegionRoot[root].compare_exchange_strong(none, entryFor(gEmptyLeaf, root), std::memory_order_release,
+                                              std::memory_order_relaxed);
+  }
+}
 
 bool markRegion(const void* base, size_t size, RegionKind kind) {
   uintptr_t first = reinterpret_cast<uintptr_t>(base) >> kGranuleBits;

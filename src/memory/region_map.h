@@ -38,31 +38,40 @@ constexpr int kAddressBits = 47;  // x86-64 user space
 constexpr size_t kRootEntries = size_t{1} << (kAddressBits - kGranuleBits - kLeafBits);  // 2048
 constexpr size_t kLeafEntries = size_t{1} << kLeafBits;
 
-// Entries go once from null to a leaf and never change again, so readers
-// load them without a lock; a leaf's bytes are relaxed atomics, ordered for
-// their readers by however the block itself reached the freeing thread.
-extern std::atomic<uint8_t*> gRegionRoot[kRootEntries];
+// Each root entry r holds its leaf's address less r << kLeafBits, so that
+// the entry of granule g is the byte at gRegionRoot[g >> kLeafBits] + g and
+// the hot path needs no mask. 0 means no leaf; setUpRegionMap replaces every
+// 0 with the shared empty leaf, all kForeign and never written, so that
+// afterwards no entry is 0. Entries go once from no leaf to a leaf and never
+// change again, so readers load them without a lock; a leaf's bytes are
+// relaxed atomics, ordered for their readers by however the block itself
+// reached the freeing thread.
+extern std::atomic<uintptr_t> gRegionRoot[kRootEntries];
 
-// What the granule holding `address` is; never faults. Inline: every free
-// asks it before reading the block.
+// Points every root entry without a leaf at the empty leaf; the memory
+// system calls it once while it initialises, before isArenaChunk is asked.
+void setUpRegionMap();
+
+// What the granule holding `address` is; never faults.
 inline RegionKind regionKindOf(const void* address) {
   uintptr_t granule = reinterpret_cast<uintptr_t>(address) >> kGranuleBits;
   if (granule >= kRootEntries * kLeafEntries) return RegionKind::kForeign;
   // Acquire pairs with the leaf's publication; on x86-64 it is a plain load.
-  uint8_t* leaf = gRegionRoot[granule >> kLeafBits].load(std::memory_order_acquire);
-  if (leaf == nullptr) return RegionKind::kForeign;
-  return static_cast<RegionKind>(__atomic_load_n(&leaf[granule & (kLeafEntries - 1)], __ATOMIC_RELAXED));
+  uintptr_t leaf = gRegionRoot[granule >> kLeafBits].load(std::memory_order_acquire);
+  if (leaf == 0) return RegionKind::kForeign;
+  return static_cast<RegionKind>(__atomic_load_n(reinterpret_cast<uint8_t*>(leaf + granule), __ATOMIC_RELAXED));
 }
 
 // Whether `chunk` is 16-byte aligned and lies in an arena region; never
-// faults. Free's hot path asks this: one mask tests the alignment and the
-// user address space at once (a null block's chunk address wraps beyond it).
+// faults once the map is set up. Free's hot path asks this (its thread has
+// a cache, so the memory system is initialised): one mask tests the
+// alignment and the user address space at once (a null block's chunk
+// address wraps beyond it), and every root entry leads to a leaf.
 inline bool isArenaChunk(uintptr_t chunk) {
   constexpr uintptr_t kOutside = ~((uintptr_t{1} << kAddressBits) - 1) | 15;
   if ((chunk & kOutside) != 0) return false;
-  uint8_t* leaf = gRegionRoot[chunk >> (kGranuleBits + kLeafBits)].load(std::memory_order_acquire);
-  if (leaf == nullptr) return false;
-  uint8_t kind = __atomic_load_n(&leaf[(chunk >> kGranuleBits) & (kLeafEntries - 1)], __ATOMIC_RELAXED);
+  uintptr_t leaf = gRegionRoot[chunk >> (kGranuleBits + kLeafBits)].load(std::memory_order_acquire);
+  uint8_t kind = __atomic_load_n(reinterpret_cast<uint8_t*>(leaf + (chunk >> kGranuleBits)), __ATOMIC_RELAXED);
   return kind == static_cast<uint8_t>(RegionKind::kArena);
 }
 
