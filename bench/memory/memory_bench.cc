@@ -37,8 +37,9 @@ struct Allocator {
   void* (*resize)(void*, size_t);
 };
 
+// The sizes are the exports' 32 bits; core_free is taken as it is, as the
+// peers' entry points are, so that no call goes through a wrapper of ours.
 void* oursAllocate(size_t size) { return core_malloc(static_cast<uint32_t>(size)); }
-void oursRelease(void* block) { core_free(block); }
 void* oursResize(void* block, size_t size) { return core_realloc(block, static_cast<uint32_t>(size)); }
 void* glibcAllocate(size_t size) { return ::malloc(size); }
 void glibcRelease(void* block) { ::free(block); }
@@ -281,7 +282,7 @@ void runChild(const char* allocator, const std::string& filter, int argc, char**
 // The allocator a child measures, reached as the parent would reach it.
 bool childAllocator(const char* name, Allocator& allocator) {
   if (std::strcmp(name, "ryxtext") == 0) {
-    allocator = {"ryxtext", oursAllocate, oursRelease, oursResize};
+    allocator = {"ryxtext", oursAllocate, core_free, oursResize};
     return true;
   }
   if (std::strcmp(name, "glibc") == 0) {
@@ -342,7 +343,7 @@ int main(int argc, char** argv) {
   }
 
   requireMallocFrom("libc.so");
-  list.push_back({"ryxtext", oursAllocate, oursRelease, oursResize});
+  list.push_back({"ryxtext", oursAllocate, core_free, oursResize});
   list.push_back({"glibc", glibcAllocate, glibcRelease, glibcResize});
   Allocator mimalloc{"mimalloc", nullptr, nullptr, nullptr};
   if (openPeer(mimalloc, MIMALLOC_LIBRARY, "mi_malloc", "mi_free", "mi_realloc")) list.push_back(mimalloc);
