@@ -63,7 +63,6 @@ struct CacheClass {
 constexpr CacheClass cacheClass(int cls) {
   return {uint32_t{16} << cls, static_cast<uint32_t>(cls * sizeof(ThreadCache::List))};
 }
-constexpr size_t kLastListOffset = (kCacheClasses - 1) * sizeof(ThreadCache::List);
 
 // The classes of the hot paths as table look-ups, computed at compile time
 // from the two functions above. kTakeClasses[(s + 15) / 16] is the class
@@ -116,7 +115,7 @@ inline void* cacheTake(ThreadCache* cache, size_t& size) {
   CacheClass cls = kTakeClasses.at[(size + 15) >> 4];
   size = cls.size;
   ThreadCache::List* list = cache->listAt(cls.offset);
-  if (list->head == nullptr && cls.offset < kLastListOffset) ++list;
+  if (list->head == nullptr && list != &cache->lists[kCacheClasses - 1]) ++list;
   CacheEntry* entry = list->head;
   if (entry == nullptr) return nullptr;
   // The new head's prev is left stale rather than cleared: that would touch
