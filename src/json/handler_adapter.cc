@@ -51,7 +51,20 @@ const String* HandlerAdapter::nameValue(Utf8View name) {
 IString* HandlerAdapter::valueString(Utf8View text, bool counted) {
   if (counted) return newCountedString(text);  // never kept spare
   PlatformUnicodeString* string = spare_ ? spare_.detach() : PlatformUnicodeString::create();
-  if (string && !assignUtf8(string, text.bytes, text.length)) {
+  if (!string) return nullptr;
+  // Into the spare's block when it has room, ASCII widened inline: as
+  // assignUtf8 would, without its calls. Malformed text takes assignUtf8.
+  char16_t* chars = *string->getTextPointer();
+  if (chars && string->capacity() >= 2 * static_cast<int64_t>(text.length) + 2) {
+    int32_t ascii = utf8::widenAscii(text.bytes, text.length, chars);
+    int32_t rest =
+        ascii == text.length ? 0 : utf8::decodeToUtf16(text.bytes + ascii, text.length - ascii, chars + ascii);
+    if (rest >= 0) {
+      chars[ascii + rest] = 0;
+      return string;
+    }
+  }
+  if (!assignUtf8(string, text.bytes, text.length)) {
     string->release();
     return nullptr;
   }

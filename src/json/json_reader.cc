@@ -170,17 +170,18 @@ bool JsonReader::parse() {
   if (!open_.names().push(kNoName)) return outOfMemory();
   if (!open(c == '{')) return false;
   // Each turn reads one element of the innermost container, or closes it.
-  bool first = true;  // nothing read yet in the innermost container
+  bool first = true;       // nothing read yet in the innermost container
+  bool object = c == '{';  // the innermost container is an object
   for (;;) {
     skipWhitespace();
     c = current();
-    bool object = open_.inObject();
     char closing = object ? '}' : ']';
     if (!first) {
       // After an element: a comma and the next element, or the end.
       if (c == closing) {
         if (!close()) return false;
         if (open_.depth() == 0) return finish();
+        object = open_.inObject();
         continue;
       }
       if (c != ',') return unexpected();
@@ -191,6 +192,7 @@ bool JsonReader::parse() {
       // Empty only when the closing bracket follows at once.
       if (!close()) return false;
       if (open_.depth() == 0) return finish();
+      object = open_.inObject();
       first = false;
       continue;
     }
@@ -200,8 +202,7 @@ bool JsonReader::parse() {
     if (object) {
       if (c != '"') return unexpected();
       start = open_.names().bytes().length();
-      if (!readString(open_.names().bytes())) return false;
-      if (!open_.names().endEntry(start, &name)) return outOfMemory();
+      if (!readName(&name)) return false;
       skipWhitespace();
       if (current() != ':') return unexpected();
       advance();
@@ -212,6 +213,7 @@ bool JsonReader::parse() {
       // The container's name is the member's entry, or an empty one.
       if (!object && !open_.names().push(kNoName)) return outOfMemory();
       if (!open(c == '{')) return false;
+      object = c == '{';
       first = true;
       continue;
     }
@@ -242,6 +244,24 @@ bool JsonReader::readValue(Utf8View name, int first) {
   }
   if (first == 't' || first == 'f' || first == 'n') return readKeyword(name, first);
   return readNumber(name);
+}
+
+bool JsonReader::readName(Utf8View* name) {
+  // A name without escapes inside the block (nearly every one) is copied
+  // from the block in one step.
+  const unsigned char* start = buffer_ + position_ + 1;
+  const unsigned char* stop = scanPlain(start, buffer_ + count_);
+  NameStack& names = open_.names();
+  if (stop < buffer_ + count_ && *stop == '"') {
+    position_ = static_cast<int32_t>(stop - buffer_);
+    if (!names.pushCopy(reinterpret_cast<const char*>(start), static_cast<int32_t>(stop - start), name))
+      return outOfMemory();
+    advance();
+    return true;
+  }
+  int32_t entry = names.bytes().length();
+  if (!readString(names.bytes())) return false;
+  return names.endEntry(entry, name) || outOfMemory();
 }
 
 bool JsonReader::readString(ByteBuilder& out) {

@@ -13,6 +13,10 @@
 #include "json/read_result.h"
 #include "platform/byte_scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ryx {
 
 // One per parse, on the caller's stack (about 12 KiB besides the adapter).
@@ -73,7 +77,7 @@ class JsonReader {
     if (position_ < count_ && buffer_[position_] > ' ') return;
     if (position_ < count_ && buffer_[position_] == '\n') {
       const unsigned char* end = buffer_ + count_;
-      const unsigned char* p = platform::skipSpaces(buffer_ + position_ + 1, end);
+      const unsigned char* p = skipIndentation(buffer_ + position_ + 1, end);
       if (p != end && *p > ' ') {  // skipSpaces stops at end at the latest
         position_ = static_cast<int32_t>(p - buffer_);
         return;
@@ -82,11 +86,29 @@ class JsonReader {
     skipWhitespaceSlow();
   }
   void skipWhitespaceSlow();
+  // The first byte in [p, end) that is not a space, or end: skipSpaces,
+  // with a line's indentation of up to 32 spaces taken in one step.
+  static const unsigned char* skipIndentation(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    if (end - p >= 32) {
+      const __m128i spaces = _mm_set1_epi8(' ');
+      __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      uint32_t others = ~(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, spaces))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, spaces))) << 16);
+      if (others) return p + __builtin_ctz(others);
+      p += 32;
+    }
+#endif
+    return platform::skipSpaces(p, end);
+  }
 
   // Each is called with the current byte on its first byte.
   bool open(bool object);
   bool close();
   bool readValue(Utf8View name, int first);
+  // The member's name as a new entry of the name stack, stored in *name.
+  bool readName(Utf8View* name);
   bool readString(ByteBuilder& out);
   bool readEscape(ByteBuilder& out, uint32_t* high);
   bool readKeyword(Utf8View name, int first);

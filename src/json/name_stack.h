@@ -32,6 +32,19 @@ class NameStack {
     if (text) *text = {bytes_.data() + start, length};
     return true;
   }
+  // An entry of the `length` bytes at `bytes` (not in the builder), stored
+  // in *text as endEntry does: one room for bytes, NUL and length, and short
+  // names copied without a call. False when memory is refused.
+  bool pushCopy(const char* bytes, int32_t length, Utf8View* text) {
+    int32_t start = bytes_.length();
+    char* at = bytes_.extend(length + 1 + static_cast<int32_t>(sizeof length));
+    if (!at) return false;
+    copyShort(at, bytes, length);
+    at[length] = 0;
+    memcpy(at + length + 1, &length, sizeof length);
+    *text = {bytes_.data() + start, length};
+    return true;
+  }
   // An entry of `text`; false when memory is refused.
   bool push(Utf8View text) {
     int32_t start = bytes_.length();
@@ -53,6 +66,27 @@ class NameStack {
   void pop() { bytes_.truncate(bytes_.length() - top().length - 1 - static_cast<int32_t>(sizeof(int32_t))); }
 
  private:
+  // Copies n bytes; up to 16 as two words that may overlap (most names).
+  static void copyShort(char* to, const char* from, int32_t n) {
+    if (n > 16) {
+      memcpy(to, from, static_cast<size_t>(n));
+    } else if (n >= 8) {
+      uint64_t head, tail;
+      memcpy(&head, from, 8);
+      memcpy(&tail, from + n - 8, 8);
+      memcpy(to, &head, 8);
+      memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      memcpy(&head, from, 4);
+      memcpy(&tail, from + n - 4, 4);
+      memcpy(to, &head, 4);
+      memcpy(to + n - 4, &tail, 4);
+    } else {
+      for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+
   ByteBuilder bytes_;
 };
 

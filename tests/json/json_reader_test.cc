@@ -4,6 +4,8 @@
 #include <ryxtext/caller_object.h>
 #include <ryxtext/json.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,106 @@ TEST(JsonParseTest, ANameChangedOrKeptByTheHandlerIsNotHandedOutAgain) {
       EXPECT_EQ(changer->seen, " ab ab ab  ab \xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9 ab ab  ");
       EXPECT_EQ(changer->keptObjectAgain, 0);
     }
+  }
+}
+
+// A caller's handler that keeps every name and string value it is handed
+// (so that no string object is used again) and logs as CountingHandler.
+class KeepingCounter final : public CallerObject<IAttributeHandler> {
+ public:
+  ~KeepingCounter() override {
+    for (IString* string : values_) string->release();
+    counter_->release();
+  }
+  bool startObject(const String& name) override { return keep(name) && counter_->startObject(name); }
+  bool endObject(const String& name) override { return keep(name) && counter_->endObject(name); }
+  bool startArray(const String& name) override { return keep(name) && counter_->startArray(name); }
+  bool endArray(const String& name) override { return keep(name) && counter_->endArray(name); }
+  bool setValueCString(const char*, const Variant&) override { return false; }
+  bool setValue(const String& name, const Variant& value) override {
+    if (value.kind() == kVariantString) {
+      value.string->retain();
+      values_.push_back(value.string);
+    }
+    return keep(name) && counter_->setValue(name, value);
+  }
+  const std::string& log() const { return counter_->log(); }
+
+ private:
+  bool keep(const String& name) {
+    names_.push_back(name);
+    return true;
+  }
+  json_test::CountingHandler* counter_ = new json_test::CountingHandler;
+  std::vector<String> names_;
+  std::vector<IString*> values_;
+};
+
+// The reader's fast paths (a name or string inside the block, copied or
+// handed on at once; a value widened into the spare string object; a name
+// found again in the cache) against its slow ones (a text across blocks,
+// gathered piece by piece; a new string object decoded by the string
+// conversion): random names and values of ASCII, multi-byte characters,
+// malformed bytes, raw control bytes and escapes, shifted through every
+// alignment to the 4096-byte blocks, read whole, one and seven bytes per
+// read, into a handler that keeps nothing and one that keeps everything.
+TEST(JsonParseTest, FastAndSlowPathsAgree) {
+  static const char* const pieces[] = {"a", "k", "Z", " ", "0", "~", "\x7F", "\xC3\xA9", "\xE2\x82\xAC",
+                                       "\xF0\x9F\x98\x80", "\xE3\x81\x82",
+                                       // Malformed: a stray continuation, an overlong form, a surrogate, a
+                                       // truncated sequence, a byte never used, above U+10FFFF.
+                                       "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xFF", "\xF4\x90\x80\x80",
+                                       // Raw control bytes and escapes, a lone and a paired surrogate.
+                                       "\x01", "\t", "\\n", "\\\"", "\\\\", "\\/", "\\u00e9", "\\u20AC",
+                                       "\\ud83d\\ude00", "\\ud800", "\\udc00x", "\\u0000", "\\q"};
+  std::mt19937 random(23);
+  auto text = [&](size_t most) {
+    std::string made;
+    size_t count = random() % (most + 1);
+    // Mostly plain runs, as real names and values are.
+    for (size_t i = 0; i < count; ++i)
+      made += random() % 3 ? pieces[random() % 6] : pieces[random() % std::size(pieces)];
+    return made;
+  };
+  std::vector<std::string> names;  // repeated, so that the cache finds them again
+  for (int i = 0; i < 24; ++i) names.push_back(text(i < 12 ? 6 : 40));
+  std::string body;
+  for (int member = 0; member < 400; ++member) {
+    body += member ? ",\n" : "\n";
+    body += std::string(random() % 40, ' ');
+    body += '"' + names[random() % names.size()] + "\": ";
+    switch (random() % 4) {
+      case 0:
+        body += "{\"" + names[random() % names.size()] + "\":\"" + text(8) + "\"}";
+        break;
+      case 1:
+        body += "[\"" + text(80) + "\",1]";
+        break;
+      default:
+        body += '"' + text(random() % 8 ? 12 : 300) + '"';
+    }
+  }
+  body += "\n}";
+  for (size_t shift = 0; shift < 64; shift += 3) {
+    SCOPED_TRACE(shift);
+    // The whole document moves by `shift` bytes against the blocks.
+    std::string document = std::string(shift, ' ') + "{" + body;
+    std::string logs[6];
+    int which = 0;
+    for (int32_t chunk : {0, 1, 7}) {
+      auto plain = held(new json_test::CountingHandler);
+      auto keeping = held(new KeepingCounter);
+      auto stream = held(MemoryStream::create(document));
+      stream->setMaxChunk(chunk);
+      EXPECT_EQ(JsonParse(stream.get(), plain.get()), kOk);
+      logs[which++] = plain->log();
+      stream = held(MemoryStream::create(document));
+      stream->setMaxChunk(chunk);
+      EXPECT_EQ(JsonParse(stream.get(), keeping.get()), kOk);
+      logs[which++] = keeping->log();
+    }
+    ASSERT_GT(logs[0].size(), document.size() / 2);
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(logs[i], logs[0]) << i;
   }
 }
 
