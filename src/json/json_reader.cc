@@ -246,7 +246,7 @@ bool JsonReader::readValue(Utf8View name, int first) {
   return readNumber(name);
 }
 
-bool JsonReader::readName(Utf8View* name) {
+bool JsonReader::readNameSlowly(Utf8View* name) {
   // A name without escapes inside the block (nearly every one) is copied
   // from the block in one step.
   const unsigned char* start = buffer_ + position_ + 1;
@@ -353,9 +353,14 @@ bool JsonReader::readEscape(ByteBuilder& out, uint32_t* high) {
 
 bool JsonReader::readKeyword(Utf8View name, int first) {
   const char* word = first == 't' ? "true" : first == 'f' ? "false" : "null";
-  for (const char* p = word; *p; ++p) {
-    if (current() != *p) return unexpected();  // the bytes matched so far stay consumed
-    advance();
+  int32_t length = first == 'f' ? 5 : 4;
+  if (count_ - position_ >= length && memcmp(buffer_ + position_, word, static_cast<size_t>(length)) == 0) {
+    position_ += length;  // the whole word inside the block, as nearly always
+  } else {
+    for (const char* p = word; *p; ++p) {
+      if (current() != *p) return unexpected();  // the bytes matched so far stay consumed
+      advance();
+    }
   }
   if (first == 'n') {
     handler_.setNull(name);

@@ -108,7 +108,28 @@ class JsonReader {
   bool close();
   bool readValue(Utf8View name, int first);
   // The member's name as a new entry of the name stack, stored in *name.
-  bool readName(Utf8View* name);
+  // Inline for a name of up to 15 bytes without escapes whose 16 bytes from
+  // the opening quotation mark on lie inside the block (most names).
+  bool readName(Utf8View* name) {
+#if defined(__SSE2__)
+    const unsigned char* start = buffer_ + position_ + 1;
+    if (buffer_ + count_ - start >= 16) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+      __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+          _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      int32_t length = mask ? __builtin_ctz(mask) : 16;
+      if (length < 16 && start[length] == '"' &&
+          open_.names().pushCopy(reinterpret_cast<const char*>(start), length, name)) {
+        position_ += length + 2;
+        return true;
+      }
+    }
+#endif
+    return readNameSlowly(name);
+  }
+  bool readNameSlowly(Utf8View* name);
   bool readString(ByteBuilder& out);
   bool readEscape(ByteBuilder& out, uint32_t* high);
   bool readKeyword(Utf8View name, int first);
