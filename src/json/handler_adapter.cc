@@ -115,7 +115,8 @@ bool HandlerAdapter::bracket(Bracket which, Utf8View name) {
     }
     return false;
   }
-  const String* string = nameValue(name);
+  // The empty name (array elements, the root) without a call.
+  const String* string = name.length == 0 ? names_.empty() : nameValue(name);
   if (!string) {
     return failure_.fail();
   }
@@ -133,7 +134,8 @@ bool HandlerAdapter::bracket(Bracket which, Utf8View name) {
 }
 
 bool HandlerAdapter::value(Utf8View name, const Variant& value) {
-  const String* string = nameValue(name);
+  // The empty name (array elements, the root) without a call.
+  const String* string = name.length == 0 ? names_.empty() : nameValue(name);
   if (!string) {
     return failure_.fail();
   }

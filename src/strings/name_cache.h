@@ -45,6 +45,8 @@ class NameCache {
   // zero byte (malformed bytes become U+FFFD, as newStringFromUtf8 makes
   // them; length 0: the shared empty string). Null when memory ran out.
   // Valid until the next call; a handler that keeps it takes a reference.
+  // What get answers for the empty name.
+  const String* empty() const { return &empty_; }
   const String* get(const char* bytes, int32_t length) {
     // The empty name (array elements) and an ASCII name found again,
     // inline: the parsers' common cases.
