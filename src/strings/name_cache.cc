@@ -17,6 +17,16 @@ bool isAscii(const char* bytes, int32_t length) {
 
 }  // namespace
 
+void NameCache::put(Slot& slot, String&& string, uint32_t tag, const char16_t* units) {
+  if (slot.tag) {
+    slot.value() = static_cast<String&&>(string);
+  } else {
+    new (slot.storage) String(static_cast<String&&>(string));
+  }
+  slot.tag = tag;
+  slot.units = units;
+}
+
 NameCache::~NameCache() {
   if (!slots_) return;
   for (int32_t i = 0; i < kSlots; ++i)
@@ -39,20 +49,29 @@ const String* NameCache::find(const char* bytes, int32_t length) {
   }
   if (static_cast<uint32_t>(length) <= kLongestName && slots_) {
     uint32_t hash = hashName(bytes, length);
-    Slot& slot = slots_[hash >> (32 - kIndexBits)];
+    Slot* set = setOf(hash);
     uint32_t want = tagOf(hash, length);
     char16_t decoded[kLongestName];
-    int32_t count = -1;  // the units of a name that is not ASCII, once decoded
-    if (slot.tag == (want | kTagAscii)) {
-      if (reusable(slot, length, alsoHeld_) && sameAsWidened(slot.units, bytes, length)) return &slot.value();
-    } else if (slot.tag == want) {
-      count = utf8::decodeToUtf16(bytes, length, decoded);
-      if (count > 0 && reusable(slot, count, alsoHeld_) &&
-          memcmp(slot.units, decoded, sizeof(char16_t) * static_cast<size_t>(count)) == 0)
-        return &slot.value();
+    int32_t count = -1;    // the units of a name that is not ASCII, once decoded
+    Slot* same = nullptr;  // a slot of the name's tag, whose string may not be handed out again
+    int32_t used = 0;      // the slots of the set that hold strings (they come first)
+    for (; used < kWays && set[used].tag; ++used) {
+      Slot& slot = set[used];
+      if (slot.tag == (want | kTagAscii)) {
+        if (holdsAscii(slot, want | kTagAscii, bytes, length)) return &slot.value();
+        same = &slot;
+      } else if (slot.tag == want) {
+        if (count < 0) count = utf8::decodeToUtf16(bytes, length, decoded);
+        if (count > 0 && reusable(slot, count, alsoHeld_) &&
+            memcmp(slot.units, decoded, sizeof(char16_t) * static_cast<size_t>(count)) == 0)
+          return &slot.value();
+        same = &slot;
+      }
     }
-    // A miss: the name's string replaces the slot's (a handler that kept the
-    // old one keeps it). Only well-formed names are kept.
+    // A miss: the name's string replaces the one of its tag, else takes the
+    // set's first slot, the others moving one on and the last one's string
+    // dropped when the set is full (a handler that kept a replaced string
+    // keeps it). Only well-formed names are kept.
     String made;
     bool ascii = isAscii(bytes, length);
     if (ascii) {
@@ -64,14 +83,15 @@ const String* NameCache::find(const char* bytes, int32_t length) {
       if (count > 0 && !newStringCopy(&made, decoded, count)) return nullptr;
     }
     if (ascii || count > 0) {
-      if (slot.tag) {
-        slot.value() = static_cast<String&&>(made);
-      } else {
-        new (slot.storage) String(static_cast<String&&>(made));
+      Slot* slot = same;
+      if (!slot) {
+        for (int32_t i = used < kWays ? used : kWays - 1; i > 0; --i)
+          put(set[i], static_cast<String&&>(set[i - 1].value()), set[i - 1].tag, set[i - 1].units);
+        slot = &set[0];
       }
-      slot.tag = want | (ascii ? kTagAscii : 0);
-      slot.units = slot.value().text();
-      return &slot.value();
+      put(*slot, static_cast<String&&>(made), want | (ascii ? kTagAscii : 0), nullptr);
+      slot->units = slot->value().text();
+      return &slot->value();
     }
   }
   if (!newStringFromUtf8(&made_, bytes, length)) return nullptr;

@@ -20,12 +20,14 @@
 
 namespace ryx {
 
-// Direct-mapped by a hash of the name's bytes, one 32-byte slot per index
-// (the tag and the string in one cache line), the slots made on the heap
-// at the first name worth keeping. Names longer than kLongestName bytes,
-// and names whose bytes are not well-formed UTF-8, are made each time.
+// Four-way: a hash of the name's bytes picks a set of four 32-byte slots,
+// two cache lines (the tags and the strings), and the name is in any of
+// them, those that came last first; the slots are made on the heap at the
+// first name worth keeping. Names longer than kLongestName bytes, and names
+// whose bytes are not well-formed UTF-8, are made each time.
 // Invariant: a slot holds a string iff its tag is not 0; the string's text
-// was then made from a name of (tag & 0x7F) bytes.
+// was then made from a name of (tag & 0x7F) bytes. The slots of a set that
+// hold strings come first, in the order their names came, the latest first.
 // Thread safety: one parse.
 class NameCache {
  public:
@@ -53,17 +55,18 @@ class NameCache {
     if (length == 0) return &empty_;
     if (slots_ && static_cast<uint32_t>(length) <= kLongestName) {
       uint32_t hash = hashName(bytes, length);
-      Slot& slot = slots_[hash >> (32 - kIndexBits)];
-      if (slot.tag == (tagOf(hash, length) | kTagAscii) && reusable(slot, length, alsoHeld_) &&
-          sameAsWidened(slot.units, bytes, length))
-        return &slot.value();
+      Slot* set = setOf(hash);
+      uint32_t tag = tagOf(hash, length) | kTagAscii;
+      for (int32_t i = 0; i < kWays && set[i].tag; ++i)
+        if (holdsAscii(set[i], tag, bytes, length)) return &set[i].value();
     }
     return find(bytes, length);
   }
 
  private:
-  // A slot's index is the top kIndexBits of the name's 32-bit hash; its tag
-  // is the low 24 bits of the hash, the ASCII bit and the name's length.
+  // A set's first slot is the top kIndexBits of the name's 32-bit hash with
+  // the lowest two of them cleared; its tag is the low 24 bits of the hash,
+  // the ASCII bit and the name's length.
   static constexpr int32_t kIndexBits = 10;
   static constexpr int32_t kSlots = 1 << kIndexBits;
   static constexpr uint32_t kLongestName = 64;  // bytes of a cached name
@@ -79,9 +82,17 @@ class NameCache {
     String& value() { return *std::launder(reinterpret_cast<String*>(storage)); }
   };
   static_assert(sizeof(Slot) == 32, "two slots a cache line, the slots starting at a line");
+  static_assert(kSlots % 4 == 0, "whole sets");
   static constexpr uintptr_t kLine = 64;  // bytes
 
   static uint32_t tagOf(uint32_t hash, int32_t length) { return hash << 8 | static_cast<uint32_t>(length); }
+  static constexpr int32_t kWays = 4;
+  Slot* setOf(uint32_t hash) const { return slots_ + ((hash >> (32 - kIndexBits)) & ~uint32_t{kWays - 1}); }
+  // Whether `slot`, of ASCII tag `tag`, holds the ASCII name of `length`
+  // bytes at `bytes` and may hand its string out again.
+  bool holdsAscii(Slot& slot, uint32_t tag, const char* bytes, int32_t length) const {
+    return slot.tag == tag && reusable(slot, length, alsoHeld_) && sameAsWidened(slot.units, bytes, length);
+  }
 
   // A hash of the length and the first and last eight bytes of a name of 1
   // to kLongestName bytes: cheap, and names that share both ends and the
@@ -100,7 +111,10 @@ class NameCache {
       head = static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[length / 2]) << 8 |
              static_cast<uint64_t>(static_cast<unsigned char>(bytes[length - 1])) << 16;
     }
-    uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(length);
+    // The length goes in before a multiplication, so that it reaches the
+    // index bits too: names that share both ends ("profile_image_url",
+    // "profile_background_image_url") then differ in their slots.
+    uint64_t h = ((head ^ static_cast<uint64_t>(length)) * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full);
     return static_cast<uint32_t>(h >> 32 ^ h >> 47);
   }
 
@@ -157,6 +171,9 @@ class NameCache {
   // get's other cases: the empty name, a miss, a non-ASCII name, a name
   // not to be kept, and the first name (which makes the slots).
   const String* find(const char* bytes, int32_t length);
+  // Makes `slot` hold `string` (its old string, if any, released) with
+  // `tag` and `units`.
+  static void put(Slot& slot, String&& string, uint32_t tag, const char16_t* units);
 
   void* block_ = nullptr;  // the heap block the slots lie in
   Slot* slots_ = nullptr;  // kSlots of them from the first line of block_; null before the first name
