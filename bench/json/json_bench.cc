@@ -125,15 +125,16 @@ void BM_RapidJsonWriter(benchmark::State& state) {
 
 // One event of a document as a caller outside the library holds it: names
 // and string values as String objects made through the exports (one per
-// event, the empty name the shared empty string), beside the same UTF-16
-// units for RapidJSON.
+// event, the empty name the shared empty string). RapidJSON is handed the
+// units of the same objects, with their counts as recorded: ours asks each
+// string for its own.
 struct Event {
   enum Kind { kStartObject, kEndObject, kStartArray, kEndArray, kString, kInt, kFloat, kBool, kNull };
   Kind kind = kNull;
   bool member = false;  // inside an object: RapidJSON's Writer takes its key first
   String name;
   String text;  // kString
-  std::u16string nameUnits, textUnits;
+  rapidjson::SizeType nameCount = 0, textCount = 0;
   int64_t integer = 0;   // kInt, kBool (1 or 0)
   double number = 0;     // kFloat
   unsigned members = 0;  // kEndObject, kEndArray: what RapidJSON's Writer is told
@@ -152,7 +153,7 @@ struct Recorder : rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, Recor
     event.kind = kind;
     bool closing = kind == Event::kEndObject || kind == Event::kEndArray;
     event.member = !closing && !objects.empty() && objects.back();
-    event.nameUnits = key;
+    event.nameCount = static_cast<rapidjson::SizeType>(key.size());
     if (!key.empty()) event.name.assign(key.data(), static_cast<int32_t>(key.size()));
     key.clear();
     return event;
@@ -186,7 +187,7 @@ struct Recorder : rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, Recor
   bool String(const char16_t* units, rapidjson::SizeType length, bool) {
     counted();
     Event& event = add(Event::kString);
-    event.textUnits.assign(units, length);
+    event.textCount = length;
     event.text.assign(units, static_cast<int32_t>(length));
     return true;
   }
@@ -281,6 +282,9 @@ void BM_JsonStringifyEvents(benchmark::State& state) {
   stream->release();
 }
 
+// The units of a String; an empty one has none.
+const char16_t* unitsOf(const String& string) { return string.text() ? string.text() : u""; }
+
 void BM_RapidJsonWriterEvents(benchmark::State& state) {
   const std::vector<Event>& list = events(static_cast<int>(state.range(0)));
   rapidjson::StringBuffer buffer;
@@ -289,7 +293,7 @@ void BM_RapidJsonWriterEvents(benchmark::State& state) {
     rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF16<char16_t>, rapidjson::UTF8<>> writer(buffer);
     // A member's key goes before its value, as RapidJSON's Writer takes it.
     auto key = [&](const Event& event) {
-      if (event.member) writer.Key(event.nameUnits.data(), static_cast<rapidjson::SizeType>(event.nameUnits.size()));
+      if (event.member) writer.Key(unitsOf(event.name), event.nameCount);
     };
     for (const Event& event : list) {
       switch (event.kind) {
@@ -309,7 +313,7 @@ void BM_RapidJsonWriterEvents(benchmark::State& state) {
           break;
         case Event::kString:
           key(event);
-          writer.String(event.textUnits.data(), static_cast<rapidjson::SizeType>(event.textUnits.size()));
+          writer.String(unitsOf(event.text), event.textCount);
           break;
         case Event::kInt:
           key(event);

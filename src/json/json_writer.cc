@@ -85,7 +85,7 @@ int64_t Writer::leadBound(int32_t nameLength) const {
   return 3 + indentationBytes() + (inObject_ ? 4 + 6 * static_cast<int64_t>(nameLength) : 0);
 }
 
-char* Writer::putSeparator(char* out) {
+[[gnu::always_inline]] inline char* Writer::putSeparator(char* out) {
   if (first_) {
     first_ = false;
     if (!openPending_) return out;
@@ -97,7 +97,7 @@ char* Writer::putSeparator(char* out) {
 }
 
 template <class Text>
-char* Writer::putLead(char* out, Text name, bool hasText) {
+[[gnu::always_inline]] inline char* Writer::putLead(char* out, Text name, bool hasText) {
   out = putSeparator(out);
   if (inObject_) {
     out = putIndentation(out);
@@ -392,26 +392,62 @@ static char* putDecimal(char* out, int64_t number) {
   if (digits == 0) digits = 1;
   char* end = out + digits;
   char* at = end;
-  while (value >= 100) {
-    uint64_t pair = value % 100;
-    value /= 100;
-    at -= 2;
-    memcpy(at, kPairs + 2 * pair, 2);
+  // Eight digits at a time while the value is wider than 32 bits, so that
+  // the rest comes from 32-bit arithmetic, four digits at a time: a group
+  // below 10000 splits into its two pairs with x * 5243 >> 19 == x / 100.
+  auto putGroup = [](char* at, uint32_t group) {
+    uint32_t high = group * 5243 >> 19;
+    memcpy(at, kPairs + 2 * high, 2);
+    memcpy(at + 2, kPairs + 2 * (group - 100 * high), 2);
+  };
+  while (value > UINT32_MAX) {
+    uint32_t low = static_cast<uint32_t>(value % 100000000);
+    value /= 100000000;
+    putGroup(at - 4, low % 10000);
+    putGroup(at - 8, low / 10000);
+    at -= 8;
   }
-  if (value >= 10) {
-    memcpy(at - 2, kPairs + 2 * value, 2);
+  uint32_t rest = static_cast<uint32_t>(value);
+  while (rest >= 10000) {
+    putGroup(at - 4, rest % 10000);
+    rest /= 10000;
+    at -= 4;
+  }
+  if (rest >= 100) {
+    uint32_t high = rest * 5243 >> 19;
+    memcpy(at - 2, kPairs + 2 * (rest - 100 * high), 2);
+    at -= 2;
+    rest = high;
+  }
+  if (rest >= 10) {
+    memcpy(at - 2, kPairs + 2 * rest, 2);
   } else {
-    at[-1] = static_cast<char>('0' + value);
+    at[-1] = static_cast<char>('0' + rest);
   }
   return end;
+}
+
+char* Writer::startPiece(int64_t bound, char* scratch) {
+  if (char* out = reserve(bound)) return out;
+  return bound <= kScratchBytes && !failed() ? scratch : nullptr;
+}
+
+void Writer::finishPiece(const char* begin, const char* end, const char* scratch) {
+  if (begin == scratch) {
+    append(scratch, static_cast<int32_t>(end - scratch));  // a refusal shows in failed()
+  } else {
+    commit(end);
+  }
 }
 
 template <class Text>
 bool Writer::putOpen(Text name, char bracket) {
   bool named = inObject_;
   // The lead, a line break, the indentation, the bracket and a line break.
-  char* out = reserve(leadBound(length(name)) + 2 + indentationBytes() + 3);
-  if (!out) return false;
+  char scratch[kScratchBytes];
+  char* const begin = startPiece(leadBound(length(name)) + 2 + indentationBytes() + 3, scratch);
+  if (!begin) return false;
+  char* out = begin;
   if (inline_) {
     if (named) {
       out = putLead(out, name, false);
@@ -428,11 +464,11 @@ bool Writer::putOpen(Text name, char bracket) {
     *out++ = bracket;
     out = putLineBreak(out);
   }
-  commit(out);
+  finishPiece(begin, out, scratch);
   return true;
 }
 
-bool Writer::opened(bool object) {
+[[gnu::always_inline]] inline bool Writer::opened(bool object) {
   // Memory refused for a deeper level: the bracket is written, the writer
   // cannot go on.
   if (!containers_.push(object)) return fail();
@@ -444,7 +480,7 @@ bool Writer::opened(bool object) {
 
 bool Writer::open(Utf8View name, char bracket, bool object) {
   if (failed()) return false;
-  if (putOpen(name, bracket)) return opened(object);
+  if (putOpen(name, bracket)) return !failed() && opened(object);
   bool named = inObject_;
   if (!separator()) return false;
   if (inline_) {
@@ -483,6 +519,11 @@ bool Writer::close(char bracket) {
     out = putIndentation(putLineBreak(out));
     *out++ = bracket;
     commit(out);
+  } else if (2 + indentationBytes() + 1 <= kScratchBytes) {
+    char scratch[kScratchBytes];
+    char* end = putIndentation(putLineBreak(scratch));
+    *end++ = bracket;
+    if (!append(scratch, static_cast<int32_t>(end - scratch))) return false;
   } else if (!writeLineBreak() || !writeIndentation() || !appendByte(bracket)) {
     return false;
   }
@@ -493,36 +534,41 @@ bool Writer::close(char bracket) {
 
 template <class Text>
 bool Writer::putValue(Text name, const char* text, int32_t count) {
-  char* out = reserve(leadBound(length(name)) + count);
-  if (!out) return false;
-  commit(putShort(putLead(out, name, count > 0), text, count));
+  char scratch[kScratchBytes];
+  char* begin = startPiece(leadBound(length(name)) + count, scratch);
+  if (!begin) return false;
+  finishPiece(begin, putShort(putLead(begin, name, count > 0), text, count), scratch);
   return true;
 }
 
 template <class Text>
 bool Writer::putString(Text name, Text text) {
-  char* out = reserve(leadBound(length(name)) + 2 + 6 * static_cast<int64_t>(length(text)));
-  if (!out) return false;
+  char scratch[kScratchBytes];
+  char* const begin = startPiece(leadBound(length(name)) + 2 + 6 * static_cast<int64_t>(length(text)), scratch);
+  if (!begin) return false;
+  char* out = begin;
   // An empty string in an array or at the top has no indentation.
   out = putLead(out, name, length(text) > 0);
   *out++ = '"';
   out = putText(out, text);
   *out++ = '"';
-  commit(out);
+  finishPiece(begin, out, scratch);
   return true;
 }
 
 template <class Text>
 bool Writer::putInt(Text name, int64_t number) {
   // A sign and 19 digits at most.
-  char* out = reserve(leadBound(length(name)) + 20);
-  if (!out) return false;
-  commit(putDecimal(putLead(out, name, true), number));
+  char scratch[kScratchBytes];
+  char* begin = startPiece(leadBound(length(name)) + 20, scratch);
+  if (!begin) return false;
+  finishPiece(begin, putDecimal(putLead(begin, name, true), number), scratch);
   return true;
 }
 
 bool Writer::value(Utf8View name, const char* text, int32_t length) {
-  return putValue(name, text, length) || (separator() && member(name, length > 0) && append(text, length));
+  if (putValue(name, text, length)) return !failed();
+  return separator() && member(name, length > 0) && append(text, length);
 }
 
 // The index of the first byte at or after `i` that is written escaped, or
@@ -557,7 +603,7 @@ bool Writer::escaped(const char* bytes, int32_t length) {
 
 bool Writer::setString(Utf8View name, Utf8View text) {
   if (failed()) return false;
-  if (putString(name, text)) return true;
+  if (putString(name, text)) return !failed();
   // An empty string in an array or at the top has no indentation.
   return separator() && member(name, text.length > 0) && appendByte('"') && escaped(text.bytes, text.length) &&
          appendByte('"');
@@ -575,7 +621,7 @@ bool Writer::setNull(Utf8View name) {
 
 bool Writer::setInt(Utf8View name, int64_t number) {
   if (failed()) return false;
-  if (putInt(name, number)) return true;
+  if (putInt(name, number)) return !failed();
   char text[24];
   return value(name, text, static_cast<int32_t>(putDecimal(text, number) - text));
 }

@@ -40,10 +40,11 @@ class Writer final : public AttributeHandler, public TextWriter {
   // For the WriterHandler: the operations with names and texts in UTF-16,
   // written in place as the UTF-8 operations write their UTF-8 form (a
   // lone surrogate as U+FFFD, as fromUtf16 converts it). True when written
-  // (the result is then !failed(): memory refused for a deeper level stops
-  // the writer as open() does); false, with nothing written or changed,
-  // when the writer has failed or the piece's worst case does not fit
-  // before the block's end: the caller then calls the UTF-8 operation.
+  // (the result is then !failed(): a refused block write, or memory
+  // refused for a deeper level, stops the writer as the UTF-8 operations
+  // do); false, with nothing written or changed, when the writer has failed
+  // or the piece's worst case is too large to build in place: the caller
+  // then calls the UTF-8 operation.
   bool tryOpen(Utf16View name, bool object);
   bool tryString(Utf16View name, Utf16View text);
   bool tryInt(Utf16View name, int64_t value);
@@ -83,7 +84,18 @@ class Writer final : public AttributeHandler, public TextWriter {
   char* putSeparator(char* out);
   template <class Text>
   char* putLead(char* out, Text name, bool hasText);
-  // Each false, with nothing written, when the piece does not fit.
+  // A piece whose worst case would reach the block's end is built in
+  // scratch storage of this size on the stack and appended across it.
+  static constexpr int32_t kScratchBytes = 1024;
+  // Where a piece of at most `bound` bytes goes: in place, else `scratch`
+  // (kScratchBytes) when it fits there; null when neither (or the writer
+  // has failed). finishPiece counts it in or appends it; a refused block
+  // write shows in failed().
+  char* startPiece(int64_t bound, char* scratch);
+  void finishPiece(const char* begin, const char* end, const char* scratch);
+  // Each true when the piece was written (in place or through scratch; a
+  // refused block write shows in failed()); false, with nothing written or
+  // changed, when it is too large for both.
   template <class Text>
   bool putOpen(Text name, char bracket);
   template <class Text>
