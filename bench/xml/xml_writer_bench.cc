@@ -4,27 +4,38 @@
 // writes the identical bytes (byte-order mark, declaration, tab
 // indentation, the writer's escaping and attribute wrapping, CR LF) into a
 // 64 KiB buffer. Both hand their bytes to the same discarding stream; the
-// hand loop's output is checked against the writer's before the timings.
-// Two hand loops: "nes96" reads the String values and dictionaries the
-// writer gets; "nes96-copies" reads plain UTF-16 copies kept in the events
-// (no string objects to reach, so it also shows what reading the strings
-// costs). "nes96-markup" leaves out the lines of the elements whose text
-// spans lines (the questions' bodies, about a fifth of the events and half
-// of the bytes): start tags with their attributes, one-line elements and
-// end tags, the writer's costliest work per byte.
+// hand loops' output is checked against the writer's before the timings.
+// Two hand loops: "hand" reads the String values and dictionaries the
+// writer gets; "hand-copies" reads plain UTF-16 copies kept in an array of
+// their own (no string objects to reach, so it also shows what reading the
+// strings costs). "nes96-markup" leaves out the lines of the elements whose
+// text spans lines (the questions' bodies, about a fifth of the events and
+// half of the bytes): start tags with their attributes, one-line elements
+// and end tags, the writer's costliest work per byte.
+//
+// On a shared machine a run's speed can halve for seconds at a time (other
+// processes filling the shared cache and memory bus), longer than one
+// repetition, so medians of separate rows may come from different spells.
+// The "paired" rows therefore run the writer and both loops back to back in
+// each iteration, in turn first, and take the ratio of each iteration's
+// pair: the table printed last holds the medians of those ratios.
 //   xml_writer_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only
 //     --benchmark_enable_random_interleaving=true
-// prints each pair's medians and the ratio (ryxtext ÷ hand loop). The
-// document is read from $RYXTEXT_BENCH_DATA/xml/nes96.xml, by default from
-// the bench data folder the build was configured with.
+// prints each row's medians, the ratio of the writer's row to the hand
+// loop's, then the paired ratios (ryxtext ÷ hand loop). The document is
+// read from $RYXTEXT_BENCH_DATA/xml/nes96.xml, by default from the bench
+// data folder the build was configured with.
 #include <benchmark/benchmark.h>
 #include <ryxtext/caller_object.h>
 #include <ryxtext/ryxtext.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -67,12 +78,20 @@ struct Event {
   String name;
   String text;                              // kElement, kLine
   IStringDictionary* attributes = nullptr;  // kStart, kEmpty; one reference held
-  // The same text as plain copies in the event itself, for the hand loop
-  // that reads no string objects.
-  struct Copies {
-    std::u16string name, text;
-    std::vector<std::pair<std::u16string, std::u16string>> attributes;
-  } copies;
+};
+
+// The same call as plain copies, for the hand loop that reads no string
+// objects. They lie in an array of their own, so that neither side's walk
+// through its events drags the other's data through the cache.
+struct CopyEvent {
+  Kind kind;
+  std::u16string name, text;
+  std::vector<std::pair<std::u16string, std::u16string>> attributes;
+};
+
+struct EventSet {
+  std::vector<Event> events;
+  std::vector<CopyEvent> copies;  // copies[i] is events[i]
 };
 
 // Units to write, from a String or from a copy.
@@ -95,7 +114,7 @@ String stringOf(const std::u16string& units) {
 class Recorder final : public CallerObject<IXmlHandler> {
  public:
   explicit Recorder(bool lines) : lines_(lines) {}
-  std::vector<Event> events;
+  EventSet set;
 
   tresult startElement(const String& name, IStringDictionary* attributes) override {
     flush();
@@ -120,9 +139,9 @@ class Recorder final : public CallerObject<IXmlHandler> {
         startEvent(Kind::kEmpty);
       } else if (text.find(u'\n') == std::u16string::npos) {
         text_.clear();
-        Event& event = add(Kind::kElement, pendingName_);
-        event.text = stringOf(text);
-        event.copies.text = text;
+        add(Kind::kElement, pendingName_);
+        set.events.back().text = stringOf(text);
+        set.copies.back().text = text;
       } else {
         if (!lines_) text_.clear();
         flush();  // the start tag, then the text line by line
@@ -151,17 +170,20 @@ class Recorder final : public CallerObject<IXmlHandler> {
     while (last > first && isSpace(text[last - 1])) --last;
     return text.substr(first, last - first);
   }
-  Event& add(Kind kind, const std::u16string& name) {
-    events.emplace_back();
-    Event& event = events.back();
+  void add(Kind kind, const std::u16string& name) {
+    set.events.emplace_back();
+    Event& event = set.events.back();
     event.kind = kind;
     event.name = stringOf(name);
-    event.copies.name = name;
-    return event;
+    set.copies.emplace_back();
+    CopyEvent& copy = set.copies.back();
+    copy.kind = kind;
+    copy.name = name;
   }
   void startEvent(Kind kind) {
-    Event& event = add(kind, pendingName_);
-    event.copies.attributes = pendingAttributes_;
+    add(kind, pendingName_);
+    Event& event = set.events.back();
+    set.copies.back().attributes = pendingAttributes_;
     if (!pendingAttributes_.empty()) {
       event.attributes = CreateStringDictionary();
       for (const auto& [key, value] : pendingAttributes_) event.attributes->appendEntry(stringOf(key), stringOf(value));
@@ -180,9 +202,9 @@ class Recorder final : public CallerObject<IXmlHandler> {
       size_t end = text.find(u'\n', at);
       if (end == std::u16string::npos) end = text.size();
       std::u16string line = trimmed(text.substr(at, end - at));
-      Event& event = add(Kind::kLine, std::u16string());
-      event.text = stringOf(line);
-      event.copies.text = line;
+      add(Kind::kLine, std::u16string());
+      set.events.back().text = stringOf(line);
+      set.copies.back().text = line;
       at = end + 1;
     }
   }
@@ -194,24 +216,24 @@ class Recorder final : public CallerObject<IXmlHandler> {
   std::u16string text_;
 };
 
-std::vector<Event> record(bool lines) {
+EventSet record(bool lines) {
   std::string document = readDocument();
   Recorder recorder(lines);
   BytesStream input(&document);
   IXmlParser* parser = CreateXmlParser(false);
   parser->setHandler(&recorder);
-  if (parser->parse(&input) != kResultOk) recorder.events.clear();
+  if (parser->parse(&input) != kResultOk) recorder.set = EventSet();
   parser->release();
-  return std::move(recorder.events);
+  return std::move(recorder.set);
 }
 
 // Each set recorded on first use, the strings of one set made together.
-const std::vector<Event>& events(bool lines) {
+const EventSet& eventSet(bool lines) {
   if (lines) {
-    static std::vector<Event> all = record(true);
+    static EventSet all = record(true);
     return all;
   }
-  static std::vector<Event> markup = record(false);
+  static EventSet markup = record(false);
   return markup;
 }
 
@@ -238,17 +260,29 @@ tresult writeEvents(IXmlWriter* writer, const std::vector<Event>& list) {
   return kResultOk;
 }
 
-// The peer: the writer's output for UTF-8 and line format 1, by hand. With
-// kCopies it reads the events' plain copies, else the same String values
-// and dictionaries the writer gets.
-template <bool kCopies>
+// What the hand loop reads of an event: the String values and
+// dictionaries the writer gets, or the plain copies.
+Span nameOf(const Event& event) { return Span(event.name); }
+Span nameOf(const CopyEvent& event) { return Span(event.name); }
+Span textOf(const Event& event) { return Span(event.text); }
+Span textOf(const CopyEvent& event) { return Span(event.text); }
+int32_t attributeCount(const Event& event) { return event.attributes ? event.attributes->countEntries() : 0; }
+int32_t attributeCount(const CopyEvent& event) { return static_cast<int32_t>(event.attributes.size()); }
+Span keyOf(const Event& event, int32_t i) { return Span(event.attributes->getKeyAt(i)); }
+Span keyOf(const CopyEvent& event, int32_t i) { return Span(event.attributes[static_cast<size_t>(i)].first); }
+Span valueOf(const Event& event, int32_t i) { return Span(event.attributes->getValueAt(i)); }
+Span valueOf(const CopyEvent& event, int32_t i) { return Span(event.attributes[static_cast<size_t>(i)].second); }
+
+// The peer: the writer's output for UTF-8 and line format 1, by hand, from
+// events of type E (Event or CopyEvent).
+template <class E>
 class HandWriter {
  public:
   explicit HandWriter(IStream* stream) : stream_(stream) {}
 
-  void write(const std::vector<Event>& list) {
+  void write(const std::vector<E>& list) {
     bytes("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-    for (const Event& event : list) {
+    for (const E& event : list) {
       switch (event.kind) {
         case Kind::kStart:
         case Kind::kEmpty:
@@ -284,19 +318,10 @@ class HandWriter {
  private:
   static constexpr size_t kSize = 64 * 1024;
 
-  static Span name(const Event& event) { return kCopies ? Span(event.copies.name) : Span(event.name); }
-  static Span text(const Event& event) { return kCopies ? Span(event.copies.text) : Span(event.text); }
-  static int32_t attributeCount(const Event& event) {
-    if (kCopies) return static_cast<int32_t>(event.copies.attributes.size());
-    return event.attributes ? event.attributes->countEntries() : 0;
-  }
-  static Span key(const Event& event, int32_t i) {
-    return kCopies ? Span(event.copies.attributes[static_cast<size_t>(i)].first) : Span(event.attributes->getKeyAt(i));
-  }
-  static Span value(const Event& event, int32_t i) {
-    return kCopies ? Span(event.copies.attributes[static_cast<size_t>(i)].second)
-                   : Span(event.attributes->getValueAt(i));
-  }
+  static Span name(const E& event) { return nameOf(event); }
+  static Span text(const E& event) { return textOf(event); }
+  static Span key(const E& event, int32_t i) { return keyOf(event, i); }
+  static Span value(const E& event, int32_t i) { return valueOf(event, i); }
 
   void flush() {
     stream_->write(buffer_, static_cast<int32_t>(used_));
@@ -420,7 +445,7 @@ class HandWriter {
     }
     return width;
   }
-  void startTag(const Event& event) {
+  void startTag(const E& event) {
     indent();
     size_t width = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
     byte('<');
@@ -461,20 +486,38 @@ class HandWriter {
   int32_t depth_ = 0;
 };
 
+// One whole write of a set by the writer, into `output`.
+tresult writeSet(const EventSet& set, IStream* output) {
+  IXmlWriter* writer = CreateXmlWriter();
+  if (!writer) return kOutOfMemory;
+  tresult result = writer->open(output, kEncodingUtf8);
+  if (result == kResultOk) result = writeEvents(writer, set.events);
+  if (writer->close() != kResultOk && result == kResultOk) result = kResultFalse;
+  writer->release();
+  return result;
+}
+
+// The same by a hand loop over the String values (kCopies false) or over
+// the copies.
+template <bool kCopies>
+void handWriteSet(const EventSet& set, IStream* output) {
+  if constexpr (kCopies) {
+    std::make_unique<HandWriter<CopyEvent>>(output)->write(set.copies);
+  } else {
+    std::make_unique<HandWriter<Event>>(output)->write(set.events);
+  }
+}
+
 void BM_WriterEvents(benchmark::State& state, bool lines) {
-  const std::vector<Event>& list = events(lines);
-  if (list.empty()) {
+  const EventSet& set = eventSet(lines);
+  if (set.events.empty()) {
     state.SkipWithError("nes96.xml not found or not parsed (set RYXTEXT_BENCH_DATA)");
     return;
   }
   int64_t written = 0;
   for (auto _ : state) {
     DiscardingStream output;
-    IXmlWriter* writer = CreateXmlWriter();
-    writer->open(&output, kEncodingUtf8);
-    if (writeEvents(writer, list) != kResultOk) state.SkipWithError("write failed");
-    writer->close();
-    writer->release();
+    if (writeSet(set, &output) != kResultOk) state.SkipWithError("write failed");
     written = output.bytes;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * written);
@@ -482,39 +525,104 @@ void BM_WriterEvents(benchmark::State& state, bool lines) {
 
 template <bool kCopies>
 void BM_HandLoop(benchmark::State& state, bool lines) {
-  const std::vector<Event>& list = events(lines);
-  if (list.empty()) {
+  const EventSet& set = eventSet(lines);
+  if (set.events.empty()) {
     state.SkipWithError("nes96.xml not found or not parsed (set RYXTEXT_BENCH_DATA)");
     return;
   }
   int64_t written = 0;
   for (auto _ : state) {
     DiscardingStream output;
-    auto hand = std::make_unique<HandWriter<kCopies>>(&output);
-    hand->write(list);
+    handWriteSet<kCopies>(set, &output);
     written = output.bytes;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * written);
 }
 
+// The ratios of every iteration of a set's paired row, over all its
+// repetitions.
+struct PairedRatios {
+  std::vector<double> ours, hand, copies;  // seconds per write
+  std::vector<double> oursToHand, oursToCopies;
+};
+std::map<std::string, PairedRatios>& pairedRatios() {
+  static std::map<std::string, PairedRatios> ratios;
+  return ratios;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The writer and both hand loops back to back, each iteration starting
+// with the next of the three, so that each runs after each other as often
+// and all three meet the same state of the machine. The row's time is the
+// writer's; its counters are the medians of this repetition's ratios.
+void BM_Paired(benchmark::State& state, bool lines, const std::string& name) {
+  const EventSet& set = eventSet(lines);
+  if (set.events.empty()) {
+    state.SkipWithError("nes96.xml not found or not parsed (set RYXTEXT_BENCH_DATA)");
+    return;
+  }
+  PairedRatios& all = pairedRatios()[name];
+  std::vector<double> toHand, toCopies;
+  int first = 0;
+  for (auto _ : state) {
+    double seconds[3];
+    for (int k = 0; k < 3; ++k) {
+      const int which = (first + k) % 3;
+      DiscardingStream output;
+      auto start = std::chrono::steady_clock::now();
+      if (which == 0) {
+        if (writeSet(set, &output) != kResultOk) state.SkipWithError("write failed");
+      } else if (which == 1) {
+        handWriteSet<false>(set, &output);
+      } else {
+        handWriteSet<true>(set, &output);
+      }
+      seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      benchmark::DoNotOptimize(output.bytes);
+    }
+    first = (first + 1) % 3;
+    state.SetIterationTime(seconds[0]);
+    toHand.push_back(seconds[0] / seconds[1]);
+    toCopies.push_back(seconds[0] / seconds[2]);
+    all.ours.push_back(seconds[0]);
+    all.hand.push_back(seconds[1]);
+    all.copies.push_back(seconds[2]);
+  }
+  all.oursToHand.insert(all.oursToHand.end(), toHand.begin(), toHand.end());
+  all.oursToCopies.insert(all.oursToCopies.end(), toCopies.begin(), toCopies.end());
+  state.counters["vs_hand"] = median(toHand);
+  state.counters["vs_copies"] = median(toCopies);
+}
+
+void printPairedRatios() {
+  std::printf("\n%-22s %8s %12s %12s %12s %10s %10s\n", "paired (medians)", "pairs", "ryxtext (us)", "hand (us)",
+              "copies (us)", "÷ hand", "÷ copies");
+  for (const auto& [name, ratios] : pairedRatios())
+    std::printf("%-22s %8zu %12.2f %12.2f %12.2f %10.2f %10.2f\n", name.c_str(), ratios.ours.size(),
+                median(ratios.ours) * 1e6, median(ratios.hand) * 1e6, median(ratios.copies) * 1e6,
+                median(ratios.oursToHand), median(ratios.oursToCopies));
+}
+
 bool reportDifference(const std::string& ours, const std::string& hand);
 
-// The hand loop must write what the writer writes, byte for byte.
+// The hand loops must write what the writer writes, byte for byte.
 bool sameBytes(bool lines) {
-  const std::vector<Event>& list = events(lines);
-  if (list.empty()) return true;  // the benchmarks report the missing input
+  const EventSet& set = eventSet(lines);
+  if (set.events.empty()) return true;  // the benchmarks report the missing input
   BytesStream ours(nullptr);
-  IXmlWriter* writer = CreateXmlWriter();
-  writer->open(&ours, kEncodingUtf8);
-  writeEvents(writer, list);
-  writer->close();
-  writer->release();
+  writeSet(set, &ours);
   for (bool copies : {false, true}) {
     BytesStream hand(nullptr);
     if (copies) {
-      std::make_unique<HandWriter<true>>(&hand)->write(list);
+      handWriteSet<true>(set, &hand);
     } else {
-      std::make_unique<HandWriter<false>>(&hand)->write(list);
+      handWriteSet<false>(set, &hand);
     }
     if (ours.written != hand.written) return reportDifference(ours.written, hand.written);
   }
@@ -534,15 +642,15 @@ bool reportDifference(const std::string& ours, const std::string& hand) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The same writer run against each hand loop, so that each pair is timed
-  // side by side.
   for (bool lines : {true, false}) {
-    const std::string set = lines ? "nes96" : "nes96-markup";
+    static const std::string sets[] = {"nes96-markup", "nes96"};
+    const std::string& set = sets[lines];
     benchmark::RegisterBenchmark((set + "/ryxtext").c_str(), BM_WriterEvents, lines)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((set + "/hand").c_str(), BM_HandLoop<false>, lines)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((set + "-copies/ryxtext").c_str(), BM_WriterEvents, lines)
+    benchmark::RegisterBenchmark((set + "/hand-copies").c_str(), BM_HandLoop<true>, lines)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((set + "-copies/hand").c_str(), BM_HandLoop<true>, lines)
+    benchmark::RegisterBenchmark((set + "/paired").c_str(), BM_Paired, lines, set)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
@@ -550,6 +658,7 @@ int main(int argc, char** argv) {
   bench::RatioReporter reporter("/hand", "hand loop");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
+  printPairedRatios();
   benchmark::Shutdown();
   return 0;
 }
