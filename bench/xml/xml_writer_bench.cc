@@ -317,6 +317,8 @@ class HandWriter {
 
  private:
   static constexpr size_t kSize = 64 * 1024;
+  // The steps per byte are forced inline, so that the loop stays one
+  // function whichever event type it is compiled for.
 
   static Span name(const E& event) { return nameOf(event); }
   static Span text(const E& event) { return textOf(event); }
@@ -327,27 +329,27 @@ class HandWriter {
     stream_->write(buffer_, static_cast<int32_t>(used_));
     used_ = 0;
   }
-  void room(size_t n) {
+  [[gnu::always_inline]] void room(size_t n) {
     if (kSize - used_ < n) flush();
   }
-  void byte(char c) {
+  [[gnu::always_inline]] void byte(char c) {
     room(1);
     buffer_[used_++] = c;
   }
-  void bytes(const char* text) {
+  [[gnu::always_inline]] void bytes(const char* text) {
     size_t n = std::strlen(text);
     room(n);
     std::memcpy(buffer_ + used_, text, n);
     used_ += n;
   }
-  void indent() {
+  [[gnu::always_inline]] void indent() {
     if (depth_ <= 0) return;
     room(static_cast<size_t>(depth_));
     std::memset(buffer_ + used_, '\t', static_cast<size_t>(depth_));
     used_ += static_cast<size_t>(depth_);
   }
   // One code point in UTF-8.
-  void codePoint(uint32_t c) {
+  [[gnu::always_inline]] void codePoint(uint32_t c) {
     room(4);
     char* out = buffer_ + used_;
     if (c < 0x80) {
@@ -376,7 +378,7 @@ class HandWriter {
     bytes(digits);
   }
   // Names and keys as they stand (all well-formed here).
-  void raw(Span text) {
+  [[gnu::always_inline]] void raw(Span text) {
     const char16_t* units = text.units;
     for (size_t i = 0, n = text.size; i < n; ++i) {
       uint32_t c = units[i];

@@ -2,6 +2,21 @@
 
 namespace ryx {
 
+int32_t copyUnitsAsUtf8Slowly(uint8_t* to, const char16_t* from, int32_t count, int32_t* pairs) {
+  int32_t size = 0;
+  for (int32_t i = 0; i < count;) {
+    i += utf8::fromUtf16BeforeSurrogate(from + i, count - i, reinterpret_cast<char*>(to + size), &size);
+    if (i == count) break;
+    uint32_t codePoint = from[i++];
+    if (utf16::isHighSurrogate(codePoint) && i < count && utf16::isLowSurrogate(from[i])) {
+      codePoint = utf16::combineSurrogates(codePoint, from[i++]);
+      ++*pairs;
+    }
+    size += unicode::putUtf8(codePoint, to + size);
+  }
+  return size;
+}
+
 int32_t formatDecimal(uint32_t value, char* digits) {
   char reversed[10];
   int32_t count = 0;

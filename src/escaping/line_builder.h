@@ -7,6 +7,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "codecs/unicode.h"
+#include "codecs/utf16.h"
+#include "codecs/utf8.h"
 #include "core/inline_buffer.h"
 #include "core/sticky_failure.h"
 
@@ -31,6 +38,54 @@ inline void copyUnitsExactly(char16_t* to, const char16_t* from, int32_t count) 
   } else if (count == 1) {
     *to = *from;
   }
+}
+
+// Writes exactly the UTF-8 form of `count` units (a caller's, so nothing
+// past them is read) at `to`, which has room for 3 bytes a unit: ASCII in a
+// few moves (eight units to eight bytes a step, the last step overlapping),
+// anything else from the first unit from 0x80 on through the UTF-8 codec.
+// A surrogate pair becomes one 4-byte form and adds 1 to *pairs; a lone
+// surrogate keeps its three bytes, as the UTF-8 encoder writes it. Returns
+// the bytes written.
+int32_t copyUnitsAsUtf8Slowly(uint8_t* to, const char16_t* from, int32_t count, int32_t* pairs);
+inline int32_t copyUnitsAsUtf8(uint8_t* to, const char16_t* from, int32_t count, int32_t* pairs) {
+#if defined(__SSE2__)
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  auto ascii = [&](__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) == 0xFFFF;
+  };
+  if (count >= 8) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      if (!ascii(eight)) return i + copyUnitsAsUtf8Slowly(to + i, from + i, count - i, pairs);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(eight, eight));
+    }
+    if (i < count) {
+      __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 8));
+      if (!ascii(last)) return i + copyUnitsAsUtf8Slowly(to + i, from + i, count - i, pairs);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 8), _mm_packus_epi16(last, last));
+    }
+    return count;
+  }
+  if (count >= 4) {
+    // The first four and the last four (overlapping) as one step.
+    __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 4)));
+    if (!ascii(both)) return copyUnitsAsUtf8Slowly(to, from, count, pairs);
+    __m128i bytes = _mm_packus_epi16(both, both);
+    uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+    uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+    memcpy(to, &first, 4);
+    memcpy(to + count - 4, &last, 4);
+    return count;
+  }
+#endif
+  for (int32_t i = 0; i < count; ++i) {
+    if (from[i] >= 0x80) return i + copyUnitsAsUtf8Slowly(to + i, from + i, count - i, pairs);
+    to[i] = static_cast<uint8_t>(from[i]);
+  }
+  return count;
 }
 
 // Writes the decimal digits of `value` into `digits` (at least 10 bytes),

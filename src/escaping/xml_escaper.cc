@@ -64,6 +64,45 @@ struct Filler {
   }
 };
 
+// Writes a result in UTF-8 into a block with room for
+// kXmlEscapedUnitsPerUnit bytes a unit of the text, counting the UTF-16
+// units the result stands for (as Filler<char16_t> would write them) and
+// the surrogate pairs among them. Thread safety: a local.
+struct Utf8Filler {
+  uint8_t* at;
+  int32_t units = 0;
+  int32_t pairs = 0;
+  void copy(const char16_t* from, int32_t count) {
+    at += copyUnitsAsUtf8(at, from, count, &pairs);
+    units += count;
+  }
+  void unit(char16_t value) {
+    *at++ = static_cast<uint8_t>(value);  // ASCII: the sinks' units are markup
+    ++units;
+  }
+  void asciiBytes(const char* text, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(text[i]);
+    at += count;
+    units += count;
+  }
+  void reference(const char* name) {
+    uint8_t* start = at;
+    *at++ = '&';
+    while (*name) *at++ = static_cast<uint8_t>(*name++);
+    *at++ = ';';
+    units += static_cast<int32_t>(at - start);
+  }
+  void number(uint32_t value) {
+    char digits[10];
+    int32_t count = formatDecimal(value, digits);
+    *at++ = '&';
+    *at++ = '#';
+    for (int32_t i = 0; i < count; ++i) *at++ = static_cast<uint8_t>(digits[i]);
+    *at++ = ';';
+    units += count + 3;
+  }
+};
+
 const char* nameIn(const XmlEntity* table, size_t size, uint32_t unit) {
   for (size_t i = 0; i < size; ++i)
     if (table[i].codePoint == unit) return table[i].name;
@@ -475,6 +514,12 @@ char16_t* XmlEscaper::escapeInto(char16_t* out, const char16_t* units, int32_t c
   Filler<char16_t> filler{out};
   if (units) escapeUnits<true>(units, units + count, highest, options_, filler);
   return filler.at;
+}
+
+Utf8Escaped XmlEscaper::escapeIntoUtf8(uint8_t* out, const char16_t* units, int32_t count, uint32_t highest) {
+  Utf8Filler filler{out};
+  if (units) escapeUnits<true>(units, units + count, highest, options_, filler);
+  return {filler.at, filler.units, filler.units - filler.pairs};
 }
 
 void XmlEscaper::appendEscapedUnitByUnit(LineBuilder& line, const String& text, uint32_t highest) {

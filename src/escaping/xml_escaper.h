@@ -17,11 +17,20 @@ constexpr int32_t kXmlEscapeNumericApostrophe = 2;  // &#39; instead of &apos; (
 constexpr uint32_t kHighestUnicode = 0x10FFFF;
 // The most units escape writes for one unit: "&#65533;" for a unit above
 // the output's highest ("&quot;" takes 6, "&trade;" 7, a pair's reference
-// at most 10 for its 2 units).
+// at most 10 for its 2 units); in UTF-8 also the most bytes, since the
+// references are ASCII and a unit copied takes at most 3 (a pair 4).
 constexpr int32_t kXmlEscapedUnitsPerUnit = 8;
 // kHighestUnicode for the Unicode encodings, 0xFF for 'Lat1', 0x7F for
 // every other (the text streamer writes them as ASCII).
 uint32_t highestCodePointOf(TextEncoding encoding);
+
+// What escapeIntoUtf8 wrote: the end of its bytes, and the UTF-16 units
+// and the code points they stand for.
+struct Utf8Escaped {
+  uint8_t* end;
+  int32_t units;
+  int32_t codePoints;
+};
 
 // escape: NUL and the other units below 0x20 but tab, line feed and
 // carriage return are dropped, as are U+FFFE, U+FFFF and unpaired
@@ -50,6 +59,9 @@ class XmlEscaper final : public TextEscaper {
   // As appendEscapedUnits into `out`, which has room for
   // kXmlEscapedUnitsPerUnit * count units; returns the end of what it wrote.
   char16_t* escapeInto(char16_t* out, const char16_t* units, int32_t count, uint32_t highest);
+  // As escapeInto, in UTF-8 (the bytes of escapeInto's units) into `out`,
+  // which has room for kXmlEscapedUnitsPerUnit * count bytes.
+  Utf8Escaped escapeIntoUtf8(uint8_t* out, const char16_t* units, int32_t count, uint32_t highest);
   // As appendEscaped, taking every unit on its own instead of scanning
   // runs of plain ASCII: the path the scans are tested against.
   void appendEscapedUnitByUnit(LineBuilder& line, const String& text, uint32_t highest);

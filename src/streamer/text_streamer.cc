@@ -395,8 +395,47 @@ bool TextStreamer::writeUnitsDirectly(const char16_t* units, int32_t length, boo
       if (!writeBlock()) return false;
     }
   }
+  return endDirectLine(count, size, appendLineEnd);
+}
+
+bool TextStreamer::writeUtf8Slowly(const uint8_t* bytes, int32_t size, int32_t codePoints, bool appendLineEnd) {
+  uint8_t* const buffer = reinterpret_cast<uint8_t*>(writeBuffer_);
+  int32_t count = writeCount_;
+  int32_t used = writeSize_;
+  // A line that fills the block goes out to its last code point in it,
+  // as writeUnitsDirectly cuts it.
+  while (codePoints > 0 && count + codePoints >= kBufferEntries) {
+    const int32_t take = kBufferEntries - count;
+    int32_t takeBytes = take;
+    if (size != codePoints) {
+      // Not all ASCII: the bytes of the first `take` code points.
+      takeBytes = 0;
+      for (int32_t n = 0; n < take; ++n) {
+        const uint8_t lead = bytes[takeBytes];
+        takeBytes += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      }
+    }
+    memcpy(buffer + used, bytes, static_cast<size_t>(takeBytes));
+    writeSize_ = used + takeBytes;
+    bytes += takeBytes;
+    size -= takeBytes;
+    codePoints -= take;
+    count = 0;
+    used = 0;
+    if (!writeBlock()) return false;
+  }
+  if (size > 0) {
+    memcpy(buffer + used, bytes, static_cast<size_t>(size));
+    used += size;
+    count += codePoints;
+  }
+  return endDirectLine(count, used, appendLineEnd);
+}
+
+bool TextStreamer::endDirectLine(int32_t count, int32_t size, bool appendLineEnd) {
   // A line end that completes no block goes in here (CR and LF are one
   // byte in UTF-8, two in UTF-16); one that does is stored as ever.
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(writeBuffer_);
   const int32_t ends = !appendLineEnd                                                 ? 0
                        : lineFormat_ == kLineFormatCRLF                               ? 2
                        : lineFormat_ == kLineFormatCR || lineFormat_ == kLineFormatLF ? 1

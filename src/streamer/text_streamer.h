@@ -6,6 +6,7 @@
 
 #include <ryxtext/encoding.h>
 #include <ryxtext/strings.h>
+#include <string.h>
 
 #include "codecs/text_encoder.h"
 #include "core/object.h"
@@ -55,6 +56,36 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   // As writeLine, for `count` units (no NUL among them) that are not held
   // by a string: the writers build their lines in buffers of their own.
   bool writeUnits(const char16_t* units, int32_t count, bool appendLineEnd);
+  // Whether writeUtf8 may be called: blocks are encoded straight to UTF-8
+  // (encodesDirectly() with the UTF-8 encoder).
+  bool takesUtf8() const { return direct_ != nullptr && directEncoding_ == DirectEncoding::kUtf8; }
+  // As writeUnits, for a line its writer built in UTF-8 itself: `size`
+  // bytes holding `codePoints` whole code points, well-formed UTF-8 of no
+  // NUL and no surrogate (the bytes writeUnits would make of the units
+  // they stand for). The same blocks, in the same writes, with the same
+  // results as writeUnits. Only while takesUtf8().
+  // Inline where the line and its line end complete no block, which is
+  // nearly always.
+  bool writeUtf8(const uint8_t* bytes, int32_t size, int32_t codePoints, bool appendLineEnd) {
+    const int32_t ends = !appendLineEnd                                                 ? 0
+                         : lineFormat_ == kLineFormatCRLF                               ? 2
+                         : lineFormat_ == kLineFormatCR || lineFormat_ == kLineFormatLF ? 1
+                                                                                        : 0;
+    if (writeCount_ + codePoints + ends >= kBufferEntries)
+      return writeUtf8Slowly(bytes, size, codePoints, appendLineEnd);
+    uint8_t* at = reinterpret_cast<uint8_t*>(writeBuffer_) + writeSize_;
+    memcpy(at, bytes, static_cast<size_t>(size));
+    at += size;
+    if (ends == 2) {
+      at[0] = '\r';
+      at[1] = '\n';
+    } else if (ends == 1) {
+      at[0] = lineFormat_ == kLineFormatLF ? '\n' : '\r';
+    }
+    writeSize_ += size + ends;
+    writeCount_ += codePoints + ends;
+    return true;
+  }
   // The caller's stream (borrowed; may be null) and the encoding in force.
   IStream* stream() const { return stream_.get(); }
   TextEncoding encoding() const { return encoding_; }
@@ -90,6 +121,11 @@ class TextStreamer final : public ObjectImpl<ITextStreamer> {
   bool writeUnitsDirectly(const char16_t* units, int32_t length, bool appendLineEnd);
   // False when a block write it caused fell short.
   bool storeLineEnd();
+  // writeUtf8 of a line that completes a block, or whose line end does.
+  bool writeUtf8Slowly(const uint8_t* bytes, int32_t size, int32_t codePoints, bool appendLineEnd);
+  // The line end of writeUnitsDirectly and writeUtf8 after their text, the
+  // buffer's counts in `count` and `size`.
+  bool endDirectLine(int32_t count, int32_t size, bool appendLineEnd);
 
   TextEncoding encoding_;        // replaced by a byte-order mark met on reading
   LineFormat lineFormat_;        // replaced by the line end the last readLine met

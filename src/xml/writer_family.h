@@ -111,7 +111,9 @@ class PlainTextWriter final : public PlainTextWriterBase<ITextWriter, TextOutput
 class XmlWriter final : public XmlWriterBase<IXmlWriter, XmlOutput> {
  public:
   // A new closed writer with one reference; null when out of memory.
-  static XmlWriter* create();
+  // `utf8Lines` false builds every line in UTF-16 (allowUtf8Lines), the
+  // path the UTF-8 lines are checked against.
+  static XmlWriter* create(bool utf8Lines = true);
 
  private:
   friend struct EscaperOwners;

@@ -222,16 +222,80 @@ class TagLine {
   char16_t* at_ = units_;
 };
 
-// The two kinds of line, for the tag builders below.
+// TagLine's line in UTF-8, for a streamer that takes UTF-8 lines
+// (TextOutput::utf8Lines): the bytes it would make of TagLine's units, so
+// that they skip the UTF-16 line. length() is still in UTF-16 units, for
+// the wrapping. A tag takes it when its longest form fits kBytes: 3 bytes a
+// unit copied, kXmlEscapedUnitsPerUnit a unit escaped.
+// Thread safety: a local of one call.
+class Utf8TagLine {
+ public:
+  static constexpr int32_t kBytes = 3 * TagLine::kUnits;
+
+  // Names and keys: XML names, so no lone surrogate.
+  void copy(const char16_t* units, int32_t count) {
+    at_ += copyUnitsAsUtf8(at_, units, count, &pairs_);
+    units_ += count;
+  }
+  void unit(char16_t value) {  // ASCII markup
+    *at_++ = static_cast<uint8_t>(value);
+    ++units_;
+  }
+  void asciiBytes(const char* text, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) at_[i] = static_cast<uint8_t>(text[i]);
+    at_ += count;
+    units_ += count;
+  }
+  // Sixteen bytes a store: the last may run up to 15 bytes past the line
+  // into kSlack, which what follows overwrites.
+  void repeat(char16_t value, int32_t count) {
+    uint8_t sixteen[16];
+    memset(sixteen, static_cast<uint8_t>(value), sizeof sixteen);
+    for (int32_t i = 0; i < count; i += 16) memcpy(at_ + i, sixteen, sizeof sixteen);
+    at_ += count;
+    units_ += count;
+  }
+  void escaped(XmlEscaper* escaper, const Units& text, uint32_t highest) {
+    Utf8Escaped escaped = escaper->escapeIntoUtf8(at_, text.at, text.count, highest);
+    at_ = escaped.end;
+    units_ += escaped.units;
+    pairs_ += escaped.units - escaped.codePoints;
+  }
+  const uint8_t* bytes() const { return bytes_; }
+  int32_t size() const { return static_cast<int32_t>(at_ - bytes_); }
+  int32_t codePoints() const { return units_ - pairs_; }
+  int32_t length() const { return units_; }
+  bool failed() const { return false; }
+  void clear() {
+    at_ = bytes_;
+    units_ = 0;
+    pairs_ = 0;
+  }
+
+ private:
+  static constexpr int32_t kSlack = 15;
+  uint8_t bytes_[kBytes + kSlack];
+  uint8_t* at_ = bytes_;
+  int32_t units_ = 0;  // UTF-16 units the bytes stand for
+  int32_t pairs_ = 0;  // surrogate pairs among them (one code point each)
+};
+
+// The three kinds of line, for the tag builders below.
 void appendEscapedText(LineBuilder& line, XmlEscaper* escaper, const Units& text, uint32_t highest) {
   escaper->appendEscapedUnits(line, text.at, text.count, highest);
 }
 void appendEscapedText(TagLine& line, XmlEscaper* escaper, const Units& text, uint32_t highest) {
   line.escaped(escaper, text, highest);
 }
+void appendEscapedText(Utf8TagLine& line, XmlEscaper* escaper, const Units& text, uint32_t highest) {
+  line.escaped(escaper, text, highest);
+}
 tresult emitLine(TextOutput& output, const LineBuilder& line) { return output.emit(line, true); }
 tresult emitLine(TextOutput& output, const TagLine& line) {
   return output.emitUnits(line.units(), line.length(), true);
+}
+tresult emitLine(TextOutput& output, const Utf8TagLine& line) {
+  return output.emitUtf8(line.bytes(), line.size(), line.codePoints(), true);
 }
 
 // The longest a tag can grow, in units, when `escapedUnits` units are
@@ -239,6 +303,27 @@ tresult emitLine(TextOutput& output, const TagLine& line) {
 // LineBuilder. (64-bit: the counts are a caller's.)
 bool fitsTagLine(int64_t plainUnits, int64_t escapedUnits) {
   return plainUnits + kXmlEscapedUnitsPerUnit * escapedUnits <= TagLine::kUnits;
+}
+bool fitsUtf8TagLine(int64_t plainUnits, int64_t escapedUnits) {
+  return 3 * plainUnits + kXmlEscapedUnitsPerUnit * escapedUnits <= Utf8TagLine::kBytes;
+}
+
+// Builds a tag with `finish` in the line its longest form fits: a
+// Utf8TagLine when the output takes UTF-8 lines, else a TagLine, else a
+// LineBuilder.
+template <class Finish>
+tresult buildInLine(const TextOutput& output, int64_t plainUnits, int64_t escapedUnits, Finish&& finish) {
+  if (output.utf8Lines()) {
+    if (fitsUtf8TagLine(plainUnits, escapedUnits)) {
+      Utf8TagLine line;
+      return finish(line);
+    }
+  } else if (fitsTagLine(plainUnits, escapedUnits)) {
+    TagLine line;
+    return finish(line);
+  }
+  LineBuilder line;
+  return finish(line);
 }
 
 // The start tag in `line`, wrapping before an attribute once the line
@@ -389,6 +474,12 @@ tresult TextOutput::emitUnits(const char16_t* units, int32_t count, bool appendL
   return kResultFalse;
 }
 
+tresult TextOutput::emitUtf8(const uint8_t* bytes, int32_t size, int32_t codePoints, bool appendLineEnd) {
+  if (streamer_->writeUtf8(bytes, size, codePoints, appendLineEnd)) return kResultOk;
+  writeFailed_ = true;
+  return kResultFalse;
+}
+
 tresult TextOutput::emitText(const String& text, bool appendLineEnd) {
   if (!isOpen()) return kUnexpected;
   if (streamer_->writeUnits(text.text(), unitCount(text), appendLineEnd)) return kResultOk;
@@ -528,12 +619,7 @@ tresult TagOutput::emitStartTag(const String& name, IStringDictionary* attribute
   // key and value.
   const int64_t plainUnits =
       int64_t{indentation()} + 3 + nameUnits.count + (list.units() - list.valueUnits()) + 4 * int64_t{count};
-  if (fitsTagLine(plainUnits, list.valueUnits())) {
-    TagLine line;
-    return finish(line);
-  }
-  LineBuilder line;
-  return finish(line);
+  return buildInLine(*this, plainUnits, list.valueUnits(), finish);
 }
 
 tresult TagOutput::emitEndTag(const String& name) {
@@ -549,12 +635,7 @@ tresult TagOutput::emitEndTag(const String& name) {
     line.unit('>');
     return emitLine(*this, line);
   };
-  if (fitsTagLine(int64_t{indentation()} + 3 + nameUnits.count, 0)) {
-    TagLine line;
-    return finish(line);
-  }
-  LineBuilder line;
-  return finish(line);
+  return buildInLine(*this, int64_t{indentation()} + 3 + nameUnits.count, 0, finish);
 }
 
 tresult TagOutput::emitElement(const String& name, const String& text) {
@@ -575,12 +656,7 @@ tresult TagOutput::emitElement(const String& name, const String& text) {
     line.unit('>');
     return emitLine(*this, line);
   };
-  if (fitsTagLine(int64_t{indentation()} + 5 + 2 * int64_t{nameUnits.count}, textUnits.count)) {
-    TagLine line;
-    return finish(line);
-  }
-  LineBuilder line;
-  return finish(line);
+  return buildInLine(*this, int64_t{indentation()} + 5 + 2 * int64_t{nameUnits.count}, textUnits.count, finish);
 }
 
 tresult TagOutput::emitEscapedLine(const String& text) {
@@ -591,12 +667,7 @@ tresult TagOutput::emitEscapedLine(const String& text) {
     appendEscapedText(line, xmlEscaper(), textUnits, highestCodePoint());
     return emitLine(*this, line);
   };
-  if (fitsTagLine(indentation(), textUnits.count)) {
-    TagLine line;
-    return finish(line);
-  }
-  LineBuilder line;
-  return finish(line);
+  return buildInLine(*this, indentation(), textUnits.count, finish);
 }
 
 tresult TagOutput::emitComment(const String& text) {

@@ -67,6 +67,16 @@ class TextOutput {
   int32_t indentation() const { return indentationDisabled_ || depth_ <= 0 ? 0 : depth_; }
   // As emit, for `count` units built elsewhere (no NUL among them).
   tresult emitUnits(const char16_t* units, int32_t count, bool appendLineEnd);
+  // As emitUnits, for a line built in UTF-8 (TextStreamer::writeUtf8's
+  // form), only while utf8Lines().
+  tresult emitUtf8(const uint8_t* bytes, int32_t size, int32_t codePoints, bool appendLineEnd);
+  // Whether the tag writers build their lines in UTF-8, handing the
+  // streamer its bytes: while it writes UTF-8 straight from UTF-16 (the
+  // open UTF-8 writer, once writing has started), unless disabled.
+  bool utf8Lines() const { return utf8LinesAllowed_ && streamer_ && streamer_->takesUtf8(); }
+  // false: every line in UTF-16, as in any other encoding: the path the
+  // UTF-8 lines are checked against.
+  void allowUtf8Lines(bool allowed) { utf8LinesAllowed_ = allowed; }
 
  protected:
   TextOutput() = default;
@@ -82,6 +92,7 @@ class TextOutput {
   uint32_t highest_ = 0x7F;        // highestCodePointOf(encoding_), looked up at open
   bool writeFailed_ = false;       // a write since open fell short
   bool xmlSyntax_ = false;         // opened with an XML declaration: XML's rules, not SGML's
+  bool utf8LinesAllowed_ = true;   // see allowUtf8Lines
 };
 
 // Adds the writer's escaper.

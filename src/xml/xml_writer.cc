@@ -6,8 +6,10 @@ namespace ryx {
 
 PlainTextWriter* PlainTextWriter::create() { return new (std::nothrow) PlainTextWriter; }
 
-XmlWriter* XmlWriter::create() {
-  return EscaperOwners::create<XmlWriter>(XmlEscaper::create(kXmlEscapeNumericExtended));
+XmlWriter* XmlWriter::create(bool utf8Lines) {
+  XmlWriter* writer = EscaperOwners::create<XmlWriter>(XmlEscaper::create(kXmlEscapeNumericExtended));
+  if (writer) writer->allowUtf8Lines(utf8Lines);
+  return writer;
 }
 
 }  // namespace ryx

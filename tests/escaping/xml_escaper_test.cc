@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/ref_ptr.h"
@@ -255,6 +256,100 @@ TEST(XmlEscaperTest, ScanningAgreesWithTheUnitByUnitPath) {
               << " highest " << highest;
           ASSERT_EQ(std::u16string(single.units(), static_cast<size_t>(single.length())),
                     modelEscape(text, highest, escaper->options()));
+        }
+      }
+    }
+  }
+}
+
+// The UTF-8 bytes of units, a pair as one code point and a lone half as
+// its own three bytes (the UTF-8 encoder's rule).
+std::string utf8Model(const std::u16string& text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      bytes += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      bytes += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return bytes;
+}
+
+// The UTF-8 forms against the UTF-16 ones: copyUnitsAsUtf8 (the tags'
+// names) and escapeIntoUtf8 (their text) write the UTF-8 of what
+// copyUnitsExactly and escapeInto write, with the right counts of units,
+// code points and pairs, and nothing past the bytes they report: each unit
+// escape treats specially, non-ASCII of each width, pairs, pairs cut by a
+// 4-, 8- or 16-unit boundary and lone halves, at every place of texts from
+// 1 to 40 units.
+TEST(XmlEscaperTest, Utf8FormsAreTheUtf8OfTheUnits) {
+  static const std::u16string pieces[] = {
+      u"\"",
+      u"&",
+      u"'",
+      u"<",
+      u">",
+      u"\t",
+      u"\n",
+      u"\r",
+      u"\u0001",
+      u"\u007f",
+      u"\u0080",
+      u"\u00a0",
+      u"\u00e9",
+      u"\u07ff",
+      u"\u0800",
+      u"\u20ac",
+      u"\u2122",
+      u"\uffff",
+      std::u16string(u"\xd83d\xde00"),
+      std::u16string(u"\xdbff\xdfff"),
+      std::u16string(u"\xd83d"),
+      std::u16string(u"\xde00"),
+      std::u16string(u"\xde00\xd83d"),
+  };
+  static const uint32_t highests[] = {0x7F, 0xFF, kHighestUnicode};
+  RefPtr<XmlEscaper> escaper = makeEscaper(kXmlEscapeNumericExtended);
+  for (const std::u16string& piece : pieces) {
+    for (size_t length = piece.size(); length <= 40; ++length) {
+      for (size_t place = 0; place + piece.size() <= length; ++place) {
+        std::u16string text(length, u'a');
+        text.replace(place, piece.size(), piece);
+        const int32_t count = static_cast<int32_t>(length);
+        SCOPED_TRACE(testing::Message() << "piece " << static_cast<unsigned>(piece[0]) << " length " << length
+                                        << " place " << place);
+        // Poisoned bytes after the room a call may use show what it wrote.
+        std::string out(8 * length + 16, '\xAA');
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(out.data());
+        int32_t pairs = 0;
+        const int32_t size = copyUnitsAsUtf8(bytes, text.data(), count, &pairs);
+        ASSERT_EQ(out.substr(0, static_cast<size_t>(size)), utf8Model(text));
+        ASSERT_EQ(out[static_cast<size_t>(size)], '\xAA');
+        ASSERT_EQ(pairs, piece.size() == 2 && piece[0] < 0xDC00 ? 1 : 0);
+        for (uint32_t highest : highests) {
+          std::u16string units(8 * length, u'\0');
+          char16_t* end = escaper->escapeInto(units.data(), text.data(), count, highest);
+          units.resize(static_cast<size_t>(end - units.data()));
+          std::fill(out.begin(), out.end(), '\xAA');
+          Utf8Escaped escaped = escaper->escapeIntoUtf8(bytes, text.data(), count, highest);
+          const size_t written = static_cast<size_t>(escaped.end - bytes);
+          ASSERT_EQ(out.substr(0, written), utf8Model(units)) << "highest " << highest;
+          ASSERT_EQ(out[written], '\xAA');
+          ASSERT_LE(written, 8 * length);
+          EXPECT_EQ(escaped.units, static_cast<int32_t>(units.size()));
+          int32_t codePoints = 0;
+          for (size_t i = 0; i < written; ++i) codePoints += (bytes[i] & 0xC0) != 0x80;
+          EXPECT_EQ(escaped.codePoints, codePoints);
         }
       }
     }

@@ -529,6 +529,88 @@ TEST(TextStreamerWriteTest, DirectPathAgreesWithThePathThroughTheEncoder) {
   }
 }
 
+// The UTF-8 bytes of well-formed UTF-16, one code point at a time.
+std::string utf8Of(const std::u16string& text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (utf16::isHighSurrogate(c)) c = utf16::combineSurrogates(c, text[++i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes += static_cast<char>(0xC0 | (c >> 6));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes += static_cast<char>(0xE0 | (c >> 12));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xF0 | (c >> 18));
+      bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+// Lines handed over in UTF-8 (writeUtf8, the writers' lines) put the same
+// bytes on the stream in the same writes, with the same result of every
+// call, as their units through writeUnits: random well-formed text, every
+// line format, lines that end a block at their last character, within a
+// character's bytes or at their line end, streams that take writes in part
+// or stop taking.
+TEST(TextStreamerWriteTest, Utf8LinesAgreeWithTheirUnits) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 300; ++round) {
+    const LineFormat lineFormat = static_cast<LineFormat>(random() % 5);
+    const int32_t maxChunk = random() % 3 == 0 ? static_cast<int32_t>(1 + random() % 3000) : 0;
+    const int64_t failAfter = random() % 3 == 0 ? static_cast<int64_t>(random() % 20000) : -1;
+    SCOPED_TRACE(testing::Message() << "round " << round << " format " << lineFormat << " chunk " << maxChunk
+                                    << " fail " << failAfter);
+    struct Run {
+      RefPtr<WriteLog> stream;
+      RefPtr<TextStreamer> streamer;
+      std::string results;
+    } runs[2];
+    for (Run& run : runs) {
+      run.stream = held(new WriteLog(maxChunk, failAfter));
+      run.streamer = held(TextStreamer::create(run.stream.get(), kEncodingUtf8, lineFormat, 0));
+      ASSERT_NE(run.streamer.get(), nullptr);
+      // Writing starts (and with it the UTF-8 blocks) with a first line.
+      run.results += run.streamer->writeUnits(u"<?x?>", 5, true) ? '1' : '0';
+      ASSERT_TRUE(run.streamer->takesUtf8());
+    }
+    for (int call = 0, calls = static_cast<int>(1 + random() % 60); call < calls; ++call) {
+      // No NUL and no lone half: what a writer's line holds.
+      std::u16string text = randomText(random, random() % 12);
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (utf16::isHighSurrogate(text[i]) && i + 1 < text.size() && utf16::isLowSurrogate(text[i + 1])) {
+          ++i;
+        } else if (text[i] == 0 || utf16::isSurrogate(text[i])) {
+          text[i] = u'x';
+        }
+      }
+      const bool lineEnd = random() % 3 != 0;
+      const std::string bytes = utf8Of(text);
+      int32_t codePoints = 0;
+      for (char byte : bytes) codePoints += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+      const bool flush = random() % 8 == 0;
+      for (int i = 0; i < 2; ++i) {
+        Run& run = runs[i];
+        bool result = i == 0 ? run.streamer->writeUnits(text.data(), static_cast<int32_t>(text.size()), lineEnd)
+                             : run.streamer->writeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                       static_cast<int32_t>(bytes.size()), codePoints, lineEnd);
+        run.results += result ? '1' : '0';
+        if (flush) run.results += run.streamer->flushBuffer() ? '1' : '0';
+      }
+    }
+    for (Run& run : runs) run.streamer.reset();
+    EXPECT_EQ(runs[0].results, runs[1].results);
+    EXPECT_EQ(runs[0].stream->log, runs[1].stream->log);
+  }
+}
+
 TEST(TextStreamerTest, WritingUsesTheEncodingOfAMarkReadBefore) {
   auto stream =
       held(MemoryStream::create(std::string("\xFF\xFE"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <ryxtext/caller_object.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,112 @@ TEST(XmlWriterTest, LongAndShortTagsAreWrittenAlike) {
     ASSERT_EQ(w.writer->endElement(stringValue(u"e")), kResultOk);
     EXPECT_EQ(bodyOf(w.close()),
               "<e k=\"" + escaped + "\"\r\n   l=\"x\">\r\n\t<t>" + escaped + "</t>\r\n\t" + escaped + "\r\n</e>\r\n");
+  }
+}
+
+// The lines the tag writers build in UTF-8 for a UTF-8 streamer against
+// the same lines built in UTF-16: the same bytes in the same stream writes
+// and the same result of every call, on random documents whose names hold
+// non-ASCII and pairs and whose text holds every unit escaping changes or
+// drops, lone halves and NUL, in each line format, with lines that end a
+// block anywhere, wrap, or outgrow the fixed lines, over streams that take
+// writes in part or stop taking.
+TEST(XmlWriterTest, Utf8LinesAgreeWithUtf16Lines) {
+  static const std::u16string names[] = {u"a",
+                                         u"item",
+                                         u"x-y.z_9",
+                                         u"ns:elementName",
+                                         u"\u00e9t\u00e9",
+                                         u"\u65e5\u672c",
+                                         std::u16string(u"\xd800\xdc00q"),
+                                         std::u16string(u"q\xdb7f\xdfff"),
+                                         std::u16string(300, u'n')};
+  static const std::u16string pieces[] = {u"plain text ",
+                                          u"\"",
+                                          u"&",
+                                          u"'",
+                                          u"<",
+                                          u">",
+                                          u"\t",
+                                          u"\n",
+                                          u"\r",
+                                          u"\u0001",
+                                          u"\u007f",
+                                          u"\u00a0",
+                                          u"\u00e9",
+                                          u"\u20ac",
+                                          u"\u2122",
+                                          u"\u65e5",
+                                          u"\ufffe",
+                                          std::u16string(u"\xd83d\xde00"),
+                                          std::u16string(u"\xd83d"),
+                                          std::u16string(u"\xde00"),
+                                          std::u16string(1, u'\0'),
+                                          std::u16string(90, u'w')};
+  std::mt19937 random(96);
+  auto pick = [&](const auto& table) -> const std::u16string& {
+    return table[random() % (sizeof table / sizeof table[0])];
+  };
+  auto text = [&] {
+    std::u16string units;
+    for (size_t n = random() % (random() % 8 == 0 ? 60 : 8); n > 0; --n) units += pick(pieces);
+    return units;
+  };
+  for (int round = 0; round < 120; ++round) {
+    const int32_t lineFormat = static_cast<int32_t>(random() % 4);
+    const int32_t maxChunk = random() % 3 == 0 ? static_cast<int32_t>(1 + random() % 3000) : 0;
+    const int64_t failAfter = random() % 4 == 0 ? static_cast<int64_t>(random() % 30000) : -1;
+    SCOPED_TRACE(testing::Message() << "round " << round << " format " << lineFormat << " chunk " << maxChunk
+                                    << " fail " << failAfter);
+    struct Run {
+      RefPtr<MemoryStream> stream = newStream();
+      RefPtr<XmlWriter> writer;
+      std::string results;
+    } runs[2];
+    for (int i = 0; i < 2; ++i) {
+      Run& run = runs[i];
+      run.writer = RefPtr<XmlWriter>::adopt(XmlWriter::create(i == 0));
+      ASSERT_TRUE(run.writer);
+      run.stream->setMaxChunk(maxChunk);
+      run.stream->setFailAfter(failAfter);
+      run.writer->setLineFormat(lineFormat);
+      ASSERT_EQ(run.writer->open(run.stream.get(), kEncodingUtf8), kResultOk);
+    }
+    for (int call = 0, calls = static_cast<int>(20 + random() % 200); call < calls; ++call) {
+      const uint32_t kind = random() % 6;
+      const String name = stringValue(pick(names).c_str());
+      const String value = stringValue(text().c_str());
+      RefPtr<IStringDictionary> list = RefPtr<IStringDictionary>::adopt(CreateStringDictionary());
+      for (size_t n = kind < 2 ? random() % 6 : 0, k = 0; k < n; ++k) {
+        std::u16string key = pick(names) + static_cast<char16_t>(u'a' + k);
+        list->appendEntry(stringValue(key.c_str()), stringValue(text().c_str()));
+      }
+      for (Run& run : runs) {
+        tresult result = kResultOk;
+        switch (kind) {
+          case 0:
+          case 1:
+            result = run.writer->startElement(name, list.get(), kind == 1);
+            break;
+          case 2:
+            result = run.writer->writeElement(name, value);
+            break;
+          case 3:
+            result = run.writer->endElement(name);
+            break;
+          case 4:
+            result = run.writer->writeLine(value);
+            break;
+          default:
+            result = run.writer->writeComment(value);
+            break;
+        }
+        run.results += std::to_string(result) + ",";
+      }
+    }
+    for (Run& run : runs) run.results += std::to_string(run.writer->close());
+    EXPECT_EQ(runs[0].results, runs[1].results);
+    ASSERT_EQ(runs[0].stream->bytes(), runs[1].stream->bytes());
   }
 }
 
