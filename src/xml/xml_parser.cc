@@ -767,15 +767,24 @@ bool XmlParser::growText(int32_t length) {
 }
 
 inline bool XmlParser::appendText(const char* text, int32_t length) {
-  if (length > textCapacity_ - textCount_ && !growText(length)) return false;
   // Most pieces are short ASCII (Expat hands over each line end and each
-  // indentation on its own): widened inline, without a call. A piece with
-  // another byte is widened up to it and decoded from there.
-  char16_t* out = text_ + textCount_;
-  if (widenAllAscii(text, length, out)) {
+  // indentation on its own): widened inline, without a call, so that the
+  // common case needs no saved registers.
+  if (length <= textCapacity_ - textCount_ && widenAllAscii(text, length, text_ + textCount_)) {
     textCount_ += length;
     return true;
   }
+  return appendOtherText(text, length);
+}
+
+void XmlParser::takeOtherText(const char* text, int32_t length) {
+  if (!appendOtherText(text, length)) fail(XML_ERROR_NO_MEMORY);
+}
+
+bool XmlParser::appendOtherText(const char* text, int32_t length) {
+  if (length > textCapacity_ - textCount_ && !growText(length)) return false;
+  // Widened up to the first byte that is not ASCII, decoded from there.
+  char16_t* out = text_ + textCount_;
   int32_t i = utf8::widenAscii(text, length, out);
   if (i < length) i += utf8::decodeTrusted(text + i, length - i, out + i);
   textCount_ += i;
@@ -837,7 +846,12 @@ void XmlParser::onEndElement(void* data, const XML_Char* name) {
 void XmlParser::onCharacterData(void* data, const XML_Char* text, int length) {
   XmlParser* self = static_cast<XmlParser*>(data);
   if (!self->active() || length <= 0) return;
-  if (!self->appendText(text, length)) self->fail(XML_ERROR_NO_MEMORY);
+  // appendText's common case here, so that the rest is a tail call.
+  if (length <= self->textCapacity_ - self->textCount_ && widenAllAscii(text, length, self->text_ + self->textCount_)) {
+    self->textCount_ += length;
+    return;
+  }
+  self->takeOtherText(text, length);
 }
 
 void XmlParser::onProcessingInstruction(void* data, const XML_Char* target, const XML_Char* text) {

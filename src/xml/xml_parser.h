@@ -346,6 +346,10 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   // Appends the units of `length` bytes of UTF-8 to text_; false when
   // memory ran out (the parse then fails).
   bool appendText(const char* text, int32_t length);
+  // appendText's other cases: text_ must grow, or the piece is not ASCII.
+  __attribute__((noinline)) bool appendOtherText(const char* text, int32_t length);
+  // appendOtherText for character data: the parse fails when memory ran out.
+  __attribute__((noinline)) void takeOtherText(const char* text, int32_t length);
   // Makes room in text_ for `length` more units; false when memory ran out.
   bool growText(int32_t length);
   // Hands the character data gathered in text_ to the handler. Expat
