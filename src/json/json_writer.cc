@@ -680,6 +680,53 @@ static int32_t formatShortest(double number, char* out) {
   return static_cast<int32_t>(o - out);
 }
 
+// "%.50g" of a double that is not integral, when its exact decimal value
+// has at most 50 significant digits and its first one lies at 10^-4 or
+// above: then that value itself is the text, in positional form (nothing to
+// round, and its last digit, a 5, leaves no zero to remove). A double is
+// m / 2^k: k fraction digits, made one at a time as (r * 10) >> k. Returns
+// the length, or 0 when the value does not qualify (std::to_chars then).
+static int32_t formatExact(double number, char* out) {
+  uint64_t bits;
+  memcpy(&bits, &number, sizeof bits);
+  int32_t biased = static_cast<int32_t>(bits >> 52 & 0x7FF);
+  if (biased == 0) return 0;  // subnormal: far below 10^-4
+  uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+  int32_t k = 1075 - biased;  // number == m / 2^k
+  int32_t zeros = __builtin_ctzll(m);
+  m >>= zeros;
+  k -= zeros;
+  // k <= 0 is integral; above 53 the first digit is below 10^-4 or the
+  // digits are more than 50.
+  if (k <= 0 || k > 53) return 0;
+  uint64_t whole = m >> k, r = m & ((uint64_t{1} << k) - 1);
+  char* o = out;
+  if (bits >> 63) *o++ = '-';
+  int32_t significant;
+  if (whole) {
+    char* end = putDecimal(o, static_cast<int64_t>(whole));
+    significant = static_cast<int32_t>(end - o) + k;
+    o = end;
+  } else {
+    *o++ = '0';
+    // Leading zeros of the fraction: at most three (10^-4 and above).
+    int32_t lead = 0;
+    for (uint64_t t = r; (t * 10) >> k == 0 && lead < 4; t *= 10) ++lead;
+    if (lead > 3) return 0;
+    significant = k - lead;
+  }
+  if (significant > 50) return 0;
+  *o++ = '.';
+  const uint64_t mask = (uint64_t{1} << k) - 1;
+  for (int32_t i = 0; i < k; ++i) {
+    r *= 10;  // below 10 * 2^53
+    *o++ = static_cast<char>('0' + (r >> k));
+    r &= mask;
+  }
+  *o = 0;
+  return static_cast<int32_t>(o - out);
+}
+
 int32_t Writer::formatFloat(double number, char* out, bool shortest) {
   // JSON has no NaN or infinity.
   if (!isfinite(number)) {
@@ -695,6 +742,7 @@ int32_t Writer::formatFloat(double number, char* out, bool shortest) {
     if (result.ec != std::errc())
       result = std::to_chars(out, out + kNumberField, number, std::chars_format::general, 17);
   } else {
+    if (int32_t length = formatExact(number, out)) return length;
     result = std::to_chars(out, out + kNumberField, number, std::chars_format::general, 50);
   }
   *result.ptr = 0;

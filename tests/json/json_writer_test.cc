@@ -409,6 +409,62 @@ TEST(JsonStringifyTest, Numbers) {
   }
 }
 
+// The digits of a double that is not integral are printf's "%.50g", made
+// exactly when they are at most 50 from 10^-4 up and by std::to_chars
+// otherwise: both agree with snprintf on random bit patterns, random values
+// of every magnitude from 10^-6 to 10^17, short decimals (as documents hold
+// them) and the edges of the exact form (49 to 51 digits, the first digit
+// at 10^-4 or 10^-5, the largest fractions).
+TEST(JsonStringifyTest, FloatsAgreeWithPrintf) {
+  std::vector<double> values = {0.5,
+                                0.1,
+                                1e-4,
+                                9.999999999999999e-5,
+                                0.00010000000000000002,
+                                1.5,
+                                -0.75,
+                                4503599627370495.5,
+                                2251799813685247.75,
+                                0.30000000000000004,
+                                1.0 / 3,
+                                2.0 / 3};
+  for (int shift = 1; shift <= 60; ++shift) {
+    double unit = std::ldexp(1.0, -shift);
+    values.insert(values.end(), {unit, 1 + unit, 3 * unit, 1000 + unit, 1 - unit, -unit * 7});
+  }
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = next();
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+    double magnitude = std::pow(10.0, static_cast<double>(next() % 24) - 6);
+    values.push_back(magnitude * static_cast<double>(next() >> 11) / 9007199254740992.0);
+    char decimal[40];
+    snprintf(decimal, sizeof decimal, "%lld.%06llu", static_cast<long long>(next() % 2000) - 1000,
+             static_cast<unsigned long long>(next() % 1000000));
+    values.push_back(strtod(decimal, nullptr));
+  }
+  int exact = 0;
+  for (double value : values) {
+    if (!std::isfinite(value) || value == std::floor(value)) continue;
+    char expected[80], text[ryx::text::json::Writer::kNumberField + 1];
+    snprintf(expected, sizeof expected, "%.50g", value);
+    memset(text, 'x', sizeof text);
+    int32_t length = ryx::text::json::Writer::formatFloat(value, text);
+    ASSERT_EQ(std::string(text, static_cast<size_t>(length)), expected) << std::hexfloat << value;
+    ASSERT_EQ(text[length], 0);
+    exact += std::fabs(value) >= 1e-4 && strlen(expected) < 54;
+  }
+  EXPECT_GT(exact, 10000) << "the exact form is exercised";
+}
+
 // A recording stream: the size of every write, and a limit after which it
 // takes nothing.
 class WriteLog final : public CallerObject<IStream> {
