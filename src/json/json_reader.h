@@ -108,19 +108,16 @@ class JsonReader {
   bool close();
   bool readValue(Utf8View name, int first);
   // The member's name as a new entry of the name stack, stored in *name.
-  // Inline for a name of up to 15 bytes without escapes whose 16 bytes from
+  // Inline for a name of up to 31 bytes without escapes whose 32 bytes from
   // the opening quotation mark on lie inside the block (most names).
   bool readName(Utf8View* name) {
 #if defined(__SSE2__)
     const unsigned char* start = buffer_ + position_ + 1;
-    if (buffer_ + count_ - start >= 16) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-      __m128i hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
-          _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-      int32_t length = mask ? __builtin_ctz(mask) : 16;
-      if (length < 16 && start[length] == '"' &&
+    if (buffer_ + count_ - start >= 32) {
+      uint32_t mask = stopsIn(start);
+      if (!mask) mask = stopsIn(start + 16) << 16;
+      int32_t length = mask ? __builtin_ctz(mask) : 32;
+      if (length < 32 && start[length] == '"' &&
           open_.names().pushCopy(reinterpret_cast<const char*>(start), length, name)) {
         position_ += length + 2;
         return true;
@@ -129,6 +126,17 @@ class JsonReader {
 #endif
     return readNameSlowly(name);
   }
+#if defined(__SSE2__)
+  // One bit for each of the 16 bytes at p that is a quotation mark, a
+  // backslash or a zero byte.
+  static uint32_t stopsIn(const unsigned char* p) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hits));
+  }
+#endif
   bool readNameSlowly(Utf8View* name);
   bool readString(ByteBuilder& out);
   bool readEscape(ByteBuilder& out, uint32_t* high);
