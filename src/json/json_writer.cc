@@ -305,31 +305,32 @@ char* Writer::putEscaped16(char* out, const char16_t* units, int32_t count) {
 #if defined(__SSE2__)
   unit:
 #endif
-    uint32_t c = units[i++];
-    if (c < 0x80) {
-      out = putEscape(out, static_cast<unsigned char>(c));
-    } else if (c < 0x800) {
-      out[0] = static_cast<char>(0xC0 | c >> 6);
-      out[1] = static_cast<char>(0x80 | (c & 0x3F));
-      out += 2;
-    } else {
-      if (c >= 0xD800 && c <= 0xDFFF) {
-        if (c <= 0xDBFF && i < count && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00u);
-          out[0] = static_cast<char>(0xF0 | c >> 18);
-          out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-          out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-          out[3] = static_cast<char>(0x80 | (c & 0x3F));
-          out += 4;
-          continue;
-        }
-        c = 0xFFFD;  // unpaired
+    // This unit and the units from 0x80 on that follow it (a run of text
+    // in another script), before the wide steps resume.
+    do {
+      uint32_t c = units[i++];
+      if (c < 0x80) {
+        out = putEscape(out, static_cast<unsigned char>(c));
+      } else if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | c >> 6);
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        out += 2;
+      } else if (c >= 0xD800 && c <= 0xDBFF && i < count && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00u);
+        out[0] = static_cast<char>(0xF0 | c >> 18);
+        out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out[3] = static_cast<char>(0x80 | (c & 0x3F));
+        out += 4;
+      } else {
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // unpaired
+        out[0] = static_cast<char>(0xE0 | c >> 12);
+        out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        out += 3;
       }
-      out[0] = static_cast<char>(0xE0 | c >> 12);
-      out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out[2] = static_cast<char>(0x80 | (c & 0x3F));
-      out += 3;
-    }
+    } while (i < count && units[i] >= 0x80);
+    if (i == count) return out;
   }
 }
 
@@ -354,11 +355,13 @@ static inline char* putShort(char* out, const char* text, int32_t length) {
 // The decimal form of `number` at out ("%I64d": a minus sign when negative,
 // no leading zeros); returns its end. The digit count from the bit length,
 // then two digits at a time from a table, from the last digit back.
+// The two digits of 0 to 99, in order.
+static constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 static char* putDecimal(char* out, int64_t number) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   static constexpr uint64_t kPowers[20] = {1,
                                            10,
                                            100,
@@ -427,25 +430,24 @@ static char* putDecimal(char* out, int64_t number) {
   return end;
 }
 
-char* Writer::startPiece(int64_t bound, char* scratch) {
+[[gnu::always_inline]] inline char* Writer::startPiece(int64_t bound) {
   if (char* out = reserve(bound)) return out;
-  return bound <= kScratchBytes && !failed() ? scratch : nullptr;
+  return bound <= kScratchBytes && !failed() ? scratch_ : nullptr;
 }
 
-void Writer::finishPiece(const char* begin, const char* end, const char* scratch) {
-  if (begin == scratch) {
-    append(scratch, static_cast<int32_t>(end - scratch));  // a refusal shows in failed()
+[[gnu::always_inline]] inline void Writer::finishPiece(const char* begin, const char* end) {
+  if (begin == scratch_) {
+    append(scratch_, static_cast<int32_t>(end - scratch_));  // a refusal shows in failed()
   } else {
     commit(end);
   }
 }
 
 template <class Text>
-bool Writer::putOpen(Text name, char bracket) {
+[[gnu::always_inline]] inline bool Writer::putOpen(Text name, char bracket) {
   bool named = inObject_;
   // The lead, a line break, the indentation, the bracket and a line break.
-  char scratch[kScratchBytes];
-  char* const begin = startPiece(leadBound(length(name)) + 2 + indentationBytes() + 3, scratch);
+  char* const begin = startPiece(leadBound(length(name)) + 2 + indentationBytes() + 3);
   if (!begin) return false;
   char* out = begin;
   if (inline_) {
@@ -464,7 +466,7 @@ bool Writer::putOpen(Text name, char bracket) {
     *out++ = bracket;
     out = putLineBreak(out);
   }
-  finishPiece(begin, out, scratch);
+  finishPiece(begin, out);
   return true;
 }
 
@@ -520,10 +522,9 @@ bool Writer::close(char bracket) {
     *out++ = bracket;
     commit(out);
   } else if (2 + indentationBytes() + 1 <= kScratchBytes) {
-    char scratch[kScratchBytes];
-    char* end = putIndentation(putLineBreak(scratch));
+    char* end = putIndentation(putLineBreak(scratch_));
     *end++ = bracket;
-    if (!append(scratch, static_cast<int32_t>(end - scratch))) return false;
+    if (!append(scratch_, static_cast<int32_t>(end - scratch_))) return false;
   } else if (!writeLineBreak() || !writeIndentation() || !appendByte(bracket)) {
     return false;
   }
@@ -533,18 +534,16 @@ bool Writer::close(char bracket) {
 }
 
 template <class Text>
-bool Writer::putValue(Text name, const char* text, int32_t count) {
-  char scratch[kScratchBytes];
-  char* begin = startPiece(leadBound(length(name)) + count, scratch);
+[[gnu::always_inline]] inline bool Writer::putValue(Text name, const char* text, int32_t count) {
+  char* begin = startPiece(leadBound(length(name)) + count);
   if (!begin) return false;
-  finishPiece(begin, putShort(putLead(begin, name, count > 0), text, count), scratch);
+  finishPiece(begin, putShort(putLead(begin, name, count > 0), text, count));
   return true;
 }
 
 template <class Text>
-bool Writer::putString(Text name, Text text) {
-  char scratch[kScratchBytes];
-  char* const begin = startPiece(leadBound(length(name)) + 2 + 6 * static_cast<int64_t>(length(text)), scratch);
+[[gnu::always_inline]] inline bool Writer::putString(Text name, Text text) {
+  char* const begin = startPiece(leadBound(length(name)) + 2 + 6 * static_cast<int64_t>(length(text)));
   if (!begin) return false;
   char* out = begin;
   // An empty string in an array or at the top has no indentation.
@@ -552,17 +551,16 @@ bool Writer::putString(Text name, Text text) {
   *out++ = '"';
   out = putText(out, text);
   *out++ = '"';
-  finishPiece(begin, out, scratch);
+  finishPiece(begin, out);
   return true;
 }
 
 template <class Text>
-bool Writer::putInt(Text name, int64_t number) {
+[[gnu::always_inline]] inline bool Writer::putInt(Text name, int64_t number) {
   // A sign and 19 digits at most.
-  char scratch[kScratchBytes];
-  char* begin = startPiece(leadBound(length(name)) + 20, scratch);
+  char* begin = startPiece(leadBound(length(name)) + 20);
   if (!begin) return false;
-  finishPiece(begin, putDecimal(putLead(begin, name, true), number), scratch);
+  finishPiece(begin, putDecimal(putLead(begin, name, true), number));
   return true;
 }
 
@@ -684,7 +682,7 @@ static int32_t formatShortest(double number, char* out) {
 // has at most 50 significant digits and its first one lies at 10^-4 or
 // above: then that value itself is the text, in positional form (nothing to
 // round, and its last digit, a 5, leaves no zero to remove). A double is
-// m / 2^k: k fraction digits, made one at a time as (r * 10) >> k. Returns
+// m / 2^k: k fraction digits, made two at a time as (r * 100) >> k. Returns
 // the length, or 0 when the value does not qualify (std::to_chars then).
 static int32_t formatExact(double number, char* out) {
   uint64_t bits;
@@ -718,11 +716,15 @@ static int32_t formatExact(double number, char* out) {
   if (significant > 50) return 0;
   *o++ = '.';
   const uint64_t mask = (uint64_t{1} << k) - 1;
-  for (int32_t i = 0; i < k; ++i) {
-    r *= 10;  // below 10 * 2^53
-    *o++ = static_cast<char>('0' + (r >> k));
+  // Two digits a step: r * 100 stays below 100 * 2^53.
+  int32_t i = 0;
+  for (; i + 2 <= k; i += 2) {
+    r *= 100;
+    memcpy(o, kPairs + 2 * (r >> k), 2);
+    o += 2;
     r &= mask;
   }
+  if (i < k) *o++ = static_cast<char>('0' + ((r * 10) >> k));
   *o = 0;
   return static_cast<int32_t>(o - out);
 }

@@ -85,14 +85,14 @@ class Writer final : public AttributeHandler, public TextWriter {
   template <class Text>
   char* putLead(char* out, Text name, bool hasText);
   // A piece whose worst case would reach the block's end is built in
-  // scratch storage of this size on the stack and appended across it.
+  // scratch storage of this size and appended across it.
   static constexpr int32_t kScratchBytes = 1024;
-  // Where a piece of at most `bound` bytes goes: in place, else `scratch`
-  // (kScratchBytes) when it fits there; null when neither (or the writer
-  // has failed). finishPiece counts it in or appends it; a refused block
-  // write shows in failed().
-  char* startPiece(int64_t bound, char* scratch);
-  void finishPiece(const char* begin, const char* end, const char* scratch);
+  // Where a piece of at most `bound` bytes goes: in place, else scratch_
+  // when it fits there; null when neither (or the writer has failed).
+  // finishPiece counts it in or appends it; a refused block write shows in
+  // failed().
+  char* startPiece(int64_t bound);
+  void finishPiece(const char* begin, const char* end);
   // Each true when the piece was written (in place or through scratch; a
   // refused block write shows in failed()); false, with nothing written or
   // changed, when it is too large for both.
@@ -115,6 +115,7 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool openPending_ = false;
   ContainerStack containers_;
   bool inObject_ = false;  // containers_.inObject(), kept at hand
+  char scratch_[kScratchBytes];
 };
 
 }  // namespace ryx::text::json
