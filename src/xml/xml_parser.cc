@@ -290,10 +290,12 @@ XmlAttributes::Entry* XmlAttributes::newCopy(const String& key, const String& va
 inline void XmlAttributes::deleteEntry(Entry* entry) {
   if (entry->ownsValue()) const_cast<String*>(entry->value)->~String();
   if (entry->ownsKey()) const_cast<String*>(entry->key)->~String();
-  unsigned char* place = reinterpret_cast<unsigned char*>(entry);
-  if (place >= pool_[0] && place < pool_[0] + sizeof pool_) {
+  // Compared as addresses: a heap entry lies anywhere (below pool_ too,
+  // where the difference wraps past the pool's size).
+  uintptr_t offset = reinterpret_cast<uintptr_t>(entry) - reinterpret_cast<uintptr_t>(pool_);
+  if (offset < sizeof pool_) {
     entry->~Entry();
-    free_ |= 1u << ((place - pool_[0]) / sizeof(Entry));
+    free_ |= 1u << (offset / sizeof(Entry));
   } else {
     delete entry;
   }
