@@ -2,8 +2,11 @@
 // Expat's UTF-16 build (libexpatw) and its UTF-8 build (libexpat) driven
 // directly with equivalent callbacks (count elements and attributes, count
 // the units of character data), all from memory, in 8192-byte reads.
-// Compare as ratios of one run:
-//   xml_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+// Compare as ratios of one run, in short repetitions that alternate faster
+// than the load of a shared machine changes:
+//   taskset -c 11 xml_bench --benchmark_filter='CreateXmlParser|Direct'
+//     --benchmark_repetitions=60 --benchmark_min_time=0.05
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only
 // Also the XML writer re-writing the parsed document into memory.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
