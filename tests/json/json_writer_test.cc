@@ -313,10 +313,18 @@ TEST(JsonStringifyTest, StringObjectsOfEveryKind) {
 // Writes `values` (names and texts as UTF-8 through setValueCString) into
 // an array after a first string of `pad` bytes; returns what follows that
 // string.
-std::string afterPad(int32_t flags, size_t pad, const std::function<bool(IAttributeHandler*)>& values) {
+// `indent` and `layout`, when indent is not negative, go to setLayout first.
+std::string afterPad(int32_t flags, size_t pad, const std::function<bool(IAttributeHandler*)>& values,
+                     int32_t indent = -1, int32_t layout = 0) {
   std::string padding(pad, 'p');
   std::string text = write(
       [&](IAttributeHandler* h) {
+        if (indent >= 0) {
+          IJsonWriterOptions* options = nullptr;
+          EXPECT_EQ(h->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
+          EXPECT_EQ(options->setLayout(indent, layout), kResultOk);
+          options->release();
+        }
         std::u16string units(padding.begin(), padding.end());
         return h->startObject(none()) && setValue(h, u"", stringVariant(units.c_str())) && values(h) &&
                h->endObject(none());
@@ -348,10 +356,16 @@ TEST(JsonStringifyTest, InPlaceAndAppendedPiecesAgree) {
            setValue(h, name.c_str(), stringVariant(text.c_str())) && h->startObject(stringValue(name.c_str())) &&
            h->endObject(none());
   };
-  for (int32_t flags : {0, kJsonCompact}) {
-    SCOPED_TRACE(flags);
-    const std::string expected = afterPad(flags, 1, values);
-    for (size_t pad = 3700; pad <= 4100; ++pad) ASSERT_EQ(afterPad(flags, pad, values), expected) << pad;
+  // JsonStringify's own layouts, and the optional ones (jq's, spaces).
+  constexpr int32_t kJq = kJsonLayoutLineFeed | kJsonLayoutInline | kJsonLayoutShortestNumbers;
+  static const struct {
+    int32_t flags, indent, layout;
+  } layouts[] = {{0, -1, 0}, {kJsonCompact, -1, 0}, {0, 2, kJq}, {kJsonCompact, 4, kJq}, {0, 16, kJsonLayoutLineFeed}};
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(testing::Message() << l.flags << " " << l.indent << " " << l.layout);
+    const std::string expected = afterPad(l.flags, 1, values, l.indent, l.layout);
+    for (size_t pad = 3700; pad <= 4100; ++pad)
+      ASSERT_EQ(afterPad(l.flags, pad, values, l.indent, l.layout), expected) << pad;
   }
 }
 
