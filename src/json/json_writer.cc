@@ -70,7 +70,7 @@ namespace {
 int32_t length(Utf8View text) { return text.length; }
 int32_t length(Utf16View text) { return text.count; }
 char* putText(char* out, Utf8View text) { return Writer::putEscaped(out, text.bytes, text.length); }
-char* putText(char* out, Utf16View text) { return Writer::putEscaped16(out, text.units, text.count); }
+char* putText(char* out, Utf16View text) { return Writer::putEscaped16(out, text.units, text.count, text.room); }
 
 }  // namespace
 
@@ -242,7 +242,7 @@ inline unsigned unitMask(__m128i chunk) {
 // rewritten or lie beyond the result), windows that end at `count` for the
 // rest; any other unit alone, escaped or in UTF-8 (a pair in four bytes,
 // a lone surrogate as U+FFFD).
-char* Writer::putEscaped16(char* out, const char16_t* units, int32_t count) {
+char* Writer::putEscaped16(char* out, const char16_t* units, int32_t count, int32_t room) {
   int32_t i = 0;
   for (;;) {
 #if defined(__SSE2__)
@@ -274,6 +274,19 @@ char* Writer::putEscaped16(char* out, const char16_t* units, int32_t count) {
       i += 8;
     }
     if (i == count) return out;
+    if (i + 8 <= room) {
+      // Units past count may be read: one step of eight with the lanes
+      // from count on ignored (its store passes the text's room by at most
+      // two bytes, which the slack of the block and scratch storage holds).
+      __m128i eight = load(i);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+      unsigned mask = unitMask(eight) & ((1u << 2 * (count - i)) - 1);
+      if (!mask) return out + (count - i);
+      int32_t clean = __builtin_ctz(mask) >> 1;
+      out += clean;
+      i += clean;
+      goto unit;
+    }
     if (count >= 8) {
       __m128i last = load(count - 8);
       if (!unitMask(last)) {

@@ -64,9 +64,10 @@ class Writer final : public AttributeHandler, public TextWriter {
   // escaped text. Reads nothing past bytes + length.
   static char* putEscaped(char* out, const char* bytes, int32_t length);
   // The UTF-8 form of `count` units escaped as putEscaped escapes it, at out
-  // (room for six bytes a unit); returns its end. Reads nothing past
-  // units + count.
-  static char* putEscaped16(char* out, const char16_t* units, int32_t count);
+  // (room for six bytes a unit, and kSlackBytes more when room > count);
+  // returns its end. Reads nothing past units + room (room >= count: the
+  // units that may be read, a string's whole block).
+  static char* putEscaped16(char* out, const char16_t* units, int32_t count, int32_t room);
 
  private:
   bool open(Utf8View name, char bracket, bool object);
@@ -115,7 +116,7 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool openPending_ = false;
   ContainerStack containers_;
   bool inObject_ = false;  // containers_.inObject(), kept at hand
-  char scratch_[kScratchBytes];
+  char scratch_[kScratchBytes + kSlackBytes];
 };
 
 }  // namespace ryx::text::json

@@ -18,6 +18,9 @@ namespace ryx::text {
 class TextWriter {
  public:
   static constexpr int32_t kBlockBytes = 4096;
+  // Past the block, room that an in-place writer's wide store may touch
+  // beyond the bytes it counts (never more than this past its bound).
+  static constexpr int32_t kSlackBytes = 16;
 
   TextWriter(IStream* stream, bool compact) : stream_(stream), compact_(compact) {}
   TextWriter(const TextWriter&) = delete;
@@ -109,7 +112,7 @@ class TextWriter {
   int32_t indentWidth_ = 0;  // 0: a tab per level; else that many spaces
   bool compact_;
   StickyFailure failure_;
-  char buffer_[kBlockBytes];
+  char buffer_[kBlockBytes + kSlackBytes];
 };
 
 }  // namespace ryx::text

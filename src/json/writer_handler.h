@@ -28,6 +28,7 @@ namespace ryx {
 struct Utf16View {
   const char16_t* units;
   int32_t count;
+  int32_t room;  // units that may be read from units on: count, or more (a string's whole block)
 };
 
 // Every operation returns the writer's answer: false when the item was not
@@ -95,7 +96,8 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
       if (*reinterpret_cast<const void* const*>(string) == plainTable) {
         const PlatformUnicodeString* own = static_cast<const PlatformUnicodeString*>(string);
         chars_.chars = own->chars();
-        count_ = chars_.chars ? unitsBeforeNul(chars_.chars, own->capacity() / 2) : 0;
+        room_ = chars_.chars ? own->capacity() / 2 : 0;
+        count_ = chars_.chars ? unitsBeforeNul(chars_.chars, room_) : 0;
         return;
       }
       if ((count_ = string->getLength()) > 0) {
@@ -114,6 +116,9 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
 
     const char16_t* units() const { return chars_.chars; }
     int32_t count() const { return count_; }
+    // The units that may be read: count(), or the plain string's block.
+    int32_t room() const { return room_ > count_ ? room_ : count_; }
+    Utf16View view() const { return {chars_.chars, count_, room()}; }
 
    private:
     // The units before the first NUL among `room` (which holds one).
@@ -133,6 +138,7 @@ class WriterHandler : public ObjectImpl<IAttributeHandler, IJsonWriterOptions> {
     IString* string_ = nullptr;  // to give the units back to, or null
     StringChars chars_{nullptr, 0};
     int32_t count_ = 0;
+    int32_t room_ = 0;
   };
   // The table of operations (as IString) of the library's plain string
   // object, read once from one made for the purpose; null when that could
@@ -205,7 +211,7 @@ class WriterHandlerOf final : public WriterHandler {
       bool written;
       {
         Units units(name.get(), plainTable_);
-        Utf16View text{units.units(), units.count()};
+        Utf16View text = units.view();
         switch (value.kind()) {
           case kVariantInt:
             written = writer_.tryInt(text, value.intValue);
@@ -215,7 +221,7 @@ class WriterHandlerOf final : public WriterHandler {
             break;
           case kVariantString: {
             Units string(value.string, plainTable_);
-            written = writer_.tryString(text, {string.units(), string.count()});
+            written = writer_.tryString(text, string.view());
             break;
           }
           default:
@@ -233,7 +239,7 @@ class WriterHandlerOf final : public WriterHandler {
       bool written;
       {
         Units units(name.get(), plainTable_);
-        written = writer_.tryOpen({units.units(), units.count()}, object);
+        written = writer_.tryOpen(units.view(), object);
       }
       if (written) return !writer_.failed();
     }

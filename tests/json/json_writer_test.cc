@@ -252,8 +252,11 @@ TEST(JsonStringifyTest, InPlaceEscapingAgreesWithAModel) {
 // The same for units: every escaped unit, units of two and three bytes in
 // UTF-8, a surrogate pair and lone surrogates (high, low, a high one at the
 // end) at every position of texts of 1 to 40 units, each ending where an
-// unreadable page begins: the in-place writer agrees with the model of the
-// string conversion (a lone surrogate as U+FFFD) and the byte escaping.
+// unreadable page begins, or followed by seven more readable units that
+// would be escaped (a string's block past its NUL): the in-place writer
+// agrees with the model of the string conversion (a lone surrogate as
+// U+FFFD) and the byte escaping, and writes at most two bytes past its
+// room of six bytes a unit only when it may read past the text.
 TEST(JsonStringifyTest, InPlaceUnitEscapingAgreesWithAModel) {
   std::vector<std::u16string> specials = {u"\"",     u"\\",     u"/",      u"\x7f",   u"\x80",   u"\u07ff",
                                           u"\u0800", u"\uffff", u"\xD800", u"\xDC00", u"\xDBFF", u"\U0001F600"};
@@ -263,20 +266,24 @@ TEST(JsonStringifyTest, InPlaceUnitEscapingAgreesWithAModel) {
   for (int length = 1; length <= 40; ++length) {
     for (int at = 0; at < length; ++at) {
       for (const std::u16string& special : specials) {
-        for (bool loneHighAtEnd : {false, true}) {
+        for (int variant = 0; variant < 4; ++variant) {
+          bool loneHighAtEnd = variant & 1;
+          int32_t room = length + (variant & 2 ? 7 : 0);
           std::u16string text(static_cast<size_t>(length), u'a');
           for (int i = 0; i < length; ++i) text[static_cast<size_t>(i)] = static_cast<char16_t>(u'a' + i % 26);
           text.replace(static_cast<size_t>(at), special.size(), special);
           text.resize(static_cast<size_t>(length));  // a pair at the end keeps its high half only
           if (loneHighAtEnd) text.back() = 0xD83D;
-          char16_t* in = pageEnd - length;
+          char16_t* in = pageEnd - room;
           memcpy(in, text.data(), 2 * text.size());
+          for (int32_t i = length; i < room; ++i) in[i] = i % 2 ? u'"' : u'\xDC00';
           char out[6 * 40 + 16];
           memset(out, 0x55, sizeof out);
-          char* end = ryx::text::json::Writer::putEscaped16(out, in, length);
+          char* end = ryx::text::json::Writer::putEscaped16(out, in, length, room);
           ASSERT_EQ(std::string(out, end), modelEscaped(testing_support::utf8Of(text)))
-              << length << " " << at << " " << int(special[0]);
-          for (size_t i = 6 * static_cast<size_t>(length); i < sizeof out; ++i) ASSERT_EQ(out[i], 0x55) << i;
+              << length << " " << at << " " << int(special[0]) << " " << room;
+          size_t most = 6 * static_cast<size_t>(length) + (room > length ? 2 : 0);
+          for (size_t i = most; i < sizeof out; ++i) ASSERT_EQ(out[i], 0x55) << i;
         }
       }
     }
