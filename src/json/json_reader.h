@@ -73,9 +73,15 @@ class JsonReader {
   void skipWhitespace() {
     // The common cases: nothing, the one space after a colon, or a line
     // break and the next line's indentation within the block.
-    if (position_ < count_ && buffer_[position_] == ' ') ++position_;
-    if (position_ < count_ && buffer_[position_] > ' ') return;
-    if (position_ < count_ && buffer_[position_] == '\n') {
+    if (position_ >= count_) return skipWhitespaceSlow();
+    unsigned char next = buffer_[position_];
+    if (next > ' ') return;  // first: most calls find no white space
+    if (next == ' ') {
+      if (++position_ == count_) return skipWhitespaceSlow();
+      next = buffer_[position_];
+      if (next > ' ') return;
+    }
+    if (next == '\n') {
       const unsigned char* end = buffer_ + count_;
       const unsigned char* p = skipIndentation(buffer_ + position_ + 1, end);
       if (p != end && *p > ' ') {  // skipSpaces stops at end at the latest
