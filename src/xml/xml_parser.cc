@@ -35,8 +35,8 @@ bool newStringFromExpat(String* out, const XML_Char* text) {
 // mostly short: the aligned 16-byte blocks from its start are searched
 // inline, up to 64 bytes, the rest by strlen. An aligned block never
 // crosses a page, but may hold bytes before and after the string (the
-// address sanitizer is told).
-__attribute__((no_sanitize("address"))) inline int32_t lengthOf(const char* text) {
+// sanitizers are told).
+__attribute__((no_sanitize("address", "thread"))) inline int32_t lengthOf(const char* text) {
 #if defined(__SSE2__)
   uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
   const char* block = text - offset;
@@ -447,7 +447,10 @@ XmlParser::XmlParser(XML_Parser expat, bool namespaces) : expat_(expat) {
   if (namespaces) XML_SetNamespaceDeclHandler(expat_, onStartNamespace, onEndNamespace);
 }
 
-void XmlParser::setHandler(IXmlHandler* handler) { handler_ = handler; }
+void XmlParser::setHandler(IXmlHandler* handler) {
+  handler_ = handler;
+  updateActive();
+}
 
 void XmlParser::setLexicalHandler(IXmlLexicalHandler* handler) {
   lexical_ = handler;
@@ -477,6 +480,7 @@ tresult XmlParser::parse(IStream* stream) {
   errorMessage_.clear();
   aborted_ = false;
   error_ = XML_ERROR_NONE;
+  updateActive();
   failed_ = false;
   byteForm_ = XmlByteForm::kUtf8;
   capture_ = Capture::kNone;
@@ -552,6 +556,7 @@ tresult XmlParser::parse(IStream* stream) {
 
 void XmlParser::abort() {
   aborted_ = true;
+  updateActive();
   // Inside a parse Expat itself stops, so that the document ends here; a
   // later parse then fails instead of going on with other bytes.
   if (parsing_) XML_StopParser(expat_, XML_FALSE);
@@ -564,6 +569,7 @@ void XmlParser::fail(XML_Error code) {
 void XmlParser::failAt(XML_Error code, XML_Size line, XML_Size column, XML_Index byte) {
   if (error_ != XML_ERROR_NONE) return;
   error_ = code;
+  updateActive();
   errorLine_ = line;
   errorColumn_ = column;
   errorByte_ = byte;

@@ -309,7 +309,9 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
                               const XML_Char* publicId);
 
   // Whether a callback reaches the handler.
-  bool active() const { return handler_ && !aborted_ && error_ == XML_ERROR_NONE; }
+  bool active() const { return active_; }
+  // Sets active_ after a change of handler_, aborted_ or error_.
+  void updateActive() { active_ = handler_ && !aborted_ && error_ == XML_ERROR_NONE; }
   // Stops with a handler's result other than kResultOk.
   void check(tresult result) {
     if (result != kResultOk) abort();
@@ -366,6 +368,7 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   bool messageSuppressed_ = false;
   bool parsing_ = false;              // inside parse
   XML_Error error_ = XML_ERROR_NONE;  // an error of our own that stopped the parse
+  bool active_ = false;               // handler_ && !aborted_ && error_ == XML_ERROR_NONE, read once per callback
   XML_Size errorLine_ = 0;
   XML_Size errorColumn_ = 0;
   XML_Index errorByte_ = 0;
