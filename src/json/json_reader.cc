@@ -51,7 +51,7 @@ bool endsNumberAt(const unsigned char* stop, const unsigned char* end) {
   return stop >= end || kMayContinueNumber.byte[*stop];
 }
 
-#ifdef RYXTEXT_JSON_FAST_FLOAT
+#ifdef RYXTEXT_JSON_FAST_FLOAT_STEPS
 // Reads the run of digits at p into *significand (times ten per digit,
 // wrapping beyond 19 digits) and returns its end, eight bytes at a time
 // while the block holds eight more.
@@ -416,7 +416,7 @@ bool JsonReader::readNumber(Utf8View name) {
       return delivered();
     }
     if (floating) {
-#ifdef RYXTEXT_JSON_FAST_FLOAT
+#ifdef RYXTEXT_JSON_FAST_FLOAT_STEPS
       double value;
       if (const unsigned char* stop = readFloatTail(p, end, negative, significand, intDigits, &value)) {
         position_ += static_cast<int32_t>(stop - start);

@@ -16,6 +16,14 @@
 #if __has_include(<fast_float/fast_float.h>)
 #include <fast_float/fast_float.h>
 #define RYXTEXT_JSON_FAST_FLOAT 1
+// The one-pass reading below calls fast_float's own steps (its digit,
+// Clinger and Eisel-Lemire functions), which are not its public interface:
+// only with the 3.x headers it was tested with (they have no version
+// macro; later releases define one). Other releases read every number
+// whole through from_chars, as correctly.
+#if !defined(FASTFLOAT_VERSION_MAJOR)
+#define RYXTEXT_JSON_FAST_FLOAT_STEPS 1
+#endif
 #endif
 
 namespace ryx {
@@ -45,7 +53,7 @@ inline std::from_chars_result readDouble(const char* first, const char* last, do
 #endif
 }
 
-#ifdef RYXTEXT_JSON_FAST_FLOAT
+#ifdef RYXTEXT_JSON_FAST_FLOAT_STEPS
 // The double of (-1)^negative x significand x 10^power that readDouble
 // gives for a text of at most 19 digits spelling that value, taken by
 // fast_float's own first steps without the text: Clinger's exact quotient

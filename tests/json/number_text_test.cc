@@ -145,7 +145,7 @@ bool fromChars(const std::string& text, double* value) {
   return result.ec == std::errc();
 }
 
-#ifdef RYXTEXT_JSON_FAST_FLOAT
+#ifdef RYXTEXT_JSON_FAST_FLOAT_STEPS
 // composeDouble decides what it can exactly as from_chars reads the same
 // value spelled out, and decides the common cases at all: 15 to 19 digits
 // in the range of normal doubles.
