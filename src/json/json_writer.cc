@@ -41,6 +41,7 @@ tresult Writer::setLayout(int32_t indent, int32_t layout) {
   setLineLayout((layout & kJsonLayoutLineFeed) != 0, indent);
   inline_ = (layout & kJsonLayoutInline) != 0;
   shortest_ = (layout & kJsonLayoutShortestNumbers) != 0;
+  plain_ = compact() && !inline_;
   return kResultOk;
 }
 
@@ -82,10 +83,20 @@ char* putText(char* out, Utf16View text) { return Writer::putEscaped16(out, text
 // indentation, and for a member the quoted name escaped (six bytes a byte
 // at most) with ": ".
 int64_t Writer::leadBound(int32_t nameLength) const {
-  return 3 + indentationBytes() + (inObject_ ? 4 + 6 * static_cast<int64_t>(nameLength) : 0);
+  int64_t member = inObject_ ? 4 + 6 * static_cast<int64_t>(nameLength) : 0;
+  return plain_ ? 1 + member : 3 + indentationBytes() + member;
 }
 
 [[gnu::always_inline]] inline char* Writer::putSeparator(char* out) {
+  if (plain_) {
+    // No line breaks, and no open container waits for one.
+    if (first_) {
+      first_ = false;
+      return out;
+    }
+    *out = ',';
+    return out + 1;
+  }
   if (first_) {
     first_ = false;
     if (!openPending_) return out;
@@ -100,7 +111,7 @@ template <class Text>
 [[gnu::always_inline]] inline char* Writer::putLead(char* out, Text name, bool hasText) {
   out = putSeparator(out);
   if (inObject_) {
-    out = putIndentation(out);
+    if (!plain_) out = putIndentation(out);
     *out++ = '"';
     out = putText(out, name);
     out[0] = '"';
@@ -109,7 +120,7 @@ template <class Text>
     // Compact inline output has no space after the colon either.
     return out + (!inline_ || !compact() ? 3 : 2);
   }
-  return hasText || inline_ ? putIndentation(out) : out;
+  return !plain_ && (hasText || inline_) ? putIndentation(out) : out;
 }
 
 namespace {
@@ -460,10 +471,13 @@ template <class Text>
 [[gnu::always_inline]] inline bool Writer::putOpen(Text name, char bracket) {
   bool named = inObject_;
   // The lead, a line break, the indentation, the bracket and a line break.
-  char* const begin = startPiece(leadBound(length(name)) + 2 + indentationBytes() + 3);
+  char* const begin = startPiece(leadBound(length(name)) + (plain_ ? 1 : 2 + indentationBytes() + 3));
   if (!begin) return false;
   char* out = begin;
-  if (inline_) {
+  if (plain_) {
+    out = putLead(out, name, false);
+    *out++ = bracket;
+  } else if (inline_) {
     if (named) {
       out = putLead(out, name, false);
     } else {

@@ -23,7 +23,7 @@ class Writer final : public AttributeHandler, public TextWriter {
   static constexpr int32_t kNumberField = 63;
 
   // `flags`: kJsonCompact; other bits are ignored.
-  Writer(IStream* stream, int32_t flags) : TextWriter(stream, (flags & kJsonCompact) != 0) {}
+  Writer(IStream* stream, int32_t flags) : TextWriter(stream, (flags & kJsonCompact) != 0), plain_(compact()) {}
   // Writes what is still buffered.
   ~Writer() { flush(); }
 
@@ -111,6 +111,9 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool first_ = true;      // the next item is the first in its container: no comma
   bool inline_ = false;    // kJsonLayoutInline
   bool shortest_ = false;  // kJsonLayoutShortestNumbers
+  // Compact and not inline: no line breaks, no indentation, no container
+  // waiting for its line break (the in-place pieces' short way).
+  bool plain_;
   // Inline layout: a container was opened and nothing written in it yet,
   // so its line break waits (an empty one closes on the same line).
   bool openPending_ = false;
