@@ -10,9 +10,6 @@
 
 namespace ryx {
 
-template <class T>
-class StackObject;
-
 // A key and a value, each holding a reference to its object.
 // Thread safety: as the dictionary that owns it.
 template <class Value>
@@ -52,9 +49,6 @@ class StringDictionary final : public ObjectImpl<IStringDictionary> {
   bool appendMoved(String&& key, String&& value);
 
  private:
-  // The XML parser builds one in its frame for each element's attributes.
-  friend class StackObject<StringDictionary>;
-
   StringDictionary() = default;
   ~StringDictionary() override = default;
 
