@@ -64,9 +64,8 @@ class NameCache {
   }
 
  private:
-  // A set's first slot is the top kIndexBits of the name's 32-bit hash with
-  // the lowest two of them cleared; its tag is the low 24 bits of the hash,
-  // the ASCII bit and the name's length.
+  // A name's set is the top kSetBits of its 32-bit hash; its tag is the
+  // low 24 bits of the hash, the ASCII bit and the name's length.
   static constexpr int32_t kIndexBits = 10;
   static constexpr int32_t kSlots = 1 << kIndexBits;
   static constexpr uint32_t kLongestName = 64;  // bytes of a cached name
@@ -87,7 +86,9 @@ class NameCache {
 
   static uint32_t tagOf(uint32_t hash, int32_t length) { return hash << 8 | static_cast<uint32_t>(length); }
   static constexpr int32_t kWays = 4;
-  Slot* setOf(uint32_t hash) const { return slots_ + ((hash >> (32 - kIndexBits)) & ~uint32_t{kWays - 1}); }
+  static constexpr int32_t kSetBits = kIndexBits - 2;  // the sets: kSlots / kWays
+  static_assert(kWays << kSetBits == kSlots, "four ways");
+  Slot* setOf(uint32_t hash) const { return slots_ + (hash >> (32 - kSetBits)) * kWays; }
   // Whether `slot`, of ASCII tag `tag`, holds the ASCII name of `length`
   // bytes at `bytes` and may hand its string out again.
   bool holdsAscii(Slot& slot, uint32_t tag, const char* bytes, int32_t length) const {
@@ -124,9 +125,10 @@ class NameCache {
   // holding those units and the NUL after them, which the caller then
   // compares.
   static bool reusable(Slot& slot, int32_t units, bool alsoHeld) {
-    const UnicodeString* string = static_cast<const UnicodeString*>(slot.value().get());
-    return (alsoHeld || string->isSoleReference()) && string->chars() == slot.units &&
-           string->capacity() >= 2 * units + 2 && slot.units[units] == 0;
+    // Never null while the slot holds it: cast as a reference, unchecked.
+    const UnicodeString& string = static_cast<const UnicodeString&>(*slot.value().get());
+    return (alsoHeld || string.isSoleReference()) && string.chars() == slot.units &&
+           string.capacity() >= 2 * units + 2 && slot.units[units] == 0;
   }
 
   // Whether the `n` (1 to kLongestName) units at `units` are the `n` bytes
@@ -143,8 +145,17 @@ class NameCache {
         i = i + 8 < n - 8 ? i + 8 : n - 8;
       }
     }
-#endif
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n >= 4) {  // two fours, overlapping, in one compare
+      const __m128i zero = _mm_setzero_si128();
+      int32_t first, last;
+      memcpy(&first, bytes, 4);
+      memcpy(&last, bytes + n - 4, 4);
+      __m128i wide = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(last)), zero);
+      __m128i have = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + n - 4)));
+      return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
+    }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (n >= 4) {
       for (int32_t i = 0;;) {  // four at a time, the last four overlapping
         uint64_t have;
