@@ -4,6 +4,8 @@
 // decoding. A cached string is handed out again only while its text is
 // still the name's (a handler that changed it in place gets a new one),
 // and, as its Sharing says, only while nothing but the cache holds it.
+// Names asked for in groups (getPinned, startGroup) stay in their slots
+// until the group ends, so that a caller may borrow a group's strings.
 #ifndef RYXTEXT_STRINGS_NAME_CACHE_H_
 #define RYXTEXT_STRINGS_NAME_CACHE_H_
 
@@ -20,6 +22,30 @@
 
 namespace ryx {
 
+// Room for a string that NameCache::getPinned makes apart for one use,
+// ended with it when it holds one; nothing is built while it is not
+// needed. Thread safety: its owner's.
+class MadeString {
+ public:
+  MadeString() = default;
+  ~MadeString() {
+    if (made_) get()->~String();
+  }
+  MadeString(const MadeString&) = delete;
+  MadeString& operator=(const MadeString&) = delete;
+
+  String* get() { return std::launder(reinterpret_cast<String*>(storage_)); }
+  // Builds the (empty) string; once only.
+  String* make() {
+    made_ = true;
+    return ::new (static_cast<void*>(storage_)) String;
+  }
+
+ private:
+  alignas(String) unsigned char storage_[sizeof(String)];
+  bool made_ = false;
+};
+
 // Four-way: a hash of the name's bytes picks a set of four 32-byte slots,
 // two cache lines (the tags and the strings), and the name is in any of
 // them, those that came last first; the slots are made on the heap at the
@@ -27,7 +53,10 @@ namespace ryx {
 // whose bytes are not well-formed UTF-8, are made each time.
 // Invariant: a slot holds a string iff its tag is not 0; the string's text
 // was then made from a name of (tag & 0x7F) bytes. The slots of a set that
-// hold strings come first, in the order their names came, the latest first.
+// hold strings come first, in the order their names came, the latest first
+// (pinned slots excepted). A slot holding a string is pinned iff its group
+// == group_: getPinned handed it out since the last startGroup(), and
+// until the next one it is neither replaced nor moved.
 // Thread safety: one parse.
 class NameCache {
  public:
@@ -63,6 +92,33 @@ class NameCache {
     return find(bytes, length);
   }
 
+  // Ends the group of names getPinned handed out: their slots may be
+  // replaced again. (After 2^32 groups a slot's stamp may come round
+  // again: it is then kept one group too long, which only costs a name
+  // made apart.)
+  void startGroup() { ++group_; }
+  // As get, but a string kept is the cache's and stays valid, in its slot,
+  // until the next startGroup() (later calls neither replace nor move it;
+  // the empty name's lasts as long as the cache). A name not kept so (too
+  // long, malformed, or its set's every slot pinned by this group) is made
+  // in `apart`, and apart->get() is returned. Null when memory ran out.
+  // A cache asked through getPinned is asked through it only (get moves
+  // slots, pinned or not).
+  const String* getPinned(const char* bytes, int32_t length, MadeString* apart) {
+    if (length == 0) return &empty_;
+    if (slots_ && static_cast<uint32_t>(length) <= kLongestName) {
+      uint32_t hash = hashName(bytes, length);
+      Slot* set = setOf(hash);
+      uint32_t tag = tagOf(hash, length) | kTagAscii;
+      for (int32_t i = 0; i < kWays; ++i)  // a free slot's tag, 0, is never an ASCII one
+        if (holdsAscii(set[i], tag, bytes, length)) {
+          set[i].group = group_;
+          return &set[i].value();
+        }
+    }
+    return findPinned(bytes, length, apart);
+  }
+
  private:
   // A name's set is the top kSetBits of its 32-bit hash; its tag is the
   // low 24 bits of the hash, the ASCII bit and the name's length.
@@ -74,6 +130,7 @@ class NameCache {
 
   struct Slot {
     uint32_t tag;                                           // 0: free
+    uint32_t group;                                         // group_ when getPinned last handed it out
     alignas(String) unsigned char storage[sizeof(String)];  // a String while tag != 0
     // The string's units when it was made: read beside the string object,
     // not after it, and used only while the object still has them.
@@ -182,6 +239,11 @@ class NameCache {
   // get's other cases: the empty name, a miss, a non-ASCII name, a name
   // not to be kept, and the first name (which makes the slots).
   const String* find(const char* bytes, int32_t length);
+  // getPinned's other cases, as find's.
+  const String* findPinned(const char* bytes, int32_t length, MadeString* apart);
+  // find (kPinned false) and findPinned (true): one body.
+  template <bool kPinned>
+  const String* findOrMake(const char* bytes, int32_t length, MadeString* apart);
   // Makes `slot` hold `string` (its old string, if any, released) with
   // `tag` and `units`.
   static void put(Slot& slot, String&& string, uint32_t tag, const char16_t* units);
@@ -190,7 +252,8 @@ class NameCache {
   Slot* slots_ = nullptr;  // kSlots of them from the first line of block_; null before the first name
   bool alsoHeld_;          // Sharing::kAlsoHeld
   bool noSlots_ = false;   // the heap refused the slots: every name is made anew
-  String made_;            // the last name that was not cached
+  uint32_t group_ = 1;     // the current group's stamp (a slot's group starts at 0)
+  String made_;            // the last name get did not cache
   String empty_;           // the shared empty string, for an empty name
 };
 

@@ -12,7 +12,6 @@
 #include "core/process_wide.h"
 #include "escaping/xml_entities.h"
 #include "strings/string_units.h"
-#include "strings/unicode_string.h"
 #include "xml/xml_parser_encodings.h"
 
 namespace ryx {
@@ -151,127 +150,6 @@ bool RawText::append(const char* bytes, int32_t count) {
   memcpy(data_ + size_, bytes, static_cast<size_t>(count));
   size_ += count;
   return true;
-}
-
-XmlNameCache::~XmlNameCache() {
-  if (!slots_) return;
-  for (int32_t i = 0; i < kSlots; ++i)
-    if (slots_[i].tag) slots_[i].value().~String();
-  heap::free(block_);
-}
-
-inline uint32_t XmlNameCache::hashName(const char* bytes, int32_t length) {
-  uint64_t head, tail = 0;
-  if (length >= 8) {
-    memcpy(&head, bytes, 8);
-    memcpy(&tail, bytes + length - 8, 8);
-  } else if (length >= 4) {
-    uint32_t first, last;
-    memcpy(&first, bytes, 4);
-    memcpy(&last, bytes + length - 4, 4);
-    head = first | static_cast<uint64_t>(last) << 32;
-  } else {
-    head = static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[length / 2]) << 8 |
-           static_cast<uint64_t>(static_cast<unsigned char>(bytes[length - 1])) << 16;
-  }
-  uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(length);
-  return static_cast<uint32_t>(h >> 32 ^ h >> 47);
-}
-
-inline bool XmlNameCache::reusable(Slot& slot, int32_t units) {
-  // The slot's strings are this library's (newStringUnits made them).
-  const UnicodeString* string = static_cast<const UnicodeString*>(slot.value().get());
-  return string->chars() == slot.units && string->capacity() >= 2 * units + 2 && slot.units[units] == 0;
-}
-
-inline bool XmlNameCache::sameAsWidened(const char16_t* units, const char* bytes, int32_t n) {
-#if defined(__SSE2__)
-  if (n >= 8) {
-    const __m128i zero = _mm_setzero_si128();
-    for (int32_t i = 0;;) {  // eight at a time, the last eight overlapping
-      __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), zero);
-      __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) != 0xFFFF) return false;
-      if (i == n - 8) return true;
-      i = i + 8 < n - 8 ? i + 8 : n - 8;
-    }
-  }
-  if (n >= 4) {  // two fours, overlapping
-    const __m128i zero = _mm_setzero_si128();
-    int32_t first, last;
-    memcpy(&first, bytes, 4);
-    memcpy(&last, bytes + n - 4, 4);
-    __m128i wide = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(last)), zero);
-    __m128i have = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + n - 4)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
-  }
-#endif
-  for (int32_t i = 0; i < n; ++i)
-    if (units[i] != static_cast<unsigned char>(bytes[i])) return false;
-  return true;
-}
-
-const String* XmlNameCache::find(const char* bytes, int32_t length, MadeString* made) {
-  if (length == 0) return &empty_;
-  if (static_cast<uint32_t>(length) <= kLongestName && !slots_ && !noSlots_) {
-    // One block for the slots, at the first name: a parse that has names
-    // has many.
-    block_ = heap::allocate(sizeof(Slot) * kSlots + kLine);
-    if (block_) {
-      slots_ = reinterpret_cast<Slot*>((reinterpret_cast<uintptr_t>(block_) + kLine - 1) & ~(kLine - 1));
-      for (int32_t i = 0; i < kSlots; ++i) slots_[i].tag = 0;
-    } else {
-      noSlots_ = true;
-    }
-  }
-  if (static_cast<uint32_t>(length) <= kLongestName && slots_) {
-    uint32_t hash = hashName(bytes, length);
-    Slot& slot = slots_[hash >> (32 - kIndexBits)];
-    uint32_t want = tagOf(hash, length);
-    char16_t decoded[kLongestName];
-    int32_t count = -1;  // the units of a name that is not ASCII, once decoded
-    if (slot.tag == (want | kTagAscii)) {
-      if (reusable(slot, length) && sameAsWidened(slot.units, bytes, length)) {
-        slot.stamp = stamp_;
-        return &slot.value();
-      }
-    } else if (slot.tag == want) {
-      count = utf8::decodeToUtf16(bytes, length, decoded);
-      if (count > 0 && reusable(slot, count) &&
-          memcmp(slot.units, decoded, sizeof(char16_t) * static_cast<size_t>(count)) == 0) {
-        slot.stamp = stamp_;
-        return &slot.value();
-      }
-    }
-    bool ascii = true;
-    for (int32_t i = 0; i < length; ++i) ascii = ascii && static_cast<unsigned char>(bytes[i]) < 0x80;
-    if (!ascii && count < 0) count = utf8::decodeToUtf16(bytes, length, decoded);
-    // A miss: the name's string replaces the slot's (a handler that kept the
-    // old one keeps it), unless this tag has handed that one out. Only
-    // well-formed names are kept.
-    if ((ascii || count > 0) && !(slot.tag && slot.stamp == stamp_)) {
-      String string;
-      if (ascii) {
-        char16_t* units = newStringUnits(&string, length);
-        if (!units) return nullptr;
-        utf8::widenAscii(bytes, length, units);
-      } else if (!newStringCopy(&string, decoded, count)) {
-        return nullptr;
-      }
-      if (slot.tag) {
-        slot.value() = static_cast<String&&>(string);
-      } else {
-        new (slot.storage) String(static_cast<String&&>(string));
-      }
-      slot.tag = want | (ascii ? kTagAscii : 0);
-      slot.stamp = stamp_;
-      slot.units = slot.value().text();
-      return &slot.value();
-    }
-  }
-  String* string = made->make();
-  return newStringFromUtf8(string, bytes, length) ? string : nullptr;
 }
 
 XmlAttributes::~XmlAttributes() {
@@ -820,19 +698,19 @@ void XmlParser::onStartElement(void* data, const XML_Char* name, const XML_Char*
   // release too many from the handler cannot free it. Its strings are the
   // caches' until the next tag, or made apart and moved in.
   XmlAttributes* dictionary = self->attributes_.get();
-  self->names_.startTag();
-  self->values_.startTag();
+  self->names_.startGroup();
+  self->values_.startGroup();
   for (const XML_Char** at = attributes; at && at[0]; at += 2) {
     MadeString madeKey, madeValue;
-    const String* key = self->names_.get(at[0], lengthOf(at[0]), &madeKey);
-    const String* value = key ? self->values_.get(at[1], lengthOf(at[1]), &madeValue) : nullptr;
+    const String* key = self->names_.getPinned(at[0], lengthOf(at[0]), &madeKey);
+    const String* value = key ? self->values_.getPinned(at[1], lengthOf(at[1]), &madeValue) : nullptr;
     if (!value || !dictionary->add(key, &madeKey, value, &madeValue)) {
       dictionary->reset();
       return self->fail(XML_ERROR_NO_MEMORY);
     }
   }
   MadeString madeName;
-  const String* element = self->names_.get(name, lengthOf(name), &madeName);
+  const String* element = self->names_.getPinned(name, lengthOf(name), &madeName);
   if (!element) {
     dictionary->reset();
     return self->fail(XML_ERROR_NO_MEMORY);
@@ -846,7 +724,7 @@ void XmlParser::onEndElement(void* data, const XML_Char* name) {
   self->flushText();
   if (!self->active()) return;
   MadeString madeName;
-  const String* element = self->names_.get(name, lengthOf(name), &madeName);
+  const String* element = self->names_.getPinned(name, lengthOf(name), &madeName);
   if (!element) return self->fail(XML_ERROR_NO_MEMORY);
   self->check(self->handler_->endElement(*element));
 }

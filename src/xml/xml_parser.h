@@ -15,6 +15,7 @@
 #include "core/heap_allocated.h"
 #include "core/object.h"
 #include "core/stack_object.h"
+#include "strings/name_cache.h"
 #include "xml/xml_parser_encodings.h"
 
 namespace ryx {
@@ -44,112 +45,6 @@ class RawText {
   int32_t capacity_ = 0;
 };
 
-// Room for a string that a name cache makes apart for one use (see
-// XmlNameCache::get), which ends it when it holds one; nothing is built
-// while it is not needed. Thread safety: its owner's.
-class MadeString {
- public:
-  MadeString() = default;
-  ~MadeString() {
-    if (made_) get()->~String();
-  }
-  MadeString(const MadeString&) = delete;
-  MadeString& operator=(const MadeString&) = delete;
-
-  String* get() { return std::launder(reinterpret_cast<String*>(storage_)); }
-  // Builds the (empty) string; once only.
-  String* make() {
-    made_ = true;
-    return ::new (static_cast<void*>(storage_)) String;
-  }
-
- private:
-  alignas(String) unsigned char storage_[sizeof(String)];
-  bool made_ = false;
-};
-
-// XmlNameCache: the strings of the names and attribute values a parse
-// meets again and again, kept as NameCache keeps them for both parsers
-// (direct-mapped 32-byte slots, the same hash, a string handed out again
-// only while its text is still the name's, also while a handler holds it),
-// with one more promise, which the attribute dictionary builds on: a
-// string handed out since the last startTag() stays in its slot until the
-// next, so that the strings of one tag need no references of their own. A
-// name whose slot this tag already uses, a name longer than kLongestName
-// bytes and one that is not well-formed UTF-8 are made as strings apart.
-// Invariant: a slot holds a string iff its tag is not 0, made from a name
-// of (tag & 0x7F) bytes; its stamp == stamp_ iff it was handed out since
-// the last startTag(). Thread safety: one parse.
-class XmlNameCache {
- public:
-  XmlNameCache() = default;
-  ~XmlNameCache();
-  XmlNameCache(const XmlNameCache&) = delete;
-  XmlNameCache& operator=(const XmlNameCache&) = delete;
-
-  // A new tag: the strings handed out so far may be replaced again.
-  void startTag() { ++stamp_; }
-
-  // The string for the name of `length` bytes at `bytes`, UTF-8 without a
-  // zero byte (malformed bytes become U+FFFD, as newStringFromUtf8 makes
-  // them). A kept one is the cache's, valid until the next startTag(); a
-  // name not kept is made in `made`, and made->get() is returned. Null
-  // when memory ran out.
-  const String* get(const char* bytes, int32_t length, MadeString* made) {
-    if (length == 0) return &empty_;
-    if (slots_ && static_cast<uint32_t>(length) <= kLongestName) {
-      uint32_t hash = hashName(bytes, length);
-      Slot& slot = slots_[hash >> (32 - kIndexBits)];
-      if (slot.tag == (tagOf(hash, length) | kTagAscii) && reusable(slot, length) &&
-          sameAsWidened(slot.units, bytes, length)) {
-        slot.stamp = stamp_;
-        return &slot.value();
-      }
-    }
-    return find(bytes, length, made);
-  }
-
- private:
-  static constexpr int32_t kIndexBits = 10;
-  static constexpr int32_t kSlots = 1 << kIndexBits;
-  static constexpr uint32_t kLongestName = 64;  // bytes of a kept name
-  static constexpr uint32_t kTagAscii = 0x80;   // the name is ASCII: its units are its bytes
-  static_assert(kLongestName < kTagAscii, "the length fits below the ASCII bit");
-
-  struct Slot {
-    uint32_t tag;                                           // 0: free
-    uint32_t stamp;                                         // the tag it was last handed out in
-    alignas(String) unsigned char storage[sizeof(String)];  // a String while tag != 0
-    // The string's units when it was made: read beside the string object,
-    // and used only while the object still has them.
-    const char16_t* units;
-    String& value() { return *std::launder(reinterpret_cast<String*>(storage)); }
-  };
-  static_assert(sizeof(Slot) == 32, "two slots a cache line, the slots starting at a line");
-  static constexpr uintptr_t kLine = 64;  // bytes
-
-  static uint32_t tagOf(uint32_t hash, int32_t length) { return hash << 8 | static_cast<uint32_t>(length); }
-  // A hash of the length and the first and last eight bytes of a name of 1
-  // to kLongestName bytes.
-  static uint32_t hashName(const char* bytes, int32_t length);
-  // Whether the slot's string, of this library, still has the block it was
-  // made with, holding `units` units and the NUL after them (which the
-  // caller then compares).
-  static bool reusable(Slot& slot, int32_t units);
-  // Whether the `n` (1 to kLongestName) units at `units` are the `n` bytes
-  // at `bytes` widened; reads neither past its n.
-  static bool sameAsWidened(const char16_t* units, const char* bytes, int32_t n);
-  // get's other cases: a miss, a non-ASCII name, a name not to be kept,
-  // and the first name (which makes the slots).
-  const String* find(const char* bytes, int32_t length, MadeString* made);
-
-  void* block_ = nullptr;  // the heap block the slots lie in
-  Slot* slots_ = nullptr;  // kSlots of them from the first line of block_; null before the first name
-  bool noSlots_ = false;   // the heap refused the slots: every name is made apart
-  uint32_t stamp_ = 1;     // the current tag's
-  String empty_;           // the shared empty string, for an empty name
-};
-
 // The attributes of the start tag being reported: the dictionary the
 // parser lends a handler, answering as a StringDictionary does. One lives
 // in each parser and is emptied after every start tag; its first kPooled
@@ -177,7 +72,7 @@ class XmlAttributes final : public ObjectImpl<IStringDictionary> {
   void copyFrom(IStringDictionary* other) override;
   void convertTo(ICStringDictionary* target, TextEncoding encoding) override;
 
-  // The parser's append, of a key and a value from XmlNameCache::get: a
+  // The parser's append, of a key and a value from NameCache::getPinned: a
   // string made apart is moved into the entry, one of a cache is borrowed
   // (the caches keep it until the tag ends). False when memory ran out
   // (nothing is added).
@@ -382,8 +277,10 @@ class XmlParser final : public ObjectImpl<IXmlParser, IXmlParserExtension> {
   bool inDocType_ = false;                     // between the start and the end of the document type
   RawText raw_;
   StackObject<XmlAttributes> attributes_;  // lent with every start tag
-  XmlNameCache names_;                     // element and attribute names
-  XmlNameCache values_;                    // attribute values
+  // Element and attribute names, and attribute values, asked for in one
+  // group per start tag (a handler's kept string is shared).
+  NameCache names_{NameCache::Sharing::kAlsoHeld};
+  NameCache values_{NameCache::Sharing::kAlsoHeld};
   // Character data not yet handed over. Invariant: 0 <= textCount_ <=
   // textCapacity_; text_ is null or a heap block of textCapacity_ units.
   char16_t* text_ = nullptr;

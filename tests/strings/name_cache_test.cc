@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <memory>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "strings/string_units.h"
 #include "support/string_values.h"
 
 namespace ryx {
@@ -106,6 +110,80 @@ TEST(NameCacheTest, EveryNameGetsItsOwnText) {
     for (size_t i = 0; i < names.size(); i += (round == 1 ? 7 : 1)) {
       const std::string& name = names[i];
       ASSERT_EQ(lookUp(cache, name), std::u16string(name.begin(), name.end())) << name << " in round " << round;
+    }
+  }
+}
+
+// Names asked for in groups: every string handed out since the last
+// startGroup() keeps its place, object and text until the next one, also
+// when a group asks for more names than the cache holds (those are made
+// apart); a name asked again in its group is the same string, and names
+// come back from earlier groups.
+TEST(NameCacheTest, APinnedStringStaysUntilTheGroupEnds) {
+  std::vector<std::string> pool;
+  for (int i = 0; i < 1500; ++i) pool.push_back((i % 5 == 0 ? "\xC3\xA9" : "n") + std::to_string(i));
+  pool.push_back(std::string(70, 'l'));  // too long to keep
+  pool.push_back("bad\xFF");             // malformed
+  static const struct {
+    const char* what;
+    int32_t groups, perGroup, names;  // names: the first ones of the pool asked for
+  } cases[] = {
+      {"small groups over few names", 200, 8, 40},
+      {"groups over many names", 60, 300, 1502},
+      {"groups larger than the cache", 3, 3000, 1502},
+  };
+  for (NameCache::Sharing sharing : {NameCache::Sharing::kWhileUnheld, NameCache::Sharing::kAlsoHeld}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (sharing == NameCache::Sharing::kAlsoHeld ? ", also held" : ""));
+      NameCache cache(sharing);
+      std::mt19937 random(7);
+      std::unordered_map<std::string, IString*> earlier;  // a name's cached object in an earlier group
+      int32_t apartCount = 0, fromEarlier = 0;
+      for (int32_t group = 0; group < c.groups; ++group) {
+        cache.startGroup();
+        struct Handed {
+          const String* string;
+          IString* object;
+          std::u16string text;
+        };
+        std::vector<Handed> handed;
+        std::vector<std::unique_ptr<MadeString>> apart;
+        std::unordered_map<std::string, const String*> inGroup;
+        for (int32_t i = 0; i < c.perGroup; ++i) {
+          const std::string& name = pool[random() % static_cast<uint32_t>(c.names)];
+          int32_t length = static_cast<int32_t>(name.size());
+          apart.push_back(std::make_unique<MadeString>());
+          const String* string = cache.getPinned(name.data(), length, apart.back().get());
+          ASSERT_NE(string, nullptr);
+          String expected;
+          ASSERT_TRUE(newStringFromUtf8(&expected, name.data(), length));
+          ASSERT_EQ(textOf(*string), textOf(expected)) << name;
+          if (string == apart.back()->get()) {
+            ++apartCount;
+          } else {
+            auto found = inGroup.find(name);
+            if (found != inGroup.end()) {
+              EXPECT_EQ(found->second, string) << name << " twice in a group";
+            }
+            inGroup[name] = string;
+            auto before = earlier.find(name);
+            if (before != earlier.end() && before->second == string->get()) ++fromEarlier;
+          }
+          handed.push_back({string, string->get(), textOf(*string)});
+        }
+        for (const Handed& h : handed) {
+          ASSERT_EQ(h.string->get(), h.object);
+          ASSERT_EQ(textOf(*h.string), h.text);
+        }
+        for (const auto& [name, string] : inGroup) earlier[name] = string->get();
+      }
+      EXPECT_GT(fromEarlier, 0);
+      if (c.names == 40) {
+        EXPECT_EQ(apartCount, 0) << "forty names fit";
+      }
+      if (c.perGroup > 1024) {
+        EXPECT_GT(apartCount, c.perGroup / 2) << "sets whose every slot is pinned";
+      }
     }
   }
 }

@@ -529,17 +529,25 @@ TEST_F(StringsOomTest, NameCacheGivesNullOrTheName) {
       {std::string(80, 'x'), std::u16string(80, u'x')},
       {"name", u"name"},
   };
-  forEachAllocationFailure([&] {
-    NameCache cache(NameCache::Sharing::kWhileUnheld);
-    for (const auto& c : cases) {
-      const String* made = cache.get(c.name.data(), static_cast<int32_t>(c.name.size()));
-      if (made) {
-        EXPECT_EQ(textOf(*made), c.text);
-      } else {
-        EXPECT_TRUE(heap::faults::failed());
+  for (bool pinned : {false, true}) {
+    SCOPED_TRACE(pinned ? "pinned" : "unpinned");
+    forEachAllocationFailure([&] {
+      NameCache cache(pinned ? NameCache::Sharing::kAlsoHeld : NameCache::Sharing::kWhileUnheld);
+      MadeString apart[sizeof cases / sizeof cases[0]];
+      int32_t i = 0;
+      for (const auto& c : cases) {
+        if (i == 3) cache.startGroup();
+        const String* made = pinned ? cache.getPinned(c.name.data(), static_cast<int32_t>(c.name.size()), &apart[i])
+                                    : cache.get(c.name.data(), static_cast<int32_t>(c.name.size()));
+        ++i;
+        if (made) {
+          EXPECT_EQ(textOf(*made), c.text);
+        } else {
+          EXPECT_TRUE(heap::faults::failed());
+        }
       }
-    }
-  });
+    });
+  }
 }
 
 }  // namespace
