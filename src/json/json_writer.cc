@@ -377,82 +377,8 @@ static inline char* putShort(char* out, const char* text, int32_t length) {
 }
 
 // The decimal form of `number` at out ("%I64d": a minus sign when negative,
-// no leading zeros); returns its end. The digit count from the bit length,
-// then two digits at a time from a table, from the last digit back.
-// The two digits of 0 to 99, in order.
-static constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-static char* putDecimal(char* out, int64_t number) {
-  static constexpr uint64_t kPowers[20] = {1,
-                                           10,
-                                           100,
-                                           1000,
-                                           10000,
-                                           100000,
-                                           1000000,
-                                           10000000,
-                                           100000000,
-                                           1000000000,
-                                           10000000000ull,
-                                           100000000000ull,
-                                           1000000000000ull,
-                                           10000000000000ull,
-                                           100000000000000ull,
-                                           1000000000000000ull,
-                                           10000000000000000ull,
-                                           100000000000000000ull,
-                                           1000000000000000000ull,
-                                           10000000000000000000ull};
-  uint64_t value = static_cast<uint64_t>(number);
-  if (number < 0) {
-    *out++ = '-';
-    value = 0 - value;
-  }
-  // bits * 1233 / 4096 is floor(bits * log10(2)): the count is that or one
-  // more.
-  int32_t bits = 64 - __builtin_clzll(value | 1);
-  int32_t digits = (bits * 1233) >> 12;
-  digits += digits < 20 && value >= kPowers[digits];
-  if (digits == 0) digits = 1;
-  char* end = out + digits;
-  char* at = end;
-  // Eight digits at a time while the value is wider than 32 bits, so that
-  // the rest comes from 32-bit arithmetic, four digits at a time: a group
-  // below 10000 splits into its two pairs with x * 5243 >> 19 == x / 100.
-  auto putGroup = [](char* at, uint32_t group) {
-    uint32_t high = group * 5243 >> 19;
-    memcpy(at, kPairs + 2 * high, 2);
-    memcpy(at + 2, kPairs + 2 * (group - 100 * high), 2);
-  };
-  while (value > UINT32_MAX) {
-    uint32_t low = static_cast<uint32_t>(value % 100000000);
-    value /= 100000000;
-    putGroup(at - 4, low % 10000);
-    putGroup(at - 8, low / 10000);
-    at -= 8;
-  }
-  uint32_t rest = static_cast<uint32_t>(value);
-  while (rest >= 10000) {
-    putGroup(at - 4, rest % 10000);
-    rest /= 10000;
-    at -= 4;
-  }
-  if (rest >= 100) {
-    uint32_t high = rest * 5243 >> 19;
-    memcpy(at - 2, kPairs + 2 * (rest - 100 * high), 2);
-    at -= 2;
-    rest = high;
-  }
-  if (rest >= 10) {
-    memcpy(at - 2, kPairs + 2 * rest, 2);
-  } else {
-    at[-1] = static_cast<char>('0' + rest);
-  }
-  return end;
-}
+// no leading zeros, at most 20 bytes); returns its end.
+static char* putDecimal(char* out, int64_t number) { return std::to_chars(out, out + 20, number).ptr; }
 
 [[gnu::always_inline]] inline char* Writer::startPiece(int64_t bound) {
   if (char* out = reserve(bound)) return out;
@@ -705,57 +631,6 @@ static int32_t formatShortest(double number, char* out) {
   return static_cast<int32_t>(o - out);
 }
 
-// "%.50g" of a double that is not integral, when its exact decimal value
-// has at most 50 significant digits and its first one lies at 10^-4 or
-// above: then that value itself is the text, in positional form (nothing to
-// round, and its last digit, a 5, leaves no zero to remove). A double is
-// m / 2^k: k fraction digits, made two at a time as (r * 100) >> k. Returns
-// the length, or 0 when the value does not qualify (std::to_chars then).
-static int32_t formatExact(double number, char* out) {
-  uint64_t bits;
-  memcpy(&bits, &number, sizeof bits);
-  int32_t biased = static_cast<int32_t>(bits >> 52 & 0x7FF);
-  if (biased == 0) return 0;  // subnormal: far below 10^-4
-  uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
-  int32_t k = 1075 - biased;  // number == m / 2^k
-  int32_t zeros = __builtin_ctzll(m);
-  m >>= zeros;
-  k -= zeros;
-  // k <= 0 is integral; above 53 the first digit is below 10^-4 or the
-  // digits are more than 50.
-  if (k <= 0 || k > 53) return 0;
-  uint64_t whole = m >> k, r = m & ((uint64_t{1} << k) - 1);
-  char* o = out;
-  if (bits >> 63) *o++ = '-';
-  int32_t significant;
-  if (whole) {
-    char* end = putDecimal(o, static_cast<int64_t>(whole));
-    significant = static_cast<int32_t>(end - o) + k;
-    o = end;
-  } else {
-    *o++ = '0';
-    // Leading zeros of the fraction: at most three (10^-4 and above).
-    int32_t lead = 0;
-    for (uint64_t t = r; (t * 10) >> k == 0 && lead < 4; t *= 10) ++lead;
-    if (lead > 3) return 0;
-    significant = k - lead;
-  }
-  if (significant > 50) return 0;
-  *o++ = '.';
-  const uint64_t mask = (uint64_t{1} << k) - 1;
-  // Two digits a step: r * 100 stays below 100 * 2^53.
-  int32_t i = 0;
-  for (; i + 2 <= k; i += 2) {
-    r *= 100;
-    memcpy(o, kPairs + 2 * (r >> k), 2);
-    o += 2;
-    r &= mask;
-  }
-  if (i < k) *o++ = static_cast<char>('0' + ((r * 10) >> k));
-  *o = 0;
-  return static_cast<int32_t>(o - out);
-}
-
 int32_t Writer::formatFloat(double number, char* out, bool shortest) {
   // JSON has no NaN or infinity.
   if (!isfinite(number)) {
@@ -771,7 +646,6 @@ int32_t Writer::formatFloat(double number, char* out, bool shortest) {
     if (result.ec != std::errc())
       result = std::to_chars(out, out + kNumberField, number, std::chars_format::general, 17);
   } else {
-    if (int32_t length = formatExact(number, out)) return length;
     result = std::to_chars(out, out + kNumberField, number, std::chars_format::general, 50);
   }
   *result.ptr = 0;

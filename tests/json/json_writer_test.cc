@@ -430,12 +430,11 @@ TEST(JsonStringifyTest, Numbers) {
   }
 }
 
-// The digits of a double that is not integral are printf's "%.50g", made
-// exactly when they are at most 50 from 10^-4 up and by std::to_chars
-// otherwise: both agree with snprintf on random bit patterns, random values
-// of every magnitude from 10^-6 to 10^17, short decimals (as documents hold
-// them) and the edges of the exact form (49 to 51 digits, the first digit
-// at 10^-4 or 10^-5, the largest fractions).
+// The digits of a double that is not integral are printf's "%.50g": they
+// agree with snprintf on random bit patterns, random values of every
+// magnitude from 10^-6 to 10^17, short decimals (as documents hold them)
+// and values whose exact decimal expansion has 49 to 51 digits (the first
+// digit at 10^-4 or 10^-5, the largest fractions).
 TEST(JsonStringifyTest, FloatsAgreeWithPrintf) {
   std::vector<double> values = {0.5,
                                 0.1,
@@ -472,7 +471,6 @@ TEST(JsonStringifyTest, FloatsAgreeWithPrintf) {
              static_cast<unsigned long long>(next() % 1000000));
     values.push_back(strtod(decimal, nullptr));
   }
-  int exact = 0;
   for (double value : values) {
     if (!std::isfinite(value) || value == std::floor(value)) continue;
     char expected[80], text[ryx::text::json::Writer::kNumberField + 1];
@@ -481,9 +479,7 @@ TEST(JsonStringifyTest, FloatsAgreeWithPrintf) {
     int32_t length = ryx::text::json::Writer::formatFloat(value, text);
     ASSERT_EQ(std::string(text, static_cast<size_t>(length)), expected) << std::hexfloat << value;
     ASSERT_EQ(text[length], 0);
-    exact += std::fabs(value) >= 1e-4 && strlen(expected) < 54;
   }
-  EXPECT_GT(exact, 10000) << "the exact form is exercised";
 }
 
 // A recording stream: the size of every write, and a limit after which it
