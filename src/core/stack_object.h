@@ -1,12 +1,13 @@
-// StackObject<T>: an Object in a function's frame, lent to a callee for the
-// duration of one call (the XML parser's attribute dictionary). Like a
-// process-wide object it is never freed by a count: a release that would
-// free it gives the reference back, so a callee that releases once too
-// often cannot hand a frame address to the heap. The frame's end destroys
-// it, whatever its count.
+// StackObject<T>: an Object inside a function's frame or another object,
+// lent to a callee for the duration of one call (the XML parser's attribute
+// dictionary, a member of the parser). Like a process-wide object it is
+// never freed by a count: a release that would free it gives the reference
+// back, so a callee that releases once too often cannot hand the address
+// of a frame or a member to the heap. The end of its frame or owner
+// destroys it, whatever its count.
 //
-//   StackObject<StringDictionary> attributes;
-//   handler->startElement(name, attributes.get());
+//   StackObject<XmlAttributes> attributes_;  // a member of the parser
+//   handler->startElement(name, attributes_.get());
 //
 // T's constructor must be reachable from StackObject<T> (a friend).
 #ifndef RYXTEXT_CORE_STACK_OBJECT_H_
