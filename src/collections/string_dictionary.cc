@@ -80,26 +80,26 @@ bool StringDictionary::appendMoved(String&& key, String&& value) {
 
 void StringDictionary::removeEntry(const String& key) { entries_.removeAt(find(key)); }
 
-void StringDictionary::copyFrom(IStringDictionary* other) {
-  // Copying from itself would empty the dictionary before reading it.
-  if (!other || other == this) return;
-  removeAll();
-  int32_t count = other->countEntries();
-  for (int32_t i = 0; i < count; ++i) appendEntry(other->getKeyAt(i), other->getValueAt(i));
-}
+void StringDictionary::copyFrom(IStringDictionary* other) { copyEntries<IStringDictionary>(this, other); }
 
 void StringDictionary::convertTo(ICStringDictionary* target, TextEncoding encoding) {
+  convertEntries(this, target, encoding);
+}
+
+void convertEntries(IStringDictionary* source, ICStringDictionary* target, TextEncoding encoding) {
   if (!target) return;
   target->removeAll();
-  for (int32_t i = 0; i < entries_.count(); ++i) {
-    Entry* entry = entries_.at(i);
-    CString key, value;
-    if (!entry->key.isEmpty()) key.append(entry->key, encoding);
-    if (!entry->value.isEmpty()) value.append(entry->value, encoding);
+  int32_t count = source->countEntries();
+  for (int32_t i = 0; i < count; ++i) {
+    const String& key = source->getKeyAt(i);
+    const String& value = source->getValueAt(i);
+    CString keyText, valueText;
+    if (!key.isEmpty()) keyText.append(key, encoding);
+    if (!value.isEmpty()) valueText.append(value, encoding);
     // A text still without bytes got no block (a failed conversion leaves
     // an empty one): out of memory stores nothing rather than a blank text.
-    if ((!entry->key.isEmpty() && !key.text()) || (!entry->value.isEmpty() && !value.text())) continue;
-    target->appendEntry(key, value);
+    if ((!key.isEmpty() && !keyText.text()) || (!value.isEmpty() && !valueText.text())) continue;
+    target->appendEntry(keyText, valueText);
   }
 }
 
@@ -151,12 +151,7 @@ void CStringDictionary::appendEntry(const CString& key, const CString& value) {
 
 void CStringDictionary::removeEntry(const CString& key) { entries_.removeAt(find(key)); }
 
-void CStringDictionary::copyFrom(ICStringDictionary* other) {
-  if (!other || other == this) return;
-  removeAll();
-  int32_t count = other->countEntries();
-  for (int32_t i = 0; i < count; ++i) appendEntry(other->getKeyAt(i), other->getValueAt(i));
-}
+void CStringDictionary::copyFrom(ICStringDictionary* other) { copyEntries<ICStringDictionary>(this, other); }
 
 void CStringDictionary::convertTo(IStringDictionary* target, TextEncoding encoding) {
   if (!target) return;

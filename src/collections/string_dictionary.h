@@ -18,6 +18,22 @@ struct DictionaryEntry : HeapAllocated {
   Value value;
 };
 
+// What copyFrom does in every dictionary of the library: `target`'s
+// entries become `source`'s, in order (nothing when source is null or is
+// target, which emptying first would lose).
+template <class Dictionary>
+void copyEntries(Dictionary* target, Dictionary* source) {
+  if (!source || source == target) return;
+  target->removeAll();
+  int32_t count = source->countEntries();
+  for (int32_t i = 0; i < count; ++i) target->appendEntry(source->getKeyAt(i), source->getValueAt(i));
+}
+
+// What convertTo does in every Unicode dictionary of the library:
+// `target`'s entries become `source`'s in `encoding`, in order; an entry
+// whose conversion ran out of memory is left out rather than stored blank.
+void convertEntries(IStringDictionary* source, ICStringDictionary* target, TextEncoding encoding);
+
 // Unicode keys and values; keys compared with IString::compare.
 // Thread safety: one thread at a time.
 class StringDictionary final : public ObjectImpl<IStringDictionary> {

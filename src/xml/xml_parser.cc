@@ -8,6 +8,7 @@
 #include "codecs/utf16.h"
 #include "codecs/utf8.h"
 #include "collections/static_values.h"
+#include "collections/string_dictionary.h"
 #include "core/heap.h"
 #include "core/process_wide.h"
 #include "escaping/xml_entities.h"
@@ -268,28 +269,10 @@ void XmlAttributes::removeAll() {
   if (taken != pooled) heap::free(taken);
 }
 
-void XmlAttributes::copyFrom(IStringDictionary* other) {
-  // Copying from itself would empty the dictionary before reading it.
-  if (!other || other == this) return;
-  removeAll();
-  int32_t count = other->countEntries();
-  for (int32_t i = 0; i < count; ++i) appendEntry(other->getKeyAt(i), other->getValueAt(i));
-}
+void XmlAttributes::copyFrom(IStringDictionary* other) { copyEntries<IStringDictionary>(this, other); }
 
 void XmlAttributes::convertTo(ICStringDictionary* target, TextEncoding encoding) {
-  if (!target) return;
-  target->removeAll();
-  for (int32_t i = 0; i < count_; ++i) {
-    const String& key = *order_[i]->key;
-    const String& value = *order_[i]->value;
-    CString keyText, valueText;
-    if (!key.isEmpty()) keyText.append(key, encoding);
-    if (!value.isEmpty()) valueText.append(value, encoding);
-    // A text still without bytes got no block (a failed conversion leaves
-    // an empty one): out of memory stores nothing rather than a blank text.
-    if ((!key.isEmpty() && !keyText.text()) || (!value.isEmpty() && !valueText.text())) continue;
-    target->appendEntry(keyText, valueText);
-  }
+  convertEntries(this, target, encoding);
 }
 
 XmlParser* XmlParser::create(bool namespaces) {
