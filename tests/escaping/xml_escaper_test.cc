@@ -209,6 +209,26 @@ TEST(XmlEscaperTest, MixedTextsMatchTheModel) {
   }
 }
 
+// Calls check(text, piece) with each of the pieces at every place
+// of texts from its own length to 40 units, the other units 'a' (so every
+// offset against a scan's eight- and sixteen-unit steps), until a check
+// fails fatally.
+template <size_t N, class Check>
+void forEachPlacement(const std::u16string (&pieces)[N], Check check) {
+  for (const std::u16string& piece : pieces) {
+    for (size_t length = piece.size(); length <= 40; ++length) {
+      for (size_t place = 0; place + piece.size() <= length; ++place) {
+        std::u16string text(length, u'a');
+        text.replace(place, piece.size(), piece);
+        SCOPED_TRACE(testing::Message() << "piece " << static_cast<unsigned>(piece[0]) << " length " << length
+                                        << " place " << place);
+        check(text, piece);
+        if (testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 // The scan that skips plain ASCII eight units at a time (and reads the
 // last eight of a text again rather than a short tail) against the path
 // that takes every unit on its own: each unit escape treats specially, a
@@ -240,26 +260,19 @@ TEST(XmlEscaperTest, ScanningAgreesWithTheUnitByUnitPath) {
   };
   static const uint32_t highests[] = {0x7F, 0xFF, kHighestUnicode};
   RefPtr<XmlEscaper> escaper = makeEscaper(kXmlEscapeNumericExtended);
-  for (const std::u16string& piece : pieces) {
-    for (size_t length = piece.size(); length <= 40; ++length) {
-      for (size_t place = 0; place + piece.size() <= length; ++place) {
-        std::u16string text(length, u'a');
-        text.replace(place, piece.size(), piece);
-        String value = stringValue(text.c_str());
-        for (uint32_t highest : highests) {
-          LineBuilder scanned, single;
-          escaper->appendEscaped(scanned, value, highest);
-          escaper->appendEscapedUnitByUnit(single, value, highest);
-          ASSERT_EQ(std::u16string(scanned.units(), static_cast<size_t>(scanned.length())),
-                    std::u16string(single.units(), static_cast<size_t>(single.length())))
-              << "piece " << static_cast<unsigned>(piece[0]) << " length " << length << " place " << place
-              << " highest " << highest;
-          ASSERT_EQ(std::u16string(single.units(), static_cast<size_t>(single.length())),
-                    modelEscape(text, highest, escaper->options()));
-        }
-      }
+  forEachPlacement(pieces, [&](const std::u16string& text, const std::u16string&) {
+    String value = stringValue(text.c_str());
+    for (uint32_t highest : highests) {
+      LineBuilder scanned, single;
+      escaper->appendEscaped(scanned, value, highest);
+      escaper->appendEscapedUnitByUnit(single, value, highest);
+      ASSERT_EQ(std::u16string(scanned.units(), static_cast<size_t>(scanned.length())),
+                std::u16string(single.units(), static_cast<size_t>(single.length())))
+          << "highest " << highest;
+      ASSERT_EQ(std::u16string(single.units(), static_cast<size_t>(single.length())),
+                modelEscape(text, highest, escaper->options()));
     }
-  }
+  });
 }
 
 // The UTF-8 bytes of units, a pair as one code point and a lone half as
@@ -320,40 +333,33 @@ TEST(XmlEscaperTest, Utf8FormsAreTheUtf8OfTheUnits) {
   };
   static const uint32_t highests[] = {0x7F, 0xFF, kHighestUnicode};
   RefPtr<XmlEscaper> escaper = makeEscaper(kXmlEscapeNumericExtended);
-  for (const std::u16string& piece : pieces) {
-    for (size_t length = piece.size(); length <= 40; ++length) {
-      for (size_t place = 0; place + piece.size() <= length; ++place) {
-        std::u16string text(length, u'a');
-        text.replace(place, piece.size(), piece);
-        const int32_t count = static_cast<int32_t>(length);
-        SCOPED_TRACE(testing::Message() << "piece " << static_cast<unsigned>(piece[0]) << " length " << length
-                                        << " place " << place);
-        // Poisoned bytes after the room a call may use show what it wrote.
-        std::string out(8 * length + 16, '\xAA');
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(out.data());
-        int32_t pairs = 0;
-        const int32_t size = copyUnitsAsUtf8(bytes, text.data(), count, &pairs);
-        ASSERT_EQ(out.substr(0, static_cast<size_t>(size)), utf8Model(text));
-        ASSERT_EQ(out[static_cast<size_t>(size)], '\xAA');
-        ASSERT_EQ(pairs, piece.size() == 2 && piece[0] < 0xDC00 ? 1 : 0);
-        for (uint32_t highest : highests) {
-          std::u16string units(8 * length, u'\0');
-          char16_t* end = escaper->escapeInto(units.data(), text.data(), count, highest);
-          units.resize(static_cast<size_t>(end - units.data()));
-          std::fill(out.begin(), out.end(), '\xAA');
-          Utf8Escaped escaped = escaper->escapeIntoUtf8(bytes, text.data(), count, highest);
-          const size_t written = static_cast<size_t>(escaped.end - bytes);
-          ASSERT_EQ(out.substr(0, written), utf8Model(units)) << "highest " << highest;
-          ASSERT_EQ(out[written], '\xAA');
-          ASSERT_LE(written, 8 * length);
-          EXPECT_EQ(escaped.units, static_cast<int32_t>(units.size()));
-          int32_t codePoints = 0;
-          for (size_t i = 0; i < written; ++i) codePoints += (bytes[i] & 0xC0) != 0x80;
-          EXPECT_EQ(escaped.codePoints, codePoints);
-        }
-      }
+  forEachPlacement(pieces, [&](const std::u16string& text, const std::u16string& piece) {
+    const size_t length = text.size();
+    const int32_t count = static_cast<int32_t>(length);
+    // Poisoned bytes after the room a call may use show what it wrote.
+    std::string out(8 * length + 16, '\xAA');
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(out.data());
+    int32_t pairs = 0;
+    const int32_t size = copyUnitsAsUtf8(bytes, text.data(), count, &pairs);
+    ASSERT_EQ(out.substr(0, static_cast<size_t>(size)), utf8Model(text));
+    ASSERT_EQ(out[static_cast<size_t>(size)], '\xAA');
+    ASSERT_EQ(pairs, piece.size() == 2 && piece[0] < 0xDC00 ? 1 : 0);
+    for (uint32_t highest : highests) {
+      std::u16string units(8 * length, u'\0');
+      char16_t* end = escaper->escapeInto(units.data(), text.data(), count, highest);
+      units.resize(static_cast<size_t>(end - units.data()));
+      std::fill(out.begin(), out.end(), '\xAA');
+      Utf8Escaped escaped = escaper->escapeIntoUtf8(bytes, text.data(), count, highest);
+      const size_t written = static_cast<size_t>(escaped.end - bytes);
+      ASSERT_EQ(out.substr(0, written), utf8Model(units)) << "highest " << highest;
+      ASSERT_EQ(out[written], '\xAA');
+      ASSERT_LE(written, 8 * length);
+      EXPECT_EQ(escaped.units, static_cast<int32_t>(units.size()));
+      int32_t codePoints = 0;
+      for (size_t i = 0; i < written; ++i) codePoints += (bytes[i] & 0xC0) != 0x80;
+      EXPECT_EQ(escaped.codePoints, codePoints);
     }
-  }
+  });
 }
 
 TEST(XmlEscaperTest, UnchangedTextSharesTheObject) {
