@@ -147,19 +147,27 @@ void JsonReader::skipWhitespaceSlow() {
   }
 }
 
-bool JsonReader::open(bool object) {
+// open, close and readValue run once per element: inlined into parse, their
+// only caller, rather than called.
+[[gnu::always_inline]] inline bool JsonReader::open(bool object) {
   if (open_.depth() >= kJsonMaxDepth) return fail(kJsonReadTooDeep);
   if (!open_.open(object)) return outOfMemory();
   advance();
   return true;
 }
 
-bool JsonReader::close() {
+[[gnu::always_inline]] inline bool JsonReader::close() {
   if (!open_.close()) return outOfMemory();
   // The root's closing bracket is the last byte taken: nothing after the
   // document is read.
   if (open_.depth() > 0) advance();
   return true;
+}
+
+[[gnu::always_inline]] inline bool JsonReader::readValue(Utf8View name, int first) {
+  if (first == '"') return readStringValue(name);
+  if (first == 't' || first == 'f' || first == 'n') return readKeyword(name, first);
+  return readNumber(name);
 }
 
 bool JsonReader::parse() {
@@ -222,28 +230,24 @@ bool JsonReader::parse() {
   }
 }
 
-bool JsonReader::readValue(Utf8View name, int first) {
-  if (first == '"') {
-    // A string without escapes inside the block is passed from the block
-    // itself, its closing quotation mark standing in for the NUL for the
-    // call.
-    unsigned char* start = buffer_ + position_ + 1;
-    unsigned char* stop = const_cast<unsigned char*>(scanPlain(start, buffer_ + count_));
-    if (stop < buffer_ + count_ && *stop == '"') {
-      *stop = 0;
-      handler_.setString(name, {reinterpret_cast<const char*>(start), static_cast<int32_t>(stop - start)});
-      *stop = '"';
-      position_ = static_cast<int32_t>(stop + 1 - buffer_);
-      return delivered();
-    }
-    text_.truncate(0);
-    if (!readString(text_)) return false;
-    if (!text_.appendByte(0)) return outOfMemory();
-    handler_.setString(name, {text_.data(), text_.length() - 1});
+bool JsonReader::readStringValue(Utf8View name) {
+  // A string without escapes inside the block is passed from the block
+  // itself, its closing quotation mark standing in for the NUL for the
+  // call.
+  unsigned char* start = buffer_ + position_ + 1;
+  unsigned char* stop = const_cast<unsigned char*>(scanPlain(start, buffer_ + count_));
+  if (stop < buffer_ + count_ && *stop == '"') {
+    *stop = 0;
+    handler_.setString(name, {reinterpret_cast<const char*>(start), static_cast<int32_t>(stop - start)});
+    *stop = '"';
+    position_ = static_cast<int32_t>(stop + 1 - buffer_);
     return delivered();
   }
-  if (first == 't' || first == 'f' || first == 'n') return readKeyword(name, first);
-  return readNumber(name);
+  text_.truncate(0);
+  if (!readString(text_)) return false;
+  if (!text_.appendByte(0)) return outOfMemory();
+  handler_.setString(name, {text_.data(), text_.length() - 1});
+  return delivered();
 }
 
 bool JsonReader::readNameSlowly(Utf8View* name) {

@@ -113,6 +113,8 @@ class JsonReader {
   bool open(bool object);
   bool close();
   bool readValue(Utf8View name, int first);
+  // A string value: the current byte is its opening quotation mark.
+  bool readStringValue(Utf8View name);
   // The member's name as a new entry of the name stack, stored in *name.
   // Inline for a name of up to 31 bytes without escapes whose 32 bytes from
   // the opening quotation mark on lie inside the block (most names).

@@ -47,11 +47,13 @@ class NameStack {
   }
   // An entry of `text`; false when memory is refused.
   bool push(Utf8View text) {
-    int32_t start = bytes_.length();
-    if (!bytes_.append(text.bytes, text.length) || !endEntry(start)) {
-      bytes_.truncate(start);
-      return false;
-    }
+    // One step for the whole entry (as pushCopy): the empty name of each
+    // array element that is a container comes here.
+    char* at = bytes_.extend(text.length + 1 + static_cast<int32_t>(sizeof text.length));
+    if (!at) return false;
+    copyShort(at, text.bytes, text.length);
+    at[text.length] = 0;
+    memcpy(at + text.length + 1, &text.length, sizeof text.length);
     return true;
   }
   // The innermost entry; there must be one.
