@@ -68,10 +68,52 @@ bool Writer::member(Utf8View name, bool hasText) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Bit 2i (and 2i + 1) set when unit i of `chunk` is not copied as one byte:
+// outside 0x20-0x7F (signed compares: from 0x8000 on a unit reads as
+// negative, below 0x20), a quotation mark or a backslash.
+inline unsigned unitMask(__m128i chunk) {
+  __m128i outside =
+      _mm_or_si128(_mm_cmplt_epi16(chunk, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(chunk, _mm_set1_epi16(0x7F)));
+  __m128i quote = _mm_cmpeq_epi16(chunk, _mm_set1_epi16('"'));
+  __m128i backslash = _mm_cmpeq_epi16(chunk, _mm_set1_epi16('\\'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(outside, _mm_or_si128(quote, backslash))));
+}
+#endif
+
+// Most names and many values are a few plain ASCII units in a block that
+// may be read further: such a text of at most sixteen units goes in one
+// step without a call, eight or sixteen units loaded and narrowed, the
+// lanes from `count` on ignored (the store of eight passes the text's room
+// of six bytes a unit by at most two bytes, the store of sixteen stays
+// within it). Returns its end; null for any other text (nothing counted:
+// putEscaped16 writes it from the start).
+[[gnu::always_inline]] inline char* putShortUnits(char* out, const char16_t* units, int32_t count, int32_t room) {
+#if defined(__SSE2__)
+  if (count <= 8 && room >= 8) {
+    __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+    if (!(unitMask(eight) & ((1u << 2 * count) - 1))) return out + count;
+  } else if (count <= 16 && room >= 16) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    uint32_t mask = unitMask(low) | unitMask(high) << 16;
+    if (!(mask & static_cast<uint32_t>((uint64_t{1} << 2 * count) - 1))) return out + count;
+  }
+#else
+  (void)out, (void)units, (void)count, (void)room;
+#endif
+  return nullptr;
+}
+
 int32_t length(Utf8View text) { return text.length; }
 int32_t length(Utf16View text) { return text.count; }
 char* putText(char* out, Utf8View text) { return Writer::putEscaped(out, text.bytes, text.length); }
-char* putText(char* out, Utf16View text) { return Writer::putEscaped16(out, text.units, text.count, text.room); }
+[[gnu::always_inline]] inline char* putText(char* out, Utf16View text) {
+  if (char* end = putShortUnits(out, text.units, text.count, text.room)) return end;
+  return Writer::putEscaped16(out, text.units, text.count, text.room);
+}
 
 }  // namespace
 
@@ -235,25 +277,13 @@ char* Writer::putEscaped(char* out, const char* text, int32_t length) {
   }
 }
 
-#if defined(__SSE2__)
-// Bit 2i (and 2i + 1) set when unit i of `chunk` is not copied as one byte:
-// outside 0x20-0x7F (signed compares: from 0x8000 on a unit reads as
-// negative, below 0x20), a quotation mark or a backslash.
-inline unsigned unitMask(__m128i chunk) {
-  __m128i outside =
-      _mm_or_si128(_mm_cmplt_epi16(chunk, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(chunk, _mm_set1_epi16(0x7F)));
-  __m128i quote = _mm_cmpeq_epi16(chunk, _mm_set1_epi16('"'));
-  __m128i backslash = _mm_cmpeq_epi16(chunk, _mm_set1_epi16('\\'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(outside, _mm_or_si128(quote, backslash))));
-}
-#endif
-
 // As putEscaped, for units: a run of plain ASCII units sixteen at a time
 // (narrowed with a saturating pack, whose bytes past the run's end are
 // rewritten or lie beyond the result), windows that end at `count` for the
 // rest; any other unit alone, escaped or in UTF-8 (a pair in four bytes,
 // a lone surrogate as U+FFFD).
 char* Writer::putEscaped16(char* out, const char16_t* units, int32_t count, int32_t room) {
+  if (char* end = putShortUnits(out, units, count, room)) return end;
   int32_t i = 0;
   for (;;) {
 #if defined(__SSE2__)

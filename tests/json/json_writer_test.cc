@@ -253,8 +253,9 @@ TEST(JsonStringifyTest, InPlaceEscapingAgreesWithAModel) {
 // UTF-8, a surrogate pair and lone surrogates (high, low, a high one at the
 // end) at every position of texts of 1 to 40 units, each ending where an
 // unreadable page begins, or followed by seven more readable units that
-// would be escaped (a string's block past its NUL): the in-place writer
-// agrees with the model of the string conversion (a lone surrogate as
+// would be escaped (a string's block past its NUL; texts of up to 16 units
+// then take the one-step way of eight or sixteen units at once, the others
+// the general one): the in-place writer agrees with the model of the string conversion (a lone surrogate as
 // U+FFFD) and the byte escaping, and writes at most two bytes past its
 // room of six bytes a unit only when it may read past the text.
 TEST(JsonStringifyTest, InPlaceUnitEscapingAgreesWithAModel) {
