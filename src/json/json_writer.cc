@@ -485,6 +485,21 @@ bool Writer::open(Utf8View name, char bracket, bool object) {
 }
 
 bool Writer::tryOpen(Utf16View name, bool object) {
+  if (plain_) {
+    // Compact: the lead and the bracket, as putOpen writes them in place,
+    // without the other layouts' work around it.
+    if (char* const begin = reserve(leadBound(name.count) + 1)) {
+      char* out = putLead(begin, name, false);
+      *out++ = object ? '{' : '[';
+      commit(out);
+      opened(object);
+      return true;
+    }
+  }
+  return openAnyWay(name, object);
+}
+
+bool Writer::openAnyWay(Utf16View name, bool object) {
   if (failed() || !putOpen(name, object ? '{' : '[')) return false;
   opened(object);
   return true;
@@ -497,7 +512,10 @@ bool Writer::close(char bracket) {
   inObject_ = containers_.inObject();
   if (level_ > 0) --level_;
   first_ = false;
-  if (openPending_) {
+  if (plain_ && !openPending_) {
+    // Compact: no line break, no indentation, the bracket alone.
+    if (!appendByte(bracket)) return false;
+  } else if (openPending_) {
     openPending_ = false;  // empty: closed on the opening line
     if (!appendByte(bracket)) return false;
   } else if (char* out = reserve(2 + indentationBytes() + 1)) {

@@ -105,6 +105,8 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool putString(Text name, Text text);
   template <class Text>
   bool putInt(Text name, int64_t number);
+  // tryOpen in any layout, in place or through scratch storage.
+  [[gnu::noinline]] bool openAnyWay(Utf16View name, bool object);
   // After the opening bracket: the new level.
   bool opened(bool object);
 

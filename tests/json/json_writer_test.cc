@@ -346,7 +346,7 @@ std::string afterPad(int32_t flags, size_t pad, const std::function<bool(IAttrib
 // Each piece is written in place when its worst case fits before the end
 // of the block, else appended piece by piece across the block's end: for
 // every offset of a document's pieces against that end, the bytes are the
-// same.
+// same (compact output's brackets take a short way of their own in place).
 TEST(JsonStringifyTest, InPlaceAndAppendedPiecesAgree) {
   auto values = [](IAttributeHandler* h) {
     bool all = true;
