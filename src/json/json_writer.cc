@@ -506,6 +506,23 @@ bool Writer::openAnyWay(Utf16View name, bool object) {
 }
 
 bool Writer::close(char bracket) {
+  if (plain_ && !openPending_ && containers_.depth() > 1) {
+    // Compact, inside the outermost container: the bracket alone, nothing
+    // to flush.
+    if (char* out = reserve(1)) {
+      containers_.pop();
+      inObject_ = containers_.inObject();
+      if (level_ > 0) --level_;
+      first_ = false;
+      *out = bracket;
+      commit(out + 1);
+      return true;
+    }
+  }
+  return closeAnyWay(bracket);
+}
+
+bool Writer::closeAnyWay(char bracket) {
   if (failed()) return false;
   // A close without an open still writes its bracket.
   if (containers_.depth() > 0) containers_.pop();

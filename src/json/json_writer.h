@@ -72,6 +72,7 @@ class Writer final : public AttributeHandler, public TextWriter {
  private:
   bool open(Utf8View name, char bracket, bool object);
   bool close(char bracket);
+  [[gnu::noinline]] bool closeAnyWay(char bracket);
   bool separator();
   // The indented name and ": " inside an object; for a value elsewhere the
   // indentation when it has text.
