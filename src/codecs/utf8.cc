@@ -51,6 +51,28 @@ int32_t decodeToUtf16(const char* bytes, int32_t length, char16_t* out) {
     // going back to the ASCII probe: leads E1..EF but ED, whose second byte
     // may be any continuation byte.
     const unsigned char* run = p;
+#if defined(__SSE2__)
+    // Four of them (12 bytes) at a time while 16 bytes are left: the leads
+    // at 0, 3, 6 and 9 and the continuation bytes between checked at once.
+    if (lead >= 0xE1 && lead <= 0xEF) {
+      const __m128i shapeMask = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0, 0, 0, 0);
+      const __m128i shape =
+          _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0, 0, 0, 0);
+      const __m128i nibbles = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128(), nibbleD = _mm_set1_epi8(0x0D);
+      while (end - p >= 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i low = _mm_and_si128(chunk, nibbles);
+        // A lead of E0 or ED limits its second byte: those take the loop below.
+        __m128i limited = _mm_or_si128(_mm_cmpeq_epi8(low, zero), _mm_cmpeq_epi8(low, nibbleD));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(chunk, shapeMask), shape)) != 0xFFFF ||
+            (_mm_movemask_epi8(limited) & 0x249) != 0)
+          break;
+        for (int k = 0; k < 4; ++k, p += 3)
+          *out++ = static_cast<char16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+      }
+      lead = *p;  // p < end: 16 bytes were left before the last step
+    }
+#endif
     while (end - p >= 3 && lead >= 0xE1 && lead <= 0xEF && lead != 0xED && (p[1] & 0xC0) == 0x80 &&
            (p[2] & 0xC0) == 0x80) {
       *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));

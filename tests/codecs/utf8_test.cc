@@ -6,7 +6,9 @@
 #include "codecs/utf8.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,6 +110,57 @@ TEST(Utf8Test, Utf16AsTheStringConversion) {
     char direct[8 * ryx::utf8::kMostBytesPerUnit];
     int32_t written = ryx::utf8::fromUtf16(units.data(), static_cast<int32_t>(units.size()), direct);
     EXPECT_EQ(std::string(direct, static_cast<size_t>(written)), std::string(expected));
+  }
+}
+
+// decodeToUtf16 takes runs of three-byte sequences four at a time: long
+// runs broken by every other kind of sequence (E0 and ED leads, whose second
+// byte is limited, two- and four-byte ones, ASCII) and by malformed bytes at
+// every place, each text at the end of a block of its own size at every
+// alignment, give what the trusting decoder and the platform give, or -1
+// exactly when the bytes are not well-formed.
+TEST(Utf8Test, ThreeByteRunsDecodeAsOneAtATime) {
+  static const char* const kBreaks[] = {
+      "a",           "\xC3\xA9", "\xE0\xA0\x80",     "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xE0\x80\x80",
+      "\xE4\xB8",    "\x80",     "\xEF\xBF\xBF\xBF", "\xE1\x80\x80", "\xEC\xBF\xBF",     "\xEE\x80\x80", "\xC0\x80",
+      "\xE4\xC0\x80"};
+  std::mt19937 random(31);
+  for (int run = 0; run < 4000; ++run) {
+    std::string bytes;
+    for (size_t n = random() % 40; n > 0; --n) {
+      if (random() % 8) {
+        // Any three-byte lead but E0 and ED, any continuation bytes.
+        static const unsigned char kLeads[] = {0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7,
+                                               0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xEE, 0xEF};
+        bytes += static_cast<char>(kLeads[random() % sizeof kLeads]);
+        bytes += static_cast<char>(0x80 + random() % 64);
+        bytes += static_cast<char>(0x80 + random() % 64);
+      } else {
+        bytes += kBreaks[random() % std::size(kBreaks)];
+      }
+    }
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const int32_t length = static_cast<int32_t>(bytes.size());
+    bool wellFormed = ryx::utf8::validPrefix(bytes.data(), length) == length;
+    std::u16string expected;
+    if (wellFormed) {
+      expected.resize(static_cast<size_t>(ryx::utf8::utf16LengthOf(bytes.data(), length)));
+      ASSERT_EQ(ryx::utf8::decodeTrusted(bytes.data(), length, expected.data()), static_cast<int32_t>(expected.size()));
+      ASSERT_EQ(expected, viaPlatform(bytes));
+    }
+    for (size_t align = 0; align < 16; ++align) {
+      std::unique_ptr<char[]> block(new char[align + bytes.size()]);
+      memcpy(block.get() + align, bytes.data(), bytes.size());
+      std::u16string units(bytes.size(), u'\0');
+      int32_t count = ryx::utf8::decodeToUtf16(block.get() + align, length, units.data());
+      if (!wellFormed) {
+        ASSERT_EQ(count, -1) << align;
+        continue;
+      }
+      ASSERT_GE(count, 0) << align;
+      units.resize(static_cast<size_t>(count));
+      ASSERT_EQ(units, expected) << align;
+    }
   }
 }
 
