@@ -113,18 +113,42 @@ IString* HandlerAdapter::valueString(Utf8View text, bool counted) {
   return string;
 }
 
-// Whether the text is ASCII only, eight bytes at a time: the common case,
-// checked before the full check.
+// Whether the text is ASCII only: the common case, checked before the full
+// check. Words that overlap rather than a loop over the last bytes: sixteen
+// bytes at a time, eight or four twice for a short text.
 inline bool isAscii(Utf8View text) {
-  uint64_t bits = 0;
-  int32_t i = 0;
-  for (; i + 8 <= text.length; i += 8) {
-    uint64_t word;
-    memcpy(&word, text.bytes + i, 8);
-    bits |= word;
+  const char* p = text.bytes;
+  int32_t n = text.length;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  if (n >= 8) {
+    uint64_t bits = 0, word;
+    for (int32_t i = 0; i + 16 <= n; i += 16) {
+      uint64_t second;
+      memcpy(&word, p + i, 8);
+      memcpy(&second, p + i + 8, 8);
+      bits |= word | second;
+    }
+    // The last sixteen bytes or fewer (those read above again, harmlessly).
+    int32_t tail = n & 15;
+    if (tail > 8) {
+      memcpy(&word, p + n - tail, 8);
+      bits |= word;
+    }
+    if (tail) {
+      memcpy(&word, p + n - 8, 8);
+      bits |= word;
+    }
+    return (bits & kHighs) == 0;
   }
-  for (; i < text.length; ++i) bits |= static_cast<unsigned char>(text.bytes[i]);
-  return (bits & 0x8080808080808080ull) == 0;
+  if (n >= 4) {
+    uint32_t head, last;
+    memcpy(&head, p, 4);
+    memcpy(&last, p + n - 4, 4);
+    return ((head | last) & 0x80808080u) == 0;
+  }
+  unsigned bits = 0;
+  for (int32_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
+  return (bits & 0x80) == 0;
 }
 
 bool HandlerAdapter::wellFormed(Utf8View text, ByteBuilder& scratch, Utf8View* out) {

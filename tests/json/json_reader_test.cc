@@ -433,6 +433,43 @@ TEST(JsonParseTest, FastAndSlowPathsAgree) {
   }
 }
 
+// Texts handed to the library's own writer are checked for ASCII first,
+// in overlapping words: one malformed byte (or one two-byte character) at
+// every place of names and values of 0-40 bytes is found, and the writer
+// writes what it writes for the document with U+FFFD in its place.
+TEST(JsonParseTest, OwnWriterGetsEveryMalformedByteRepaired) {
+  auto written = [](const std::string& document, int32_t* reason) {
+    auto in = held(MemoryStream::create(document));
+    auto out = held(MemoryStream::create());
+    IAttributeHandler* writer = JsonStringify(out.get(), kJsonCompact);
+    IJsonWriterOptions* options = nullptr;
+    EXPECT_EQ(writer->queryInterface(IJsonWriterOptions::iid, reinterpret_cast<void**>(&options)), kResultOk);
+    EXPECT_EQ(JsonParse(in.get(), writer), kResultOk);
+    *reason = options ? options->getReadResult(nullptr, nullptr) : -1;
+    if (options) options->release();
+    writer->release();
+    return out->bytes();
+  };
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (const char* odd : {"\xFF", "\xC3\xA9"}) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<size_t>{length, at}) + odd);
+        std::string text(length, 'a');
+        bool malformed = odd[0] == '\xFF';
+        std::string good = text;
+        text.replace(at, 1, odd);
+        good.replace(at, 1, malformed ? "\xEF\xBF\xBD" : odd);
+        int32_t reason = -1, expectedReason = -1;
+        std::string got = written("{\"" + text + "\":\"" + text + "\",\"" + text + "\":[1]}", &reason);
+        std::string expected = written("{\"" + good + "\":\"" + good + "\",\"" + good + "\":[1]}", &expectedReason);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(expectedReason, kJsonReadOk);
+        EXPECT_EQ(reason, malformed ? kJsonReadReplaced : kJsonReadOk);
+      }
+    }
+  }
+}
+
 // Why a read failed and where, as the library's writer reports it.
 TEST(JsonParseTest, Reasons) {
   static const json_test::ReasonCase cases[] = {
