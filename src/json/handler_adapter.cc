@@ -151,7 +151,9 @@ inline bool isAscii(Utf8View text) {
   return (bits & 0x80) == 0;
 }
 
-bool HandlerAdapter::wellFormed(Utf8View text, ByteBuilder& scratch, Utf8View* out) {
+// Out of line: inlined, it makes the frames of the calls to a caller's
+// handler, which never come here, larger.
+[[gnu::noinline]] bool HandlerAdapter::wellFormed(Utf8View text, ByteBuilder& scratch, Utf8View* out) {
   if (isAscii(text) || utf8::validPrefix(text.bytes, text.length) == text.length) {
     *out = text;
     return true;
