@@ -463,7 +463,26 @@ template <class Text>
   return true;
 }
 
+// Compact output's open, in place: the lead and the bracket, as putOpen
+// writes them, without the other layouts' work around it. False, with
+// nothing written, when the piece does not fit before the block's end (or
+// the writer has failed).
+template <class Text>
+[[gnu::always_inline]] inline bool Writer::putPlainOpen(Text name, char bracket) {
+  char* const begin = reserve(leadBound(length(name)) + 1);
+  if (!begin) return false;
+  char* out = putLead(begin, name, false);
+  *out++ = bracket;
+  commit(out);
+  return true;
+}
+
 bool Writer::open(Utf8View name, char bracket, bool object) {
+  if (plain_ && putPlainOpen(name, bracket)) return opened(object);
+  return openAnyWay(name, bracket, object);
+}
+
+bool Writer::openAnyWay(Utf8View name, char bracket, bool object) {
   if (failed()) return false;
   if (putOpen(name, bracket)) return !failed() && opened(object);
   bool named = inObject_;
@@ -486,8 +505,7 @@ bool Writer::open(Utf8View name, char bracket, bool object) {
 
 bool Writer::tryOpen(Utf16View name, bool object) {
   if (plain_) {
-    // Compact: the lead and the bracket, as putOpen writes them in place,
-    // without the other layouts' work around it.
+    // As putPlainOpen (which, inlined here, makes this path longer).
     if (char* const begin = reserve(leadBound(name.count) + 1)) {
       char* out = putLead(begin, name, false);
       *out++ = object ? '{' : '[';

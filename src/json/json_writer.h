@@ -106,8 +106,12 @@ class Writer final : public AttributeHandler, public TextWriter {
   bool putString(Text name, Text text);
   template <class Text>
   bool putInt(Text name, int64_t number);
-  // tryOpen in any layout, in place or through scratch storage.
+  // tryOpen and open in any layout, in place, through scratch storage or
+  // (open) piece by piece.
   [[gnu::noinline]] bool openAnyWay(Utf16View name, bool object);
+  [[gnu::noinline]] bool openAnyWay(Utf8View name, char bracket, bool object);
+  template <class Text>
+  bool putPlainOpen(Text name, char bracket);
   // After the opening bracket: the new level.
   bool opened(bool object);
 
