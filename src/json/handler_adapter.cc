@@ -2,10 +2,6 @@
 
 #include <string.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "codecs/utf8.h"
 #include "json/counted_string.h"
 #include "json/writer_handler.h"
@@ -35,40 +31,6 @@ UnicodeString* newCountedString(Utf8View text) {
   return string;
 }
 
-// Widens `text` to `out` (room for its length) when it is ASCII of 8 bytes
-// or more, sixteen or eight bytes at a time, the last step overlapping the
-// one before rather than ending in a byte loop; false (out then undefined)
-// when it is shorter or not ASCII.
-bool widenWholeAscii(Utf8View text, char16_t* out) {
-#if defined(__SSE2__)
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.bytes);
-  int32_t n = text.length;
-  const __m128i zero = _mm_setzero_si128();
-  if (n >= 16) {
-    for (int32_t i = 0;;) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      if (_mm_movemask_epi8(chunk) != 0) return false;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
-      if (i == n - 16) return true;
-      i = i + 16 < n - 16 ? i + 16 : n - 16;
-    }
-  }
-  if (n >= 8) {
-    __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
-    __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + n - 8));
-    if ((_mm_movemask_epi8(_mm_or_si128(head, tail)) & 0xFF) != 0) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(tail, zero));
-    return true;
-  }
-#else
-  (void)text;
-  (void)out;
-#endif
-  return false;
-}
-
 // Whether the adapter's reference to one of its own string objects is the
 // only one (the handler did not keep it).
 bool soleHolder(IString* string) { return static_cast<UnicodeString*>(string)->isSoleReference(); }
@@ -94,7 +56,7 @@ IString* HandlerAdapter::valueString(Utf8View text, bool counted) {
   // assignUtf8 would, without its calls. Malformed text takes assignUtf8.
   char16_t* chars = *string->getTextPointer();
   if (chars && string->capacity() >= 2 * static_cast<int64_t>(text.length) + 2) {
-    if (widenWholeAscii(text, chars)) {
+    if (text.length >= 8 && utf8::widenIfAscii(text.bytes, text.length, chars)) {
       chars[text.length] = 0;
       return string;
     }

@@ -58,52 +58,6 @@ __attribute__((no_sanitize("address", "thread"))) inline int32_t lengthOf(const 
 #endif
 }
 
-// Widens `length` bytes of UTF-8 to units at `out` (room for `length`)
-// when they are all ASCII; false, having written part of them, when they
-// are not. Every piece of text Expat hands over passes here, most of them
-// a few bytes (a line end, an indentation, a short line): the bytes are
-// taken in overlapping blocks of 4, 8 or 16, without a loop for the tail.
-inline bool widenAllAscii(const char* text, int32_t length, char16_t* out) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  if (length >= 16) {
-    int32_t i = 0;
-    for (;;) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      if (_mm_movemask_epi8(chunk) != 0) return false;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
-      if (i == length - 16) return true;
-      i = i + 32 <= length ? i + 16 : length - 16;
-    }
-  }
-  if (length >= 8) {
-    __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
-    __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + length - 8));
-    if ((_mm_movemask_epi8(_mm_or_si128(head, tail)) & 0xFF) != 0) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length - 8), _mm_unpacklo_epi8(tail, zero));
-    return true;
-  }
-  if (length >= 4) {
-    int32_t first, last;
-    memcpy(&first, text, 4);
-    memcpy(&last, text + length - 4, 4);
-    __m128i head = _mm_cvtsi32_si128(first), tail = _mm_cvtsi32_si128(last);
-    if ((_mm_movemask_epi8(_mm_or_si128(head, tail)) & 0xF) != 0) return false;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length - 4), _mm_unpacklo_epi8(tail, zero));
-    return true;
-  }
-#endif
-  for (int32_t i = 0; i < length; ++i) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) return false;
-    out[i] = byte;
-  }
-  return true;
-}
-
 // XML's five predefined entities: always defined, never worth a check.
 bool isPredefinedEntity(const char* name, int32_t length) {
   for (const XmlEntity& entity : kXmlStandardEntities) {
@@ -639,7 +593,7 @@ inline bool XmlParser::appendText(const char* text, int32_t length) {
   // Most pieces are short ASCII (Expat hands over each line end and each
   // indentation on its own): widened inline, without a call, so that the
   // common case needs no saved registers.
-  if (length <= textCapacity_ - textCount_ && widenAllAscii(text, length, text_ + textCount_)) {
+  if (length <= textCapacity_ - textCount_ && utf8::widenIfAscii(text, length, text_ + textCount_)) {
     textCount_ += length;
     return true;
   }
@@ -716,7 +670,8 @@ void XmlParser::onCharacterData(void* data, const XML_Char* text, int length) {
   XmlParser* self = static_cast<XmlParser*>(data);
   if (!self->active() || length <= 0) return;
   // appendText's common case here, so that the rest is a tail call.
-  if (length <= self->textCapacity_ - self->textCount_ && widenAllAscii(text, length, self->text_ + self->textCount_)) {
+  if (length <= self->textCapacity_ - self->textCount_ &&
+      utf8::widenIfAscii(text, length, self->text_ + self->textCount_)) {
     self->textCount_ += length;
     return;
   }

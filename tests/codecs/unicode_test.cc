@@ -430,6 +430,13 @@ TEST(UnicodeFastPathTest, Utf8HelpersAndDecoderAgreeWithTheSteps) {
     ASSERT_EQ(ascii, wantAscii);
     ASSERT_EQ(widened.substr(0, static_cast<size_t>(ascii)), std::u16string(bytes.begin(), bytes.begin() + ascii));
     ASSERT_EQ(widened[static_cast<size_t>(ascii)], u'\xCCCC');
+    // The all-or-nothing form answers whether every byte is ASCII, and
+    // then has written exactly those units.
+    std::u16string whole(bytes.size() + 1, u'\xCCCC');
+    ASSERT_EQ(utf8::widenIfAscii(bytes.data(), size, whole.data()), ascii == size);
+    if (ascii == size) {
+      ASSERT_EQ(whole, widened);
+    }
     // The streaming decoder with its 8-byte ASCII run, in one call.
     std::vector<uint8_t> out(4 * bytes.size() + 4);
     TransformBuffers buffers = {reinterpret_cast<const uint8_t*>(bytes.data()), out.data(), static_cast<uint32_t>(size),
