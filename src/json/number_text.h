@@ -18,9 +18,9 @@
 #define RYXTEXT_JSON_FAST_FLOAT 1
 // The one-pass reading below calls fast_float's own steps (its digit,
 // Clinger and Eisel-Lemire functions), which are not its public interface:
-// only with the 3.x headers it was tested with (they have no version
-// macro; later releases define one). Other releases read every number
-// whole through from_chars, as correctly.
+// only with the 3.x headers it was tested with, which have no version
+// macro; headers that define FASTFLOAT_VERSION_MAJOR are not assumed to
+// keep them, and read every number whole through from_chars, as correctly.
 #if !defined(FASTFLOAT_VERSION_MAJOR)
 #define RYXTEXT_JSON_FAST_FLOAT_STEPS 1
 #endif
