@@ -356,17 +356,22 @@ std::vector<std::string> splitLog(const std::string& log) {
   return tokens;
 }
 
-// Every number of a document read in place (whole blocks) as from_chars
-// reads it, and as the general path reads it (one byte per read), and with
-// the numbers cut at block ends in every place (7 bytes per read).
-TEST(NumberTextTest, JsonParseReadsNumbersAsFromCharsAndTheGeneralPath) {
-  std::vector<std::string> texts = numberTexts();
+// A JSON array of the texts, in order.
+std::string arrayOf(const std::vector<std::string>& texts) {
   std::string document = "[";
   for (size_t i = 0; i < texts.size(); ++i) {
     if (i) document += ',';
     document += texts[i];
   }
-  document += "]";
+  return document + "]";
+}
+
+// Every number of a document read in place (whole blocks) as from_chars
+// reads it, and as the general path reads it (one byte per read), and with
+// the numbers cut at block ends in every place (7 bytes per read).
+TEST(NumberTextTest, JsonParseReadsNumbersAsFromCharsAndTheGeneralPath) {
+  std::vector<std::string> texts = numberTexts();
+  std::string document = arrayOf(texts);
   std::vector<std::string> general = splitLog(json_test::parse(JsonParse, document, 1).log);
   ASSERT_EQ(general.size(), texts.size() + 2);
   for (int32_t chunk : {0, 7}) {
@@ -395,12 +400,7 @@ TEST(NumberTextTest, JsonParseReadsNumbersAsFromCharsAndTheGeneralPath) {
 // path (fast_float's own answer there, which Clinger's quotient would not be).
 TEST(NumberTextTest, JsonParseInAnotherRoundingModeAsTheGeneralPath) {
   std::vector<std::string> texts = numberTexts();
-  std::string document = "[";
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (i) document += ',';
-    document += texts[i];
-  }
-  document += "]";
+  std::string document = arrayOf(texts);
   for (int mode : {FE_UPWARD, FE_TOWARDZERO}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(fesetround(mode), 0);

@@ -718,6 +718,16 @@ void put(std::string& document, std::u16string& seen, uint32_t c) {
   }
 }
 
+// Appends ` key="value"`, piece by piece: GCC 12 sees a false overlap
+// (-Wrestrict) in a chain of temporaries.
+void appendAttribute(std::string& out, const std::string& key, const std::string& value) {
+  out += ' ';
+  out += key;
+  out += "=\"";
+  out += value;
+  out += '"';
+}
+
 std::string shownUnits(const std::u16string& units) {
   return testing_support::shown(units.data(), static_cast<int32_t>(units.size()));
 }
@@ -758,18 +768,8 @@ TEST(XmlParserTest, TextNamesAndValuesOfEveryShapeArriveWhole) {
           put(value, seenValue, c);
           if (c == '\t' || c == '\n') seenValue.back() = u' ';  // normalised in a value
         }
-        // Appended piece by piece: GCC 12 sees a false overlap
-        // (-Wrestrict) in a chain of temporaries.
-        document += ' ';
-        document += key;
-        document += "=\"";
-        document += value;
-        document += '"';
-        start += ' ';
-        start += shownUnits(seenKey);
-        start += "=\"";
-        start += shownUnits(seenValue);
-        start += '"';
+        appendAttribute(document, key, value);
+        appendAttribute(start, shownUnits(seenKey), shownUnits(seenValue));
       }
       log += start;
       log += '\n';
@@ -961,11 +961,7 @@ TEST(XmlParserTest, TheAttributeDictionaryAnswersAsAStringDictionary) {
       std::string key = std::to_string(i), value = std::to_string(i % 5);
       key.insert(0, 1, 'k');
       value.insert(0, 1, 'v');
-      document += ' ';
-      document += key;
-      document += "=\"";
-      document += value;
-      document += '"';
+      appendAttribute(document, key, value);
       entries += ' ';
       entries += key;
       entries += '=';
